@@ -1,0 +1,43 @@
+#ifndef NUBESKO_EMU_HOMEDIRECTORY_H
+#define NUBESKO_EMU_HOMEDIRECTORY_H
+
+#include <string>
+
+// The phone's writable home for one run of the emulator:
+//
+//   DIR/setup/                    configuration files (EZX_APP_WRITE_PATH=DIR)
+//   DIR/local/plugins/Nubesko/    the plug-in's data directory (EZX_LOCAL_PATH=DIR/local/)
+//
+// The plug-in creates neither directory, so prepare() does. A home made in a temporary place
+// is removed again by the destructor unless it is kept; a home the user named is never removed.
+class HomeDirectory
+{
+public:
+    HomeDirectory() = default;
+    ~HomeDirectory();
+    HomeDirectory(const HomeDirectory&) = delete;
+    HomeDirectory& operator=(const HomeDirectory&) = delete;
+
+    enum class Keep { No, Yes };
+
+    // `path` empty: a fresh directory under $TMPDIR (or /tmp). False with errorString() set to
+    // one line naming the directory that could not be made.
+    bool prepare(const std::string& path, Keep keep);
+    // Exports EZX_APP_WRITE_PATH and EZX_LOCAL_PATH; done before the plug-in library is loaded.
+    void exportEnvironment() const;
+
+    const std::string& path() const { return m_path; }
+    std::string setupDirectory() const { return m_path + "/setup"; }
+    std::string localPath() const { return m_path + "/local/"; }
+    std::string dataDirectory() const { return localPath() + "plugins/Nubesko"; }
+    bool isTemporary() const { return m_temporary; }
+    const std::string& errorString() const { return m_error; }
+
+private:
+    std::string m_path;
+    std::string m_error;
+    bool m_temporary { false };
+    bool m_remove { false };
+};
+
+#endif

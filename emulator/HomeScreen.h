@@ -1,0 +1,94 @@
+#ifndef NUBESKO_EMU_HOMESCREEN_H
+#define NUBESKO_EMU_HOMESCREEN_H
+
+#include <qcstring.h>
+#include <qstring.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class EmulatorHost;
+class HSPlugin;
+class ListeningChannel;
+class PluginLibrary;
+struct PhoneKey;
+
+// The home-screen framework's part, played for one plug-in library.
+//
+// It registers the system channels, starts the plug-in if the library says it is activated,
+// and follows the framework protocol on "EZX/HSFRAMEWORK": "deactivePlugIn()" takes the
+// plug-in out (destroyInstance first, then the host and its widget, because the plug-in's view
+// is a child of that widget and the plug-in deletes it), "activePlugIn()" starts a new plug-in
+// object, which reads the configuration anew. Both carry the plug-in's name as one QDataStream
+// QString; any other payload is ignored with one line on standard error.
+//
+// Messages are handled from the event loop, possibly inside the settings screen's nested loop:
+// a save sends both messages while openSettings() is still running, so the plug-in object may
+// be replaced under an open settings screen. The screen shares nothing with it, which is what
+// makes that safe.
+class HomeScreen
+{
+public:
+    using MessageObserver = std::function<void(const QCString& channel, const QCString& msg, const QByteArray& data)>;
+
+    explicit HomeScreen(PluginLibrary& library);
+    // Takes a live plug-in out as "deactivePlugIn()" would.
+    ~HomeScreen();
+    HomeScreen(const HomeScreen&) = delete;
+    HomeScreen& operator=(const HomeScreen&) = delete;
+
+    // Registers the channels on which the plug-in listens for display events, and the
+    // framework's own channel. Called once, before start().
+    void registerChannels(bool launcherChannel, bool systemChannel);
+    // Told of every message the framework receives, on any of its channels, before it acts.
+    void setMessageObserver(MessageObserver observer) { m_observer = std::move(observer); }
+
+    // Starts the plug-in when isActivated() says so. Returns whether one is live.
+    bool start();
+    // createInstance with a new host, then activate(). False (and nothing done) when a
+    // plug-in object is live or createInstance gave none.
+    bool activatePlugin();
+    // destroyInstance, then the host with its widget. False when none is live.
+    bool deactivatePlugin();
+    bool isPluginLive() const { return m_plugin != nullptr; }
+    HSPlugin* plugin() const { return m_plugin; }
+
+    // Asks the library for a setting-info object, runs its openSettings() (which returns once
+    // the screen has closed: meanwhile a nested event loop runs) and deletes the object.
+    // False when a settings screen is already open.
+    bool openSettings();
+    bool isSettingsOpen() const { return m_settingsOpen; }
+
+    // A press and a release of the key, delivered to the active window as a keyboard would.
+    // The menu key that no window takes opens the settings screen (and returns only once it
+    // has closed). Returns whether a widget took the press.
+    bool pressKey(const PhoneKey& key);
+
+    static const char* const kFrameworkChannel;
+    static const char* const kLauncherChannel;
+    static const char* const kSystemChannel;
+    // The name the framework messages must carry to concern this plug-in.
+    static const char* const kPluginName;
+
+private:
+    void received(const QCString& channel, const QCString& msg, const QByteArray& data);
+    void frameworkMessage(const QCString& msg, const QByteArray& data);
+
+    PluginLibrary& m_library;
+    HSPlugin* m_plugin { nullptr };
+    std::unique_ptr<EmulatorHost> m_host;
+    std::vector<std::unique_ptr<ListeningChannel>> m_channels;
+    MessageObserver m_observer;
+    bool m_settingsOpen { false };
+};
+
+// The payload of the framework messages: exactly one QDataStream QString (a big-endian 32-bit
+// byte count, then UTF-16 big-endian code units). True with *name set when `data` is that and
+// nothing more; otherwise false with *problem saying what is wrong.
+bool parseNamePayload(const QByteArray& data, QString* name, std::string* problem);
+
+// Lower-case hex of the bytes, "-" for none: how messages appear in the transcript.
+std::string hexOf(const QByteArray& data);
+
+#endif

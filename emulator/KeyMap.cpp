@@ -1,0 +1,102 @@
+#include "KeyMap.h"
+
+#include "PhoneKeys.h"
+
+#include <stdio.h>
+
+#include <string>
+
+namespace {
+
+struct Mapping
+{
+    SDL_Keycode desktop;
+    const char* phone;
+};
+
+// The one table of the map: print() lists it, phoneKeyFor() reads it.
+const Mapping kMap[] = {
+    { SDLK_UP, "up" },
+    { SDLK_DOWN, "down" },
+    { SDLK_LEFT, "left" },
+    { SDLK_RIGHT, "right" },
+    { SDLK_RETURN, "select" },
+    { SDLK_KP_ENTER, "select" },
+    { SDLK_F1, "soft1" },
+    { SDLK_F2, "soft2" },
+    { SDLK_ESCAPE, "back" },
+    { SDLK_BACKSPACE, "back" },
+    { SDLK_m, "menu" },
+    { SDLK_F3, "menu" },
+    { SDLK_0, "0" }, { SDLK_KP_0, "0" },
+    { SDLK_1, "1" }, { SDLK_KP_1, "1" },
+    { SDLK_2, "2" }, { SDLK_KP_2, "2" },
+    { SDLK_3, "3" }, { SDLK_KP_3, "3" },
+    { SDLK_4, "4" }, { SDLK_KP_4, "4" },
+    { SDLK_5, "5" }, { SDLK_KP_5, "5" },
+    { SDLK_6, "6" }, { SDLK_KP_6, "6" },
+    { SDLK_7, "7" }, { SDLK_KP_7, "7" },
+    { SDLK_8, "8" }, { SDLK_KP_8, "8" },
+    { SDLK_9, "9" }, { SDLK_KP_9, "9" },
+};
+
+std::string desktopName(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_UP: return "Up";
+    case SDLK_DOWN: return "Down";
+    case SDLK_LEFT: return "Left";
+    case SDLK_RIGHT: return "Right";
+    case SDLK_RETURN: return "Return";
+    case SDLK_KP_ENTER: return "keypad Enter";
+    case SDLK_ESCAPE: return "Escape";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_F1: return "F1";
+    case SDLK_F2: return "F2";
+    case SDLK_F3: return "F3";
+    case SDLK_m: return "M";
+    default: break;
+    }
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return std::string(1, char('0' + (key - SDLK_0)));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return "keypad " + std::string(1, char('1' + (key - SDLK_KP_1)));
+    if (key == SDLK_KP_0)
+        return "keypad 0";
+    return "?";
+}
+
+} // namespace
+
+namespace KeyMap {
+
+const PhoneKey* phoneKeyFor(SDL_Keycode key)
+{
+    for (const Mapping& mapping : kMap) {
+        if (mapping.desktop == key)
+            return phoneKeyByName(mapping.phone);
+    }
+    return nullptr;
+}
+
+void print()
+{
+    printf("keys:\n");
+    for (const PhoneKey* key = phoneKeys(); key->name; ++key) {
+        if (key->ascii) {
+            if (key->ascii == '0')
+                printf("  %-22s %s\n", "0 to 9, row or keypad", "digits");
+            continue;
+        }
+        std::string keys;
+        for (const Mapping& mapping : kMap) {
+            if (std::string(mapping.phone) == key->name)
+                keys += (keys.empty() ? "" : " or ") + desktopName(mapping.desktop);
+        }
+        printf("  %-22s %s\n", keys.c_str(), key->label);
+    }
+    printf("  %-22s %s\n", "window close", "quit");
+    fflush(stdout);
+}
+
+} // namespace KeyMap

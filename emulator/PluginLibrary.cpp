@@ -1,0 +1,80 @@
+#include "PluginLibrary.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// dlerror() names an unresolved symbol by its mangled name; a reader wants the C++ one.
+std::string describeLoadError(const std::string& path, const char* error)
+{
+    std::string text = error ? error : "unknown error";
+    const std::string marker = "undefined symbol: ";
+    std::string::size_type at = text.find(marker);
+    if (at == std::string::npos)
+        return "cannot load plug-in library " + text;
+    std::string mangled = text.substr(at + marker.size());
+    std::string::size_type end = mangled.find_first_of(" \t,");
+    if (end != std::string::npos)
+        mangled.erase(end);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), free);
+    std::string name = status == 0 && demangled ? std::string(demangled.get()) + " (" + mangled + ")" : mangled;
+    return path + ": undefined platform symbol " + name;
+}
+
+} // namespace
+
+PluginLibrary::~PluginLibrary()
+{
+    // Plug-in code may still be referenced by objects the framework keeps until exit (vtables
+    // of setting-info objects, say); unloading is not worth that risk in a short-lived process.
+}
+
+bool PluginLibrary::load(const std::string& path)
+{
+    m_path = path;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        m_error = "plug-in library not found: " + path;
+        return false;
+    }
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
+        m_error = describeLoadError(path, dlerror());
+        return false;
+    }
+    createInstance = reinterpret_cast<HSCreateInstanceFunction>(resolve(HS_CREATE_INSTANCE_SYMBOL));
+    destroyInstance = reinterpret_cast<HSDestroyInstanceFunction>(resolve(HS_DESTROY_INSTANCE_SYMBOL));
+    isActivated = reinterpret_cast<HSIsActivatedFunction>(resolve(HS_IS_ACTIVATED_SYMBOL));
+    isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
+    getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
+    return m_error.empty();
+}
+
+void* PluginLibrary::resolve(const char* symbol)
+{
+    dlerror();
+    void* address = dlsym(m_handle, symbol);
+    if (!address && m_error.empty())
+        m_error = m_path + ": missing entry point " + symbol;
+    return address;
+}
+
+std::string defaultPluginLibraryPath(const std::string& build)
+{
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = ".";
+    if (length > 0) {
+        std::string exe(self, static_cast<size_t>(length));
+        dir = exe.substr(0, exe.rfind('/'));
+    }
+    return dir + "/../plugins/libnubesko-" + build + ".so";
+}

@@ -1,0 +1,42 @@
+#ifndef NUBESKO_EMU_PLUGINLIBRARY_H
+#define NUBESKO_EMU_PLUGINLIBRARY_H
+
+#include <HSPluginLibrary.h>
+
+#include <string>
+
+// A plug-in library loaded the way the home-screen framework loads one: dlopen with every
+// symbol resolved at once (a platform symbol the process lacks fails the load, not a later
+// call), then the five entry points looked up by name.
+class PluginLibrary
+{
+public:
+    PluginLibrary() = default;
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    // False with errorString() set to one line naming the file, the missing entry point or
+    // the undefined platform symbol.
+    bool load(const std::string& path);
+    const std::string& errorString() const { return m_error; }
+    const std::string& path() const { return m_path; }
+
+    HSCreateInstanceFunction createInstance { nullptr };
+    HSDestroyInstanceFunction destroyInstance { nullptr };
+    HSIsActivatedFunction isActivated { nullptr };
+    HSIsUserRemovableFunction isUserRemovable { nullptr };
+    HSGetSettingInfoFunction getSettingInfo { nullptr };
+
+private:
+    void* resolve(const char* symbol);
+
+    void* m_handle { nullptr };
+    std::string m_path;
+    std::string m_error;
+};
+
+// The library of a build beside the emulator: <dir of the executable>/../plugins/libnubesko-<build>.so.
+std::string defaultPluginLibraryPath(const std::string& build);
+
+#endif

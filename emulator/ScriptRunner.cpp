@@ -1,0 +1,678 @@
+#include "ScriptRunner.h"
+
+#include "Console.h"
+#include "HomeScreen.h"
+#include "Interrupt.h"
+#include "PhoneKeys.h"
+#include "PhoneScreen.h"
+#include "Wallpaper.h"
+
+#include <qcopchannel_qws.h>
+#include <qdatastream.h>
+#include <qeventloop.h>
+#include <qiodevice.h>
+#include <qstring.h>
+
+#include <errno.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// A script larger than this is surely not one.
+constexpr size_t kMaxScriptBytes = 4 * 1024 * 1024;
+// expect-file reads at most this much of a file.
+constexpr size_t kMaxExpectedFileBytes = 1024 * 1024;
+// wait-file: the default and the longest wait, and how long a file must keep its size to
+// count as finished (a download writes in bursts well under this apart).
+constexpr long long kDefaultWaitMs = 10000;
+constexpr long long kMaxWaitMs = 300000;
+constexpr long long kSettleMs = 250;
+// advance: ten years of virtual time is more than any test means and cannot overflow.
+constexpr long long kMaxAdvanceMs = 10LL * 366 * 24 * 3600 * 1000;
+
+// Words of a line as a shell splits them: blanks separate words, '...' keeps everything
+// literally, "..." keeps everything but lets a backslash escape the next character, and a
+// backslash outside quotes escapes the next character.
+bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error)
+{
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord)
+                words->push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\'') {
+            size_t end = text.find('\'', i + 1);
+            if (end == std::string::npos) {
+                *error = "unterminated ' quote";
+                return false;
+            }
+            word += text.substr(i + 1, end - i - 1);
+            inWord = true;
+            i = end;
+        } else if (c == '"') {
+            inWord = true;
+            size_t j = i + 1;
+            for (; j < text.size() && text[j] != '"'; ++j) {
+                if (text[j] == '\\' && j + 1 < text.size())
+                    ++j;
+                word += text[j];
+            }
+            if (j >= text.size()) {
+                *error = "unterminated \" quote";
+                return false;
+            }
+            i = j;
+        } else if (c == '\\') {
+            if (i + 1 >= text.size()) {
+                *error = "a backslash ends the line";
+                return false;
+            }
+            word += text[++i];
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words->push_back(word);
+    return true;
+}
+
+// "90m", "30s", "2h", "500ms", or several of them in a row ("1h30m").
+bool parseDuration(const std::string& text, long long* ms)
+{
+    long long total = 0;
+    size_t i = 0;
+    if (text.empty())
+        return false;
+    while (i < text.size()) {
+        size_t digits = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == digits || i - digits > 12)
+            return false;
+        long long value = atoll(text.substr(digits, i - digits).c_str());
+        long long unit;
+        if (text.compare(i, 2, "ms") == 0) {
+            unit = 1;
+            i += 2;
+        } else if (i < text.size() && text[i] == 's') {
+            unit = 1000;
+            ++i;
+        } else if (i < text.size() && text[i] == 'm') {
+            unit = 60000;
+            ++i;
+        } else if (i < text.size() && text[i] == 'h') {
+            unit = 3600000;
+            ++i;
+        } else {
+            return false;
+        }
+        if (value > kMaxAdvanceMs / unit)
+            return false;
+        total += value * unit;
+        if (total > kMaxAdvanceMs)
+            return false;
+    }
+    *ms = total;
+    return true;
+}
+
+std::string clockText(long long ms)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+long long monotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool parseHex(const std::string& text, QByteArray* bytes)
+{
+    if (text == "-") {
+        *bytes = QByteArray();
+        return true;
+    }
+    if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    QByteArray result;
+    result.resize(uint(text.size() / 2));
+    for (size_t i = 0; i < text.size(); i += 2)
+        result.data()[i / 2] = char(strtol(text.substr(i, 2).c_str(), nullptr, 16));
+    *bytes = result;
+    return true;
+}
+
+// The argument types in a message's parentheses, as the qcop tool reads them:
+// "name(QString,int)" gives QString and int, "name()" and "name" give none.
+bool messageArgumentTypes(const std::string& message, std::vector<std::string>* types)
+{
+    size_t open = message.find('(');
+    if (open == std::string::npos)
+        return message.find(')') == std::string::npos;
+    if (open == 0 || message.back() != ')' || message.find(')') != message.size() - 1)
+        return false;
+    std::string list = message.substr(open + 1, message.size() - open - 2);
+    std::string type;
+    for (size_t i = 0; i <= list.size(); ++i) {
+        if (i == list.size() || list[i] == ',') {
+            if (type.empty() && !(i == list.size() && types->empty()))
+                return false;
+            if (!type.empty())
+                types->push_back(type);
+            type.clear();
+        } else if (list[i] != ' ') {
+            type += list[i];
+        }
+    }
+    return true;
+}
+
+bool writeTypedArgument(QDataStream& stream, const std::string& type, const std::string& value, std::string* error)
+{
+    if (type == "QString") {
+        stream << QString::fromUtf8(value.c_str());
+    } else if (type == "QCString") {
+        stream << QCString(value.c_str());
+    } else if (type == "int") {
+        char* end = nullptr;
+        errno = 0;
+        long number = strtol(value.c_str(), &end, 10);
+        if (errno != 0 || value.empty() || *end != '\0' || number < -2147483648L || number > 2147483647L) {
+            *error = "argument '" + value + "' is not an int";
+            return false;
+        }
+        stream << Q_INT32(number);
+    } else if (type == "bool") {
+        if (value != "true" && value != "false" && value != "1" && value != "0") {
+            *error = "argument '" + value + "' is not a bool (true, false, 1 or 0)";
+            return false;
+        }
+        stream << Q_INT8(value == "true" || value == "1" ? 1 : 0);
+    } else {
+        *error = "argument type '" + type + "' is not supported (QString, QCString, int, bool)";
+        return false;
+    }
+    return true;
+}
+
+// Checks made when the script is loaded, so that a mistake on a late line does not cost a run.
+using Check = bool (*)(const std::vector<std::string>& arguments, std::string* error);
+
+bool checkAdvance(const std::vector<std::string>& arguments, std::string* error)
+{
+    long long ms;
+    if (parseDuration(arguments[0], &ms))
+        return true;
+    *error = "bad duration '" + arguments[0] + "' (e.g. 500ms, 30s, 90m, 2h, 1h30m)";
+    return false;
+}
+
+bool checkWaitFile(const std::vector<std::string>& arguments, std::string* error)
+{
+    long long ms;
+    if (arguments.size() < 2 || (parseDuration(arguments[1], &ms) && ms <= kMaxWaitMs))
+        return true;
+    *error = "bad timeout '" + arguments[1] + "' (a duration of at most 5m, e.g. 10s)";
+    return false;
+}
+
+bool checkExpectFile(const std::vector<std::string>& arguments, std::string* error)
+{
+    if (arguments.size() == 2 && arguments[1] != "--contains")
+        return true;
+    if (arguments.size() == 3 && arguments[1] == "--contains")
+        return true;
+    *error = "expected expect-file PATH TEXT or expect-file PATH --contains TEXT";
+    return false;
+}
+
+bool checkLcd(const std::vector<std::string>& arguments, std::string* error)
+{
+    if (arguments[0] == "on" || arguments[0] == "dim")
+        return true;
+    *error = "lcd takes on or dim, not '" + arguments[0] + "'";
+    return false;
+}
+
+bool checkKey(const std::vector<std::string>& arguments, std::string* error)
+{
+    if (phoneKeyByName(arguments[0]))
+        return true;
+    *error = "unknown key '" + arguments[0] + "' (" + phoneKeyNames() + ")";
+    return false;
+}
+
+bool checkHex(const std::vector<std::string>& arguments, std::string* error)
+{
+    QByteArray bytes;
+    if (arguments.size() < 3 || parseHex(arguments[2], &bytes))
+        return true;
+    *error = "bad payload '" + arguments[2] + "' (hex digits, two per byte, or - for none)";
+    return false;
+}
+
+bool checkPlugin(const std::vector<std::string>& arguments, std::string* error)
+{
+    if (arguments[0] == "live" || arguments[0] == "none")
+        return true;
+    *error = "expect-plugin takes live or none, not '" + arguments[0] + "'";
+    return false;
+}
+
+} // namespace
+
+struct ScriptRunner::Command
+{
+    const char* name;
+    int minArguments;
+    int maxArguments;       // -1: any number
+    const char* usage;
+    bool (ScriptRunner::*run)(const Line& line);
+    Check check;            // may be null
+};
+
+// The command table: adding a command is one row here and one member function.
+const ScriptRunner::Command ScriptRunner::kCommands[] = {
+    { "advance", 1, 1, "advance DURATION", &ScriptRunner::advance, checkAdvance },
+    { "qcop", 2, -1, "qcop [--hex HEX] [--qstring TEXT]... CHANNEL MESSAGE [ARG...]", &ScriptRunner::qcop, nullptr },
+    { "wait-file", 1, 2, "wait-file PATH [TIMEOUT]", &ScriptRunner::waitFile, checkWaitFile },
+    { "expect-file", 2, 3, "expect-file PATH TEXT | expect-file PATH --contains TEXT", &ScriptRunner::expectFile, checkExpectFile },
+    { "screenshot", 1, 1, "screenshot FILE", &ScriptRunner::screenshot, nullptr },
+    { "wallpaper", 1, 1, "wallpaper FILE", &ScriptRunner::wallpaper, nullptr },
+    { "lcd", 1, 1, "lcd on|dim", &ScriptRunner::lcd, checkLcd },
+    { "key", 1, 1, "key NAME", &ScriptRunner::key, checkKey },
+    { "settings", 0, 0, "settings", &ScriptRunner::settings, nullptr },
+    { "expect-message", 2, 3, "expect-message CHANNEL MESSAGE [HEX]", &ScriptRunner::expectMessage, checkHex },
+    { "expect-no-message", 1, 2, "expect-no-message CHANNEL [MESSAGE]", &ScriptRunner::expectNoMessage, nullptr },
+    { "expect-plugin", 1, 1, "expect-plugin live|none", &ScriptRunner::expectPlugin, checkPlugin },
+    { "quit", 0, 0, "quit", &ScriptRunner::quit, nullptr },
+};
+
+const ScriptRunner::Command* ScriptRunner::command(const std::string& name)
+{
+    for (const Command& entry : kCommands) {
+        if (name == entry.name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+ScriptRunner::ScriptRunner(HomeScreen& home, const std::string& name)
+    : m_home(home)
+    , m_name(name)
+{
+    m_home.setMessageObserver([this](const QCString& channel, const QCString& msg, const QByteArray& data) {
+        m_messages.push_back(Message { channel.data() ? channel.data() : "", msg.data() ? msg.data() : "", hexOf(data) });
+    });
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    m_home.setMessageObserver(nullptr);
+    QEventLoop::instance()->setIdleHandler(nullptr);
+}
+
+bool ScriptRunner::load()
+{
+    std::string text;
+    const std::string shown = m_name == "-" ? std::string("stdin") : m_name;
+    {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (m_name != "-") {
+            file.open(m_name, std::ios::binary);
+            if (!file) {
+                warn("cannot read the script %s: %s", m_name.c_str(), strerror(errno));
+                return false;
+            }
+            in = &file;
+        }
+        char buffer[65536];
+        while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
+            text.append(buffer, size_t(in->gcount()));
+            if (text.size() > kMaxScriptBytes) {
+                warn("the script %s is larger than %zu bytes", shown.c_str(), kMaxScriptBytes);
+                return false;
+            }
+        }
+    }
+    m_name = shown;
+
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    bool ok = true;
+    while (std::getline(lines, raw)) {
+        ++number;
+        size_t first = raw.find_first_not_of(" \t\r");
+        if (first == std::string::npos || raw[first] == '#')
+            continue;
+        Line line;
+        line.number = number;
+        std::string error;
+        if (!splitWords(raw, &line.words, &error)) {
+            fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), number, error.c_str());
+            ok = false;
+            continue;
+        }
+        const Command* entry = command(line.words[0]);
+        if (!entry) {
+            fprintf(stderr, "%s:%d: unknown command '%s'\n", m_name.c_str(), number, line.words[0].c_str());
+            ok = false;
+            continue;
+        }
+        std::vector<std::string> arguments(line.words.begin() + 1, line.words.end());
+        int count = int(arguments.size());
+        if (count < entry->minArguments || (entry->maxArguments >= 0 && count > entry->maxArguments)) {
+            fprintf(stderr, "%s:%d: wrong number of arguments; usage: %s\n", m_name.c_str(), number, entry->usage);
+            ok = false;
+            continue;
+        }
+        if (entry->check && !entry->check(arguments, &error)) {
+            fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), number, error.c_str());
+            ok = false;
+            continue;
+        }
+        m_lines.push_back(line);
+    }
+    fflush(stderr);
+    return ok;
+}
+
+void ScriptRunner::install()
+{
+    QEventLoop::instance()->setIdleHandler([this] { runNext(); });
+}
+
+void ScriptRunner::runNext()
+{
+    if (m_finished)
+        return;
+    if (interruptRequested()) {
+        warn("interrupted");
+        finish(130);
+        return;
+    }
+    if (m_next >= m_lines.size()) {
+        say("script: end");
+        finish(0);
+        return;
+    }
+    // A copy: the command may run the rest of the script in a nested loop.
+    Line line = m_lines[m_next++];
+    run(line);
+}
+
+bool ScriptRunner::run(const Line& line)
+{
+    const Command* entry = command(line.words[0]);
+    return (this->*(entry->run))(line);
+}
+
+bool ScriptRunner::fail(const Line& line, const std::string& message)
+{
+    fflush(stdout);
+    fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), line.number, message.c_str());
+    fflush(stderr);
+    finish(1);
+    return false;
+}
+
+void ScriptRunner::finish(int code)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_exitCode = code;
+    // Ends every running loop, nested ones too: the modal screens return and their openers
+    // clean up on the way out.
+    QEventLoop::instance()->exit(code);
+}
+
+bool ScriptRunner::advance(const Line& line)
+{
+    long long ms = 0;
+    parseDuration(line.words[1], &ms);
+    QEventLoop* loop = QEventLoop::instance();
+    int fired = loop->advanceClock(ms);
+    say("advance %s: %d timer event%s fired, clock %s", line.words[1].c_str(), fired, fired == 1 ? "" : "s",
+        clockText(loop->now()).c_str());
+    return true;
+}
+
+bool ScriptRunner::qcop(const Line& line)
+{
+    QByteArray data;
+    QDataStream stream(data, IO_WriteOnly);
+    size_t at = 1;
+    while (at < line.words.size() && line.words[at].compare(0, 2, "--") == 0) {
+        const std::string& option = line.words[at];
+        if (at + 1 >= line.words.size())
+            return fail(line, "qcop: option " + option + " needs a value");
+        const std::string& value = line.words[at + 1];
+        if (option == "--hex") {
+            QByteArray bytes;
+            if (!parseHex(value, &bytes))
+                return fail(line, "qcop: bad payload '" + value + "' (hex digits, two per byte)");
+            for (uint i = 0; i < bytes.size(); ++i)
+                stream << Q_INT8(bytes.at(i));
+        } else if (option == "--qstring") {
+            stream << QString::fromUtf8(value.c_str());
+        } else {
+            return fail(line, "qcop: unknown option " + option + " (--hex HEX, --qstring TEXT)");
+        }
+        at += 2;
+    }
+    if (line.words.size() - at < 2)
+        return fail(line, "qcop: CHANNEL and MESSAGE are required");
+    const std::string& channel = line.words[at];
+    const std::string& message = line.words[at + 1];
+    std::vector<std::string> types;
+    if (!messageArgumentTypes(message, &types))
+        return fail(line, "qcop: MESSAGE '" + message + "' is not of the form name or name(type,...)");
+    size_t given = line.words.size() - at - 2;
+    if (given != types.size()) {
+        return fail(line, "qcop: MESSAGE '" + message + "' takes " + std::to_string(types.size()) + " argument(s), "
+                        + std::to_string(given) + " given");
+    }
+    for (size_t i = 0; i < given; ++i) {
+        std::string error;
+        if (!writeTypedArgument(stream, types[i], line.words[at + 2 + i], &error))
+            return fail(line, "qcop: " + error);
+    }
+    if (!QCopChannel::send(channel.c_str(), message.c_str(), data))
+        return fail(line, "qcop: the message to " + channel + " was refused");
+    say("qcop %s %s %s: sent", channel.c_str(), message.c_str(), hexOf(data).c_str());
+    return true;
+}
+
+bool ScriptRunner::waitFile(const Line& line)
+{
+    const std::string& path = line.words[1];
+    long long timeout = kDefaultWaitMs;
+    if (line.words.size() > 2)
+        parseDuration(line.words[2], &timeout);
+    QEventLoop* loop = QEventLoop::instance();
+    const long long start = monotonicMs();
+    long long lastSize = -1;
+    long long stableSince = 0;
+    for (;;) {
+        // QCop keeps being served (the download commands may use it); the virtual clock
+        // stands still, so no timer fires meanwhile.
+        loop->processEvents();
+        const long long now = monotonicMs();
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (info.st_size != lastSize) {
+                lastSize = info.st_size;
+                stableSince = now;
+            } else if (now - stableSince >= kSettleMs) {
+                say("wait-file %s: %lld bytes", path.c_str(), lastSize);
+                return true;
+            }
+        }
+        if (interruptRequested())
+            return true;
+        if (now - start > timeout) {
+            std::string what = lastSize < 0 ? " did not appear" : " was still growing";
+            return fail(line, "wait-file: " + path + what + " within " + std::to_string(timeout) + " ms");
+        }
+        poll(nullptr, 0, 10);
+    }
+}
+
+bool ScriptRunner::expectFile(const Line& line)
+{
+    const std::string& path = line.words[1];
+    const bool contains = line.words.size() == 4;
+    const std::string& expected = contains ? line.words[3] : line.words[2];
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return fail(line, "expect-file: cannot read " + path + ": " + strerror(errno));
+    std::string content;
+    char buffer[4096];
+    size_t n;
+    while (content.size() < kMaxExpectedFileBytes && (n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, n);
+    fclose(file);
+    if (contains) {
+        if (content.find(expected) == std::string::npos)
+            return fail(line, "expect-file: " + path + " does not contain \"" + expected + "\"");
+        say("expect-file %s --contains \"%s\": ok", path.c_str(), expected.c_str());
+        return true;
+    }
+    std::string first = content.substr(0, content.find('\n'));
+    if (first != expected)
+        return fail(line, "expect-file: the first line of " + path + " is \"" + first + "\", not \"" + expected + "\"");
+    say("expect-file %s \"%s\": ok", path.c_str(), expected.c_str());
+    return true;
+}
+
+bool ScriptRunner::screenshot(const Line& line)
+{
+    std::string error;
+    if (!PhoneScreen::saveScreenshot(line.words[1], &error))
+        return fail(line, "screenshot: " + error);
+    say("screenshot %s: %dx%d", line.words[1].c_str(), PhoneScreen::width(), PhoneScreen::height());
+    return true;
+}
+
+bool ScriptRunner::wallpaper(const Line& line)
+{
+    QPixmap picture;
+    std::string error;
+    if (!loadWallpaper(line.words[1], PhoneScreen::width(), PhoneScreen::height(), &picture, &error))
+        return fail(line, error);
+    PhoneScreen::setWallpaper(picture);
+    say("wallpaper %s: set", line.words[1].c_str());
+    // The system tells every listener that the wallpaper changed.
+    QCopChannel::send(HomeScreen::kSystemChannel, "showWallPaper");
+    return true;
+}
+
+bool ScriptRunner::lcd(const Line& line)
+{
+    const char* message = line.words[1] == "on" ? "LCDOn" : "DPL_BKLGT_DIMMED";
+    QCopChannel::send(HomeScreen::kSystemChannel, message);
+    say("lcd %s: sent %s", line.words[1].c_str(), message);
+    return true;
+}
+
+bool ScriptRunner::key(const Line& line)
+{
+    const PhoneKey* phoneKey = phoneKeyByName(line.words[1]);
+    say("key %s", phoneKey->name);
+    m_home.pressKey(*phoneKey);
+    return true;
+}
+
+bool ScriptRunner::settings(const Line& line)
+{
+    if (m_home.isSettingsOpen())
+        return fail(line, "settings: the settings screen is already open");
+    m_home.openSettings();
+    return true;
+}
+
+bool ScriptRunner::expectMessage(const Line& line)
+{
+    const std::string& channel = line.words[1];
+    const std::string& msg = line.words[2];
+    const bool withData = line.words.size() > 3;
+    std::string hex;
+    if (withData) {
+        QByteArray bytes;
+        parseHex(line.words[3], &bytes);
+        hex = hexOf(bytes);
+    }
+    for (size_t i = 0; i < m_messages.size(); ++i) {
+        const Message& m = m_messages[i];
+        if (m.channel == channel && m.msg == msg && (!withData || lowerCase(m.hex) == hex)) {
+            say("expect-message %s %s: ok (%s)", channel.c_str(), msg.c_str(), m.hex.c_str());
+            m_messages.erase(m_messages.begin(), m_messages.begin() + long(i) + 1);
+            return true;
+        }
+    }
+    std::string seen;
+    for (const Message& m : m_messages)
+        seen += (seen.empty() ? "" : "; ") + m.channel + " " + m.msg + " " + m.hex;
+    return fail(line, "expect-message: no " + channel + " " + msg + (withData ? " " + hex : "")
+                    + " since the last check (received: " + (seen.empty() ? "nothing" : seen) + ")");
+}
+
+bool ScriptRunner::expectNoMessage(const Line& line)
+{
+    const std::string& channel = line.words[1];
+    const bool anyMessage = line.words.size() < 3;
+    for (const Message& m : m_messages) {
+        if (m.channel == channel && (anyMessage || m.msg == line.words[2]))
+            return fail(line, "expect-no-message: received " + m.channel + " " + m.msg + " " + m.hex);
+    }
+    say("expect-no-message %s%s%s: ok", channel.c_str(), anyMessage ? "" : " ", anyMessage ? "" : line.words[2].c_str());
+    return true;
+}
+
+bool ScriptRunner::expectPlugin(const Line& line)
+{
+    const bool wantLive = line.words[1] == "live";
+    if (m_home.isPluginLive() != wantLive)
+        return fail(line, std::string("expect-plugin: a plug-in object is ") + (m_home.isPluginLive() ? "live" : "not live"));
+    say("expect-plugin %s: ok", line.words[1].c_str());
+    return true;
+}
+
+bool ScriptRunner::quit(const Line&)
+{
+    say("quit");
+    finish(0);
+    return true;
+}

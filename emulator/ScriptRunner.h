@@ -1,0 +1,82 @@
+#ifndef NUBESKO_EMU_SCRIPTRUNNER_H
+#define NUBESKO_EMU_SCRIPTRUNNER_H
+
+#include <string>
+#include <vector>
+
+class HomeScreen;
+
+// The script mode: runs a file of commands against the emulator on the virtual clock.
+//
+// One command runs per idle pass of the innermost event loop (the loop's idle handler), so
+// everything a command set off (posted paints, QCop messages) is delivered before the next
+// one runs. A command that opens a modal screen (`settings`, `key menu`) does not return until
+// that screen closes; meanwhile the screen's nested loop calls the same idle handler, so the
+// following lines run inside it and are what closes it. The runner's position is therefore
+// advanced before a command runs, never after.
+//
+// Every command says what it did on standard output. An unknown command, a wrong argument or a
+// failed expectation prints "FILE:LINE: message" on standard error and ends every loop with
+// status 1; the end of the script ends them with status 0.
+class ScriptRunner
+{
+public:
+    ScriptRunner(HomeScreen& home, const std::string& name);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Reads the script (`-`: standard input) and checks every line's command and number of
+    // arguments before anything runs. False with the problem printed as FILE:LINE: message.
+    bool load();
+    // Becomes the event loop's idle handler.
+    void install();
+    int exitCode() const { return m_exitCode; }
+
+    struct Line
+    {
+        int number { 0 };
+        std::vector<std::string> words;   // the command, then its arguments
+    };
+
+private:
+    struct Message
+    {
+        std::string channel;
+        std::string msg;
+        std::string hex;
+    };
+    struct Command;
+    static const Command* command(const std::string& name);
+    static const Command kCommands[];
+
+    void runNext();
+    bool run(const Line& line);
+    bool fail(const Line& line, const std::string& message);
+    void finish(int code);
+
+    bool advance(const Line& line);
+    bool qcop(const Line& line);
+    bool waitFile(const Line& line);
+    bool expectFile(const Line& line);
+    bool screenshot(const Line& line);
+    bool wallpaper(const Line& line);
+    bool lcd(const Line& line);
+    bool key(const Line& line);
+    bool settings(const Line& line);
+    bool expectMessage(const Line& line);
+    bool expectNoMessage(const Line& line);
+    bool expectPlugin(const Line& line);
+    bool quit(const Line& line);
+
+    HomeScreen& m_home;
+    std::string m_name;
+    std::vector<Line> m_lines;
+    size_t m_next { 0 };
+    bool m_finished { false };
+    int m_exitCode { 0 };
+    // Messages the framework received since the last expect-message that matched.
+    std::vector<Message> m_messages;
+};
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef NUBESKO_EMU_WALLPAPER_H
+#define NUBESKO_EMU_WALLPAPER_H
+
+#include <qpixmap.h>
+
+#include <string>
+
+// The idle screen's wallpaper: a picture of exactly the screen's size, opaque.
+//
+// Both functions are deterministic (integer arithmetic only), so screenshots of a run can be
+// compared pixel for pixel with a reference.
+
+// The built-in picture: a calm sky over a line of hills.
+QPixmap builtInWallpaper(int width, int height);
+
+// A PNG or JPEG file scaled to cover the screen: the picture keeps its proportions, is scaled
+// (bilinear) until it covers both sides, and the middle is kept. Transparent pixels are laid
+// over black. False with *error naming the file when it cannot be read as a picture.
+bool loadWallpaper(const std::string& path, int width, int height, QPixmap* wallpaper, std::string* error);
+
+// Scales `source` to cover width × height as loadWallpaper does.
+QPixmap coverScaled(const QPixmap& source, int width, int height);
+
+#endif

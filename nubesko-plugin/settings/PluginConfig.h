@@ -1,0 +1,18 @@
+#ifndef NUBESKO_PLUGINCONFIG_H
+#define NUBESKO_PLUGINCONFIG_H
+
+#include <qstring.h>
+
+// The plug-in's name. It fills the %1 of the configuration file's name and of its group,
+// names the data directory, and is the settings screen's title and the payload of the
+// messages to the framework.
+#define PLUGIN_NAME "Nubesko"
+
+// $EZX_APP_WRITE_PATH/setup/plg_idle_Nubesko.cfg. The variable's value and the suffix are
+// joined as they stand; an unset variable counts as empty, which leaves the suffix alone.
+QString configFilePath();
+
+// "NubeskoPlugin", the configuration file's only group.
+QString configGroup();
+
+#endif

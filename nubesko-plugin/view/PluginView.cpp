@@ -1,0 +1,111 @@
+#include "PluginView.h"
+
+#include "DataFiles.h"
+#include "PluginConfig.h"
+#include "viewcalls.h"
+
+#include <QWallpaper.h>
+#include <SETUP_SET_Manager.h>
+#include <ZText.h>
+#include <qevent.h>
+#include <qfont.h>
+#include <qpainter.h>
+#include <qwidget.h>
+
+#include <stdio.h>
+
+PluginView::PluginView(QWidget* host)
+    : QObject(host, 0)
+    , host(host)
+    , sizeH(0)
+    , sizeW(0)
+    , showUpdTime(0)
+{
+    fprintf(stderr, "\033[01;31mDebug: \033[0mPluginView::PluginView\n");
+
+    SETUP_SET_Manager settings(configFilePath(), false);
+    settings.getSettingInfo(configGroup(), "ShowUpdTime", showUpdTime, 1);
+
+    host->installEventFilter(this);
+    host->setBackgroundMode(QWidget::NoBackground);
+}
+
+PluginView::~PluginView()
+{
+    // The host widget outlives the view only when the framework deletes the plug-in first;
+    // it keeps the NoBackground mode, which is harmless for a widget nobody paints any more.
+    host->removeEventFilter(this);
+}
+
+void PluginView::refreshBackground()
+{
+    int w = host->width();
+    int h = host->height();
+    background.resize(w, h);
+    QPaintDevice* wallpaper = QWallpaper::wallpaper();
+    background.fill(QColor(255, 255, 255));
+    if (wallpaper) {
+        // Where the host widget reaches past the wallpaper, bitBlt copies nothing and the
+        // background stays white.
+        QPoint corner = host->mapToGlobal(QPoint(0, 0));
+        bitBlt(&background, 0, 0, wallpaper, corner.x(), corner.y(), w, h, Qt::CopyROP, true);
+    }
+
+    QPainter painter(&background);
+    QPixmap overlay;
+    overlay.load(backgroundOverlayPath(), 0, QPixmap::Auto);
+    painter.drawPixmap(QPoint(0, 0), overlay);
+    painter.end();
+
+    refreshPicture();
+}
+
+void PluginView::refreshPicture()
+{
+    // The pixmap is shared until the painter writes to it: the background stays as it is, so
+    // every refresh starts again from it and never draws the line over an earlier one.
+    picture = background;
+
+    QPainter painter(&picture);
+    QPixmap weather;
+    weather.load(weatherPicturePath(), 0, QPixmap::Auto);
+    painter.drawPixmap(QPoint(0, 0), weather);
+
+    if (showUpdTime) {
+        QString line = readStatusLine();
+        ZText text("Update: " + line);
+        QFont font;
+        font.setPointSize(14);
+        painter.setFont(font);
+
+        SETUP_SET_Manager settings(configFilePath(), false);
+        settings.getSettingInfo(configGroup(), "SizeW", sizeW, 200);
+        settings.getSettingInfo(configGroup(), "SizeH", sizeH, 100);
+
+        painter.setPen(QColor(20, 20, 20));
+        // The bottom 14 rows of the configured area, its full width; with SizeH below 14 the
+        // band starts above the picture and still ends on row SizeH - 1.
+        QRect band(QPoint(0, sizeH - 14), QPoint(sizeW - 1, sizeH - 1));
+        paintUpdateLine(text, painter, band);
+    }
+    painter.end();
+
+    host->update();
+}
+
+bool PluginView::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint: {
+        QRect exposed = static_cast<QPaintEvent*>(event)->rect();
+        bitBlt(host, exposed.x(), exposed.y(), &picture, exposed.x(), exposed.y(), exposed.width(), exposed.height(),
+               Qt::CopyROP, true);
+        return true;
+    }
+    case QEvent::Resize:
+        refreshBackground();
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,336 @@
+#include "qcopclient_p.h"
+
+#include "qcopframe_p.h"
+#include "qeventloop.h"
+#include "qsocketnotifier.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// The variable is the server's (QCopServer::kSocketVariable); repeated here so that a client
+// needs nothing of the server.
+const char* const kSocketVariable = "NUBESKO_QCOP_SOCKET";
+
+struct Automatic {
+    QCopClient* client { nullptr };
+    // Set once a connection was attempted (or the process became the server): the attempt is
+    // made once, and a failure warns once.
+    bool settled { false };
+};
+
+Automatic& automaticState()
+{
+    static Automatic* state = new Automatic;
+    return *state;
+}
+
+long long monotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for `events` on `fd` until `deadline` (monotonic ms); false on timeout.
+bool waitFor(int fd, short events, long long deadline)
+{
+    for (;;) {
+        long long left = deadline - monotonicMs();
+        if (left < 0)
+            return false;
+        pollfd p { fd, events, 0 };
+        int n = poll(&p, 1, int(left));
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+QCopClient::QCopClient(QObject* parent, const char* name)
+    : QObject(parent, name)
+{
+}
+
+QCopClient::~QCopClient()
+{
+    // Only an installed client looks at the transport: asking for it in a process that has not
+    // chosen one yet would make the automatic connection.
+    if (m_installed && qcopTransport() == this)
+        qcopSetTransport(nullptr);
+    if (automaticState().client == this)
+        automaticState().client = nullptr;
+    disconnectFromServer();
+}
+
+bool QCopClient::connectTo(const QCString& path, QCString* error)
+{
+    disconnectFromServer();
+    sockaddr_un address {};
+    if (path.isEmpty() || path.length() >= sizeof address.sun_path) {
+        if (error)
+            *error = path.isEmpty() ? QCString("no socket path") : QCString("socket path too long");
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.data(), path.length() + 1);
+
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        if (error)
+            *error = strerror(errno);
+        return false;
+    }
+    // A local stream connect completes at once or fails (the server's backlog is full only
+    // under a flood, where failing is the right answer), so it is made blocking.
+    int result;
+    do {
+        result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        if (error)
+            *error = strerror(errno);
+        close(fd);
+        return false;
+    }
+    QCopWire::setNonBlocking(fd);
+    m_fd = fd;
+    m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    QObject::connect(m_readNotifier, SIGNAL(activated(int)), this, SLOT(readyRead(int)));
+    QObject::connect(m_writeNotifier, SIGNAL(activated(int)), this, SLOT(readyWrite(int)));
+    return true;
+}
+
+void QCopClient::install()
+{
+    // A process that chose its transport keeps it: no automatic connection afterwards.
+    automaticState().settled = true;
+    m_installed = true;
+    qcopSetTransport(this);
+}
+
+void QCopClient::disconnectFromServer()
+{
+    if (m_fd < 0)
+        return;
+    // The notifiers may be the ones emitting right now; they are deleted from the loop.
+    m_readNotifier->setEnabled(false);
+    m_writeNotifier->setEnabled(false);
+    m_readNotifier->deleteLater();
+    m_writeNotifier->deleteLater();
+    m_readNotifier = nullptr;
+    m_writeNotifier = nullptr;
+    close(m_fd);
+    m_fd = -1;
+    m_in.clear();
+    m_out.clear();
+}
+
+void QCopClient::lose(const QCString& reason)
+{
+    qWarning("QCop: lost the connection to the message server (%s); delivering within this process only",
+             reason.isEmpty() ? "the server closed it" : reason.data());
+    disconnectFromServer();
+}
+
+bool QCopClient::writeFrame(int type, const QCString& channel, const QCString& msg, const QByteArray& data)
+{
+    if (m_fd < 0)
+        return false;
+    QCopFrame frame;
+    frame.type = QCopFrame::Type(type);
+    frame.channel = channel;
+    frame.message = msg;
+    frame.data = data;
+    if (!frame.encode(&m_out)) {
+        qWarning("QCop: message %s on %s is larger than %u bytes; not sent to other processes",
+                 msg.data() ? msg.data() : "", channel.data(), unsigned(QCopFrame::kMaxFrameBody));
+        return false;
+    }
+    QCString error;
+    if (!QCopWire::writeSome(m_fd, &m_out, &error)) {
+        lose(error);
+        return false;
+    }
+    // The server reads steadily; a backlog this large means it is stuck, and waiting for it
+    // (boundedly) keeps this process's memory in check.
+    if (m_out.size() > 1024 * 1024 && !flush(kFlushTimeoutMs)) {
+        lose("the server does not read");
+        return false;
+    }
+    if (m_fd >= 0)
+        m_writeNotifier->setEnabled(!m_out.empty());
+    return true;
+}
+
+bool QCopClient::flush(int timeoutMs)
+{
+    long long deadline = monotonicMs() + timeoutMs;
+    while (m_fd >= 0 && !m_out.empty()) {
+        if (!waitFor(m_fd, POLLOUT, deadline))
+            return false;
+        QCString error;
+        if (!QCopWire::writeSome(m_fd, &m_out, &error)) {
+            lose(error);
+            return false;
+        }
+    }
+    if (m_fd >= 0)
+        m_writeNotifier->setEnabled(false);
+    return m_fd >= 0;
+}
+
+bool QCopClient::sendToServer(const QCString& channel, const QCString& msg, const QByteArray& data)
+{
+    return writeFrame(QCopFrame::Send, channel, msg, data);
+}
+
+void QCopClient::registerChannel(const QCString& channel)
+{
+    writeFrame(QCopFrame::Register, channel, QCString(), QByteArray());
+}
+
+void QCopClient::unregisterChannel(const QCString& channel)
+{
+    writeFrame(QCopFrame::Unregister, channel, QCString(), QByteArray());
+}
+
+bool QCopClient::send(const QCString& channel, const QCString& msg, const QByteArray& data)
+{
+    // The server leaves the sender out, so this process's channels are served from here.
+    qcopDeliverLocal(channel, msg, data);
+    if (m_fd >= 0)
+        writeFrame(QCopFrame::Send, channel, msg, data);
+    return true;
+}
+
+bool QCopClient::isRegistered(const QCString& channel) const
+{
+    if (qcopHasLocalChannel(channel))
+        return true;
+    // The transport interface is const, the round trip is not.
+    return const_cast<QCopClient*>(this)->query(channel);
+}
+
+bool QCopClient::query(const QCString& channel)
+{
+    if (m_fd < 0)
+        return false;
+    Q_UINT32 serial = m_nextSerial++;
+    if (!writeFrame(QCopFrame::Query, channel, QCString(), QCopFrame::querySerial(serial)))
+        return false;
+    long long deadline = monotonicMs() + kQueryTimeoutMs;
+    if (!flush(kQueryTimeoutMs))
+        return false;
+    bool answered = false;
+    bool answer = false;
+    while (m_fd >= 0) {
+        if (!readAndDispatch(serial, &answered, &answer))
+            return false;
+        if (answered)
+            return answer;
+        if (!waitFor(m_fd, POLLIN, deadline)) {
+            qWarning("QCop: the message server did not answer within %d ms whether %s is registered",
+                     kQueryTimeoutMs, channel.data());
+            return false;
+        }
+    }
+    return false;
+}
+
+// Reads what the socket has and handles every whole frame; false when the connection was lost.
+bool QCopClient::readAndDispatch(Q_UINT32 awaitedSerial, bool* answered, bool* answer)
+{
+    QCString error;
+    bool open = QCopWire::readAvailable(m_fd, &m_in, &error);
+    for (;;) {
+        QCopFrame frame;
+        QCString reason;
+        QCopFrame::Parse parse = QCopFrame::take(&m_in, QCopFrame::ToClient, &frame, &reason);
+        if (parse == QCopFrame::Incomplete)
+            break;
+        if (parse == QCopFrame::Malformed) {
+            lose("malformed frame from the server: " + reason);
+            return false;
+        }
+        if (frame.type == QCopFrame::Deliver) {
+            qcopDeliverLocal(frame.channel, frame.message, frame.data);
+        } else {
+            Q_UINT32 serial = 0;
+            bool registered = false;
+            QCopFrame::parseReply(frame.data, &serial, &registered);
+            // A reply to a query that timed out earlier is stale and ignored.
+            if (answered && serial == awaitedSerial) {
+                *answered = true;
+                *answer = registered;
+            }
+        }
+    }
+    if (!open) {
+        lose(error);
+        return false;
+    }
+    return true;
+}
+
+void QCopClient::readyRead(int)
+{
+    if (m_fd >= 0)
+        readAndDispatch(0, nullptr, nullptr);
+}
+
+void QCopClient::readyWrite(int)
+{
+    if (m_fd < 0)
+        return;
+    QCString error;
+    if (!QCopWire::writeSome(m_fd, &m_out, &error))
+        lose(error);
+    else if (m_out.empty())
+        m_writeNotifier->setEnabled(false);
+}
+
+QCopClient* QCopClient::automatic()
+{
+    Automatic& state = automaticState();
+    if (state.settled)
+        return state.client;
+    const char* path = getenv(kSocketVariable);
+    if (!path || !*path)
+        return nullptr;
+    state.settled = true;
+    QCopClient* client = new QCopClient;
+    QCString error;
+    if (!client->connectTo(path, &error)) {
+        qWarning("QCop: cannot connect to the message server at %s (%s); delivering within this process only",
+                 path, error.data());
+        delete client;
+        return nullptr;
+    }
+    state.client = client;
+    client->install();
+    return client;
+}
+
+void QCopClient::releaseAutomatic()
+{
+    Automatic& state = automaticState();
+    state.settled = true;
+    QCopClient* client = state.client;
+    state.client = nullptr;
+    delete client;
+}

@@ -1,0 +1,78 @@
+#ifndef QCOPCLIENT_P_H
+#define QCOPCLIENT_P_H
+
+#include "qobject.h"
+#include "qcstring.h"
+#include "qcopchannel_p.h"
+
+#include <string>
+
+class QSocketNotifier;
+
+// A process's connection to the QCop server, as QCopChannel's transport.
+//
+// A process whose environment names a server socket (NUBESKO_QCOP_SOCKET) and which is not the
+// server connects on its first QCop call (automatic()); when that fails it warns once and keeps
+// in-process delivery. Sends are delivered to this process's own channels from its event loop
+// and passed to the server for the other processes; messages from the server are read by a
+// socket notifier and queued the same way, so nothing is ever delivered during send().
+// isRegistered() for a name without local objects asks the server and waits for the answer,
+// at most kQueryTimeoutMs, reading (and queueing) any messages that arrive meanwhile.
+//
+// If the server goes away the client warns once and carries on within this process.
+class Q_EXPORT QCopClient : public QObject, public QCopTransport
+{
+    Q_OBJECT
+public:
+    static constexpr int kQueryTimeoutMs = 2000;
+    // Longest wait for the server to take queued bytes before the connection is given up.
+    static constexpr int kFlushTimeoutMs = 2000;
+
+    QCopClient(QObject* parent = 0, const char* name = 0);
+    ~QCopClient();
+
+    // Blocking connect to the server's socket at `path`; false with `error` set on failure.
+    bool connectTo(const QCString& path, QCString* error = 0);
+    bool isConnected() const { return m_fd >= 0; }
+    // Makes this client the process's QCop transport (until it is deleted or replaced).
+    void install();
+    void disconnectFromServer();
+
+    // Passes a message to the server only, without delivering it in this process (the qcop
+    // tool has no channels of its own); false when not connected or too large.
+    bool sendToServer(const QCString& channel, const QCString& msg, const QByteArray& data);
+    // Waits until every queued byte has been written, at most `timeoutMs`.
+    bool flush(int timeoutMs = kFlushTimeoutMs);
+
+    void registerChannel(const QCString& channel) override;
+    void unregisterChannel(const QCString& channel) override;
+    bool isRegistered(const QCString& channel) const override;
+    bool send(const QCString& channel, const QCString& msg, const QByteArray& data) override;
+
+    // The transport chosen from the environment, made on the first call: a connected client,
+    // or null (no server named, or the connection failed). Installing it is the caller's job.
+    static QCopClient* automatic();
+    // Uninstalls and deletes the automatic client if there is one, and stops automatic() from
+    // making another; the server calls it when this process becomes the server.
+    static void releaseAutomatic();
+
+private slots:
+    void readyRead(int fd);
+    void readyWrite(int fd);
+
+private:
+    bool writeFrame(int type, const QCString& channel, const QCString& msg, const QByteArray& data);
+    bool query(const QCString& channel);
+    bool readAndDispatch(Q_UINT32 awaitedSerial, bool* answered, bool* answer);
+    void lose(const QCString& reason);
+
+    int m_fd { -1 };
+    QSocketNotifier* m_readNotifier { nullptr };
+    QSocketNotifier* m_writeNotifier { nullptr };
+    std::string m_in;
+    std::string m_out;
+    Q_UINT32 m_nextSerial { 1 };
+    bool m_installed { false };
+};
+
+#endif

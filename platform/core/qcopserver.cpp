@@ -1,0 +1,359 @@
+#include "qcopserver.h"
+
+#include "qcopchannel_p.h"
+#include "qcopclient_p.h"
+#include "qcopframe_p.h"
+#include "qsocketnotifier.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <vector>
+
+const char* const QCopServer::kSocketVariable = "NUBESKO_QCOP_SOCKET";
+
+namespace {
+
+// A directory where a private runtime directory can be made: an existing directory that this
+// user may write into, and short enough for the socket path to fit sockaddr_un.
+bool usableBase(const char* base)
+{
+    if (!base || base[0] != '/')
+        return false;
+    struct stat info;
+    if (stat(base, &info) != 0 || !S_ISDIR(info.st_mode) || access(base, W_OK | X_OK) != 0)
+        return false;
+    // base + "/nubesko-qcop-XXXXXX/socket" and the terminating NUL
+    return strlen(base) + 28 < sizeof(sockaddr_un::sun_path);
+}
+
+} // namespace
+
+struct QCopServer::Client {
+    int id { 0 };
+    int fd { -1 };
+    QSocketNotifier* readNotifier { nullptr };
+    QSocketNotifier* writeNotifier { nullptr };
+    std::string in;
+    std::string out;
+    std::set<QCString> channels;
+    bool dropped { false };
+};
+
+// The server's side of QCopChannel's seam: this process's own channels stay with the
+// in-process registry, which the transport consults instead of keeping a copy.
+class QCopServerTransport : public QCopTransport
+{
+public:
+    explicit QCopServerTransport(QCopServer* server)
+        : m_server(server)
+    {
+    }
+    void registerChannel(const QCString&) override { }
+    void unregisterChannel(const QCString&) override { }
+    bool isRegistered(const QCString& channel) const override { return m_server->isRegisteredAnywhere(channel); }
+    bool send(const QCString& channel, const QCString& msg, const QByteArray& data) override
+    {
+        m_server->route(nullptr, channel, msg, data);
+        return true;
+    }
+
+private:
+    QCopServer* m_server;
+};
+
+QCopServer::QCopServer(QObject* parent, const char* name)
+    : QObject(parent, name)
+{
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    bool ok = false;
+    if (usableBase(runtime))
+        ok = listenOn(runtime);
+    if (!ok)
+        ok = listenOn("/tmp");
+    if (!ok)
+        return;
+
+    setenv(kSocketVariable, m_socketPath.data(), 1);
+    // A client connection that this process may have opened before it became the server
+    // would route its messages through another server.
+    QCopClient::releaseAutomatic();
+    m_transport = new QCopServerTransport(this);
+    qcopSetTransport(m_transport);
+
+    m_listenNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, SIGNAL(activated(int)), this, SLOT(acceptConnections(int)));
+}
+
+QCopServer::~QCopServer()
+{
+    if (m_transport) {
+        if (qcopTransport() == m_transport)
+            qcopSetTransport(nullptr);
+        delete m_transport;
+    }
+    for (auto& entry : m_clients) {
+        Client* client = entry.second;
+        delete client->readNotifier;
+        delete client->writeNotifier;
+        close(client->fd);
+        delete client;
+    }
+    m_clients.clear();
+    delete m_listenNotifier;
+    if (m_listenFd >= 0) {
+        close(m_listenFd);
+        unlink(m_socketPath.data());
+        rmdir(m_directory.data());
+        const char* exported = getenv(kSocketVariable);
+        if (exported && m_socketPath == exported)
+            unsetenv(kSocketVariable);
+    }
+}
+
+bool QCopServer::listenOn(const std::string& base)
+{
+    std::string pattern = base + "/nubesko-qcop-XXXXXX";
+    std::vector<char> directory(pattern.begin(), pattern.end());
+    directory.push_back('\0');
+    // mkdtemp makes the directory with mode 0700, readable by this user only, so no other
+    // user can reach the socket inside whatever the socket's own mode.
+    if (!mkdtemp(directory.data())) {
+        m_error = QCString("cannot create a runtime directory in ") + base.c_str() + ": " + strerror(errno);
+        return false;
+    }
+    std::string path = std::string(directory.data()) + "/socket";
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+        m_error = QCString("socket path too long: ") + path.c_str();
+        rmdir(directory.data());
+        return false;
+    }
+    chmod(directory.data(), 0700);
+
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+        m_error = QCString("cannot listen on ") + path.c_str() + ": " + strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        unlink(path.c_str());
+        rmdir(directory.data());
+        return false;
+    }
+    m_listenFd = fd;
+    m_directory = directory.data();
+    m_socketPath = path.c_str();
+    m_error = QCString();
+    return true;
+}
+
+void QCopServer::acceptConnections(int)
+{
+    for (;;) {
+        int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            // EAGAIN ends the batch; anything else (a peer that left before it was accepted,
+            // descriptors exhausted) is retried on the next readiness.
+            return;
+        }
+        ucred peer {};
+        socklen_t length = sizeof peer;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) {
+            qWarning("QCopServer: refused a connection from uid %u (pid %d): not this user",
+                     unsigned(peer.uid), int(peer.pid));
+            close(fd);
+            continue;
+        }
+        Client* client = new Client;
+        client->id = m_nextClientId++;
+        client->fd = fd;
+        client->readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        client->writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+        client->writeNotifier->setEnabled(false);
+        connect(client->readNotifier, SIGNAL(activated(int)), this, SLOT(clientReadable(int)));
+        connect(client->writeNotifier, SIGNAL(activated(int)), this, SLOT(clientWritable(int)));
+        m_clients[fd] = client;
+    }
+}
+
+void QCopServer::clientReadable(int fd)
+{
+    auto found = m_clients.find(fd);
+    if (found == m_clients.end() || found->second->dropped)
+        return;
+    Client* client = found->second;
+
+    QCString error;
+    bool open = QCopWire::readAvailable(fd, &client->in, &error);
+    // Frames that arrived whole are served even when the peer has closed behind them: the
+    // qcop tool writes one frame and leaves.
+    for (;;) {
+        QCopFrame frame;
+        QCString reason;
+        QCopFrame::Parse parse = QCopFrame::take(&client->in, QCopFrame::ToServer, &frame, &reason);
+        if (parse == QCopFrame::Incomplete)
+            break;
+        if (parse == QCopFrame::Malformed) {
+            drop(client, "malformed frame (" + reason + ")");
+            break;
+        }
+        handleFrame(client, frame);
+        if (client->dropped)
+            break;
+    }
+    if (!open && !client->dropped) {
+        if (!error.isEmpty())
+            drop(client, "read error (" + error + ")");
+        else if (!client->in.empty())
+            drop(client, "connection closed inside a frame (truncated frame)");
+        else
+            drop(client, QCString());
+    }
+    sweepDropped();
+}
+
+void QCopServer::clientWritable(int fd)
+{
+    auto found = m_clients.find(fd);
+    if (found == m_clients.end() || found->second->dropped)
+        return;
+    Client* client = found->second;
+    QCString error;
+    if (!QCopWire::writeSome(fd, &client->out, &error))
+        drop(client, "write error (" + error + ")");
+    else if (client->out.empty())
+        client->writeNotifier->setEnabled(false);
+    sweepDropped();
+}
+
+void QCopServer::handleFrame(Client* client, const QCopFrame& frame)
+{
+    switch (frame.type) {
+    case QCopFrame::Register:
+        client->channels.insert(frame.channel);
+        break;
+    case QCopFrame::Unregister:
+        client->channels.erase(frame.channel);
+        break;
+    case QCopFrame::Send:
+        route(client, frame.channel, frame.message, frame.data);
+        break;
+    case QCopFrame::Query: {
+        Q_UINT32 serial = 0;
+        QCopFrame::parseQuery(frame.data, &serial);
+        QCopFrame reply;
+        reply.type = QCopFrame::Reply;
+        reply.channel = frame.channel;
+        reply.data = QCopFrame::replyData(serial, isRegisteredAnywhere(frame.channel));
+        std::string bytes;
+        reply.encode(&bytes);
+        queue(client, bytes);
+        break;
+    }
+    default:
+        // take() lets only the client-to-server types through.
+        Q_ASSERT(false);
+        break;
+    }
+}
+
+// A client delivers its own sends to its own channels, so the origin is left out.
+void QCopServer::route(Client* origin, const QCString& channel, const QCString& msg, const QByteArray& data)
+{
+    if (qcopHasLocalChannel(channel))
+        qcopDeliverLocal(channel, msg, data);
+
+    std::string bytes;
+    bool encoded = false;
+    for (auto& entry : m_clients) {
+        Client* client = entry.second;
+        if (client == origin || client->dropped || !client->channels.count(channel))
+            continue;
+        if (!encoded) {
+            QCopFrame frame;
+            frame.type = QCopFrame::Deliver;
+            frame.channel = channel;
+            frame.message = msg;
+            frame.data = data;
+            // A frame that arrived within the bound and comes back with the same fields fits;
+            // only an oversized message sent in this process can fail here.
+            if (!frame.encode(&bytes)) {
+                qWarning("QCopServer: message %s on %s is too large to pass on", msg.data(), channel.data());
+                return;
+            }
+            encoded = true;
+        }
+        queue(client, bytes);
+    }
+    // Called from QCopChannel::send in this process, the route must not delete clients under
+    // a caller that may be iterating them; clientReadable() sweeps after its own work.
+    if (!origin)
+        sweepDropped();
+}
+
+bool QCopServer::isRegisteredAnywhere(const QCString& channel) const
+{
+    if (qcopHasLocalChannel(channel))
+        return true;
+    for (const auto& entry : m_clients) {
+        if (!entry.second->dropped && entry.second->channels.count(channel))
+            return true;
+    }
+    return false;
+}
+
+void QCopServer::queue(Client* client, const std::string& bytes)
+{
+    if (client->out.size() + bytes.size() > kMaxClientBacklog) {
+        drop(client, "not reading its messages");
+        return;
+    }
+    client->out += bytes;
+    QCString error;
+    if (!QCopWire::writeSome(client->fd, &client->out, &error)) {
+        drop(client, "write error (" + error + ")");
+        return;
+    }
+    client->writeNotifier->setEnabled(!client->out.empty());
+}
+
+// Marks the client gone and closes its socket; the bookkeeping goes in sweepDropped(), once
+// the caller is done with it. The notifiers are deleted later because one of them may be
+// emitting the signal that got us here.
+void QCopServer::drop(Client* client, const QCString& reason)
+{
+    if (client->dropped)
+        return;
+    if (!reason.isEmpty())
+        qWarning("QCopServer: dropped client %d: %s", client->id, reason.data());
+    client->dropped = true;
+    client->channels.clear();
+    client->readNotifier->setEnabled(false);
+    client->writeNotifier->setEnabled(false);
+    client->readNotifier->deleteLater();
+    client->writeNotifier->deleteLater();
+    client->readNotifier = nullptr;
+    client->writeNotifier = nullptr;
+    close(client->fd);
+}
+
+void QCopServer::sweepDropped()
+{
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        if (it->second->dropped) {
+            delete it->second;
+            it = m_clients.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

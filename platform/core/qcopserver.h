@@ -1,0 +1,75 @@
+#ifndef QCOPSERVER_H
+#define QCOPSERVER_H
+
+#include "qobject.h"
+#include "qcstring.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+class QSocketNotifier;
+class QCopServerTransport;
+
+// The QCop message server of the emulator process (a stand-in addition; the phone's own
+// server is part of its window system).
+//
+// Constructing one creates a private runtime directory (mode 0700, under $XDG_RUNTIME_DIR when
+// that is usable, else under /tmp), listens on a Unix stream socket in it, exports the socket's
+// path as NUBESKO_QCOP_SOCKET for the processes started from here (the shell commands of the
+// plug-in, the qcop tool) and becomes this process's QCop transport: from then on a message
+// sent here or by any client reaches every QCopChannel of that name in this process and in
+// every connected process, each delivered from its own process's event loop. Destroying it
+// removes the socket and the directory, unsets the variable and restores in-process delivery.
+//
+// Only peers of this process's user are accepted. A client that sends a malformed frame, or
+// stops reading while messages pile up for it, is dropped with one warning line; the other
+// clients and this process's channels do not notice. Everything runs from the event loop
+// (socket notifiers); nothing blocks and there is no thread. One server per process.
+class Q_EXPORT QCopServer : public QObject
+{
+    Q_OBJECT
+public:
+    // The variable that carries the socket's path to other processes.
+    static const char* const kSocketVariable;
+    // Bytes that may wait to be written to one client before it is dropped as not reading.
+    static constexpr size_t kMaxClientBacklog = 1024 * 1024;
+
+    QCopServer(QObject* parent = 0, const char* name = 0);
+    ~QCopServer();
+
+    // False when the directory or the socket could not be made; errorString() says why, and
+    // the process keeps in-process delivery.
+    bool isListening() const { return m_listenFd >= 0; }
+    QCString errorString() const { return m_error; }
+    QCString socketPath() const { return m_socketPath; }
+    int clientCount() const { return int(m_clients.size()); }
+
+private slots:
+    void acceptConnections(int fd);
+    void clientReadable(int fd);
+    void clientWritable(int fd);
+
+private:
+    friend class QCopServerTransport;
+    struct Client;
+
+    bool listenOn(const std::string& directory);
+    void handleFrame(Client* client, const class QCopFrame& frame);
+    void route(Client* origin, const QCString& channel, const QCString& msg, const QByteArray& data);
+    bool isRegisteredAnywhere(const QCString& channel) const;
+    void queue(Client* client, const std::string& bytes);
+    void drop(Client* client, const QCString& reason);
+    void sweepDropped();
+
+    int m_listenFd { -1 };
+    QSocketNotifier* m_listenNotifier { nullptr };
+    QCString m_directory;
+    QCString m_socketPath;
+    QCString m_error;
+    QCopServerTransport* m_transport { nullptr };
+    std::map<int, Client*> m_clients;
+    int m_nextClientId { 1 };
+};
+
+#endif

@@ -1,0 +1,547 @@
+#include "qeventloop.h"
+
+#include "qevent.h"
+#include "qobject.h"
+#include "qobject_p.h"
+#include "qsocketnotifier.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <list>
+#include <map>
+#include <poll.h>
+
+namespace {
+
+// deleteLater()'s event remembers the loop level it was asked at (see QObject).
+class QDeferredDeleteEvent : public QEvent
+{
+public:
+    explicit QDeferredDeleteEvent(int level) : QEvent(DeferredDelete), m_level(level) {}
+    int level() const { return m_level; }
+
+private:
+    int m_level;
+};
+
+struct PostedEvent
+{
+    QObject* receiver;
+    QEvent* event;
+    unsigned long long seq;
+};
+
+struct Timer
+{
+    int id;
+    QObject* object;
+    int interval;
+    long long due;
+    unsigned long long order;
+    unsigned long long firedPass;
+};
+
+struct Notifier
+{
+    QSocketNotifier* notifier;
+    unsigned long long serial;
+};
+
+struct LoopRecord
+{
+    bool exit { false };
+};
+
+long long steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+class QEventLoopPrivate
+{
+public:
+    std::list<PostedEvent> posted;
+    unsigned long long nextSeq { 1 };
+
+    std::map<int, Timer> timers;
+    int nextTimerId { 1 };
+    unsigned long long nextOrder { 1 };
+    unsigned long long passCounter { 0 };
+
+    std::vector<Notifier> notifiers;
+    unsigned long long nextSerial { 1 };
+
+    std::vector<LoopRecord*> loops;
+    bool quitAll { false };
+    int exitCode { 0 };
+
+    QEventLoop::ClockMode mode { QEventLoop::Real };
+    long long realBase { steadyMs() };   // steady time that reads as 0 on the clock
+    long long virtualNow { 0 };
+
+    std::function<void()> idleHandler;
+    int maxIdleWait { -1 };
+
+    long long now() const { return mode == QEventLoop::Virtual ? virtualNow : steadyMs() - realBase; }
+    int level() const { return int(loops.size()); }
+
+    bool deliverable(const PostedEvent& p, int requestedType) const
+    {
+        if (p.event->type() != QEvent::DeferredDelete || requestedType == QEvent::DeferredDelete)
+            return true;
+        const int askedAt = static_cast<QDeferredDeleteEvent*>(p.event)->level();
+        return askedAt == 0 || level() <= askedAt;
+    }
+
+    bool hasDeliverable() const
+    {
+        for (const PostedEvent& p : posted) {
+            if (deliverable(p, 0))
+                return true;
+        }
+        return false;
+    }
+
+    int sendPosted(QObject* receiver, int type);
+    int fireTimers();
+    int pollNotifiers(int timeout);
+    void idle(LoopRecord* loop);
+    void pass(LoopRecord* loop);
+    long long nextDue(bool laterThanNow) const;
+};
+
+QEventLoop* QEventLoop::instance()
+{
+    // Never destroyed: objects that outlive main() may still unregister from it.
+    static QEventLoop* loop = new QEventLoop;
+    return loop;
+}
+
+QEventLoop::QEventLoop() : m_d(new QEventLoopPrivate) {}
+
+QEventLoop::~QEventLoop()
+{
+    delete m_d;
+}
+
+// ---- posted events ----------------------------------------------------------------------
+
+void QEventLoop::postEvent(QObject* receiver, QEvent* event)
+{
+    Q_ASSERT(event);
+    if (!receiver) {
+        qWarning("QEventLoop::postEvent: Unexpected null receiver");
+        delete event;
+        return;
+    }
+    QEventLoopPrivate* d = instance()->m_d;
+    d->posted.push_back(PostedEvent { receiver, event, d->nextSeq++ });
+}
+
+bool QEventLoop::sendEvent(QObject* receiver, QEvent* event)
+{
+    if (!receiver || !event)
+        return false;
+    if (receiver->activate_filters(event))
+        return true;
+    return receiver->event(event);
+}
+
+int QEventLoopPrivate::sendPosted(QObject* receiver, int type)
+{
+    // Events posted while these are delivered wait for the next call, so a handler that
+    // posts to itself cannot hold a pass forever.
+    const unsigned long long limit = nextSeq;
+    int delivered = 0;
+    for (;;) {
+        auto it = std::find_if(posted.begin(), posted.end(), [&](const PostedEvent& p) {
+            return p.seq < limit && (!receiver || p.receiver == receiver)
+                && (!type || p.event->type() == type) && deliverable(p, type);
+        });
+        if (it == posted.end())
+            break;
+        const PostedEvent p = *it;
+        posted.erase(it);
+        QEventLoop::sendEvent(p.receiver, p.event);
+        delete p.event;
+        ++delivered;
+    }
+    return delivered;
+}
+
+void QEventLoop::sendPostedEvents(QObject* receiver, int type)
+{
+    instance()->m_d->sendPosted(receiver, type);
+}
+
+void QEventLoop::removePostedEvents(QObject* receiver, int type)
+{
+    std::list<PostedEvent>& posted = instance()->m_d->posted;
+    for (auto it = posted.begin(); it != posted.end();) {
+        if (it->receiver == receiver && (!type || it->event->type() == type)) {
+            delete it->event;
+            it = posted.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool QEventLoop::hasPendingEvent(const QObject* receiver, int type) const
+{
+    return pendingEvent(receiver, type) != nullptr;
+}
+
+QEvent* QEventLoop::pendingEvent(const QObject* receiver, int type) const
+{
+    for (const PostedEvent& p : m_d->posted) {
+        if (p.receiver == receiver && p.event->type() == type)
+            return p.event;
+    }
+    return nullptr;
+}
+
+bool QEventLoop::hasPendingEvents() const
+{
+    return m_d->hasDeliverable();
+}
+
+void QEventLoop::removeChildEvents(QObject* parent, QObject* child)
+{
+    std::list<PostedEvent>& posted = m_d->posted;
+    for (auto it = posted.begin(); it != posted.end();) {
+        if (it->receiver == parent && it->event->type() == QEvent::ChildInserted
+            && static_cast<QChildEvent*>(it->event)->child() == child) {
+            delete it->event;
+            it = posted.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void QEventLoop::postDeferredDelete(QObject* object)
+{
+    postEvent(object, new QDeferredDeleteEvent(loopLevel()));
+}
+
+void QEventLoop::objectDestroyed(QObject* object)
+{
+    std::list<PostedEvent>& posted = m_d->posted;
+    for (auto it = posted.begin(); it != posted.end();) {
+        const bool childEvent = it->event->type() == QEvent::ChildInserted
+            || it->event->type() == QEvent::ChildRemoved;
+        if (it->receiver == object || (childEvent && static_cast<QChildEvent*>(it->event)->child() == object)) {
+            delete it->event;
+            it = posted.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    unregisterTimers(object);
+}
+
+// ---- timers -----------------------------------------------------------------------------
+
+int QEventLoop::registerTimer(QObject* object, int interval)
+{
+    if (!object || interval < 0) {
+        qWarning("QObject::startTimer: %s", object ? "negative interval" : "null object");
+        return 0;
+    }
+    const int id = m_d->nextTimerId++;
+    m_d->timers[id] = Timer { id, object, interval, m_d->now() + interval, m_d->nextOrder++, 0 };
+    return id;
+}
+
+bool QEventLoop::unregisterTimer(int id)
+{
+    return m_d->timers.erase(id) > 0;
+}
+
+void QEventLoop::unregisterTimers(QObject* object)
+{
+    for (auto it = m_d->timers.begin(); it != m_d->timers.end();) {
+        if (it->second.object == object)
+            it = m_d->timers.erase(it);
+        else
+            ++it;
+    }
+}
+
+int QEventLoop::timerInterval(int id) const
+{
+    auto it = m_d->timers.find(id);
+    return it == m_d->timers.end() ? -1 : it->second.interval;
+}
+
+long long QEventLoopPrivate::nextDue(bool laterThanNow) const
+{
+    const long long t = now();
+    long long best = -1;
+    for (const auto& entry : timers) {
+        const long long due = entry.second.due;
+        if (laterThanNow && due <= t)
+            continue;
+        if (best < 0 || due < best)
+            best = due;
+    }
+    return best;
+}
+
+long long QEventLoop::nextTimerDue() const
+{
+    return m_d->nextDue(false);
+}
+
+int QEventLoopPrivate::fireTimers()
+{
+    const long long t = now();
+    const unsigned long long pass = ++passCounter;
+    std::vector<std::pair<std::pair<long long, unsigned long long>, int>> due;
+    for (const auto& entry : timers) {
+        if (entry.second.due <= t)
+            due.push_back({ { entry.second.due, entry.second.order }, entry.first });
+    }
+    std::sort(due.begin(), due.end());
+    int fired = 0;
+    for (const auto& item : due) {
+        // Earlier timers' handlers may have killed or restarted this one.
+        auto it = timers.find(item.second);
+        if (it == timers.end() || it->second.due > t || it->second.firedPass == pass)
+            continue;
+        Timer& timer = it->second;
+        timer.firedPass = pass;
+        timer.due += timer.interval;
+        if (mode == QEventLoop::Real && timer.due <= t)
+            timer.due = t + timer.interval;   // fell behind by a whole period: skip, don't burst
+        QObject* object = timer.object;
+        QTimerEvent e(timer.id);
+        QEventLoop::sendEvent(object, &e);
+        ++fired;
+    }
+    return fired;
+}
+
+// ---- descriptors ------------------------------------------------------------------------
+
+void QEventLoop::registerSocketNotifier(QSocketNotifier* notifier)
+{
+    for (const Notifier& n : m_d->notifiers) {
+        if (n.notifier == notifier)
+            return;
+    }
+    m_d->notifiers.push_back(Notifier { notifier, m_d->nextSerial++ });
+}
+
+void QEventLoop::unregisterSocketNotifier(QSocketNotifier* notifier)
+{
+    std::vector<Notifier>& list = m_d->notifiers;
+    list.erase(std::remove_if(list.begin(), list.end(), [notifier](const Notifier& n) { return n.notifier == notifier; }),
+               list.end());
+}
+
+int QEventLoopPrivate::pollNotifiers(int timeout)
+{
+    if (notifiers.empty()) {
+        if (timeout > 0)
+            ::poll(nullptr, 0, timeout);
+        return 0;
+    }
+    const std::vector<Notifier> watched = notifiers;
+    std::vector<pollfd> fds;
+    fds.reserve(watched.size());
+    for (const Notifier& n : watched) {
+        short events = POLLIN;
+        if (n.notifier->type() == QSocketNotifier::Write)
+            events = POLLOUT;
+        else if (n.notifier->type() == QSocketNotifier::Exception)
+            events = POLLPRI;
+        fds.push_back(pollfd { n.notifier->socket(), events, 0 });
+    }
+    const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
+    if (ready <= 0)
+        return 0;   // EINTR and timeouts alike: the next pass looks again
+    int activated = 0;
+    for (size_t i = 0; i < watched.size(); ++i) {
+        if (!fds[i].revents)
+            continue;
+        // A handler may have deleted or disabled this notifier, or another one.
+        auto it = std::find_if(notifiers.begin(), notifiers.end(), [&](const Notifier& n) {
+            return n.serial == watched[i].serial;
+        });
+        if (it == notifiers.end())
+            continue;
+        QSocketNotifier* notifier = it->notifier;
+        if (fds[i].revents & POLLNVAL) {
+            qWarning("QSocketNotifier: descriptor %d is not open; notifier disabled", notifier->socket());
+            notifier->setEnabled(false);
+            continue;
+        }
+        const short wanted = fds[i].events | POLLHUP | POLLERR;
+        if (!(fds[i].revents & wanted))
+            continue;
+        QEvent e(QEvent::SockAct);
+        QEventLoop::sendEvent(notifier, &e);
+        ++activated;
+    }
+    return activated;
+}
+
+// ---- loops ------------------------------------------------------------------------------
+
+void QEventLoopPrivate::pass(LoopRecord* loop)
+{
+    int work = sendPosted(nullptr, 0);
+    work += pollNotifiers(0);
+    work += fireTimers();
+    if (work || !loop || loop->exit || quitAll)
+        return;
+    idle(loop);
+}
+
+void QEventLoopPrivate::idle(LoopRecord* loop)
+{
+    if (idleHandler) {
+        // Copied: the handler may replace itself.
+        std::function<void()> handler = idleHandler;
+        handler();
+        if (loop->exit || quitAll || hasDeliverable() || mode == QEventLoop::Virtual)
+            return;
+    }
+    const long long t = now();
+    const long long next = nextDue(false);
+    if (mode == QEventLoop::Virtual) {
+        if (next >= 0) {
+            if (next > virtualNow)
+                virtualNow = next;
+            return;
+        }
+        if (!notifiers.empty()) {
+            pollNotifiers(maxIdleWait);
+            return;
+        }
+    } else {
+        long long timeout = next < 0 ? -1 : std::max(0LL, next - t);
+        if (maxIdleWait >= 0)
+            timeout = timeout < 0 ? maxIdleWait : std::min<long long>(timeout, maxIdleWait);
+        if (timeout >= 0 || !notifiers.empty()) {
+            pollNotifiers(int(std::min<long long>(timeout, 1 << 30)));
+            return;
+        }
+    }
+    if (idleHandler)
+        return;
+    qWarning("QEventLoop: nothing to wait for (no timer, no descriptor, no idle handler); leaving loop level %d",
+             level());
+    loop->exit = true;
+}
+
+int QEventLoop::enterLoop()
+{
+    QEventLoopPrivate* d = m_d;
+    LoopRecord record;
+    d->loops.push_back(&record);
+    while (!record.exit && !d->quitAll)
+        d->pass(&record);
+    d->loops.pop_back();
+    const int code = d->quitAll ? d->exitCode : 0;
+    if (d->loops.empty()) {
+        d->quitAll = false;
+        d->exitCode = 0;
+    }
+    return code;
+}
+
+void QEventLoop::exitLoop()
+{
+    if (!m_d->loops.empty())
+        m_d->loops.back()->exit = true;
+}
+
+int QEventLoop::loopLevel() const
+{
+    return m_d->level();
+}
+
+int QEventLoop::exec()
+{
+    return enterLoop();
+}
+
+void QEventLoop::exit(int code)
+{
+    if (m_d->loops.empty())
+        return;
+    m_d->quitAll = true;
+    m_d->exitCode = code;
+}
+
+void QEventLoop::processEvents()
+{
+    m_d->pass(nullptr);
+}
+
+// ---- clock ------------------------------------------------------------------------------
+
+void QEventLoop::setClockMode(ClockMode mode)
+{
+    if (mode == m_d->mode)
+        return;
+    const long long t = m_d->now();
+    if (mode == Virtual)
+        m_d->virtualNow = t;
+    else
+        m_d->realBase = steadyMs() - t;
+    m_d->mode = mode;
+}
+
+QEventLoop::ClockMode QEventLoop::clockMode() const
+{
+    return m_d->mode;
+}
+
+long long QEventLoop::now() const
+{
+    return m_d->now();
+}
+
+int QEventLoop::advanceClock(long long ms)
+{
+    Q_ASSERT(m_d->mode == Virtual);
+    Q_ASSERT(ms >= 0);
+    QEventLoopPrivate* d = m_d;
+    if (d->mode != Virtual || ms < 0)
+        return 0;
+    int fired = 0;
+    const long long target = d->virtualNow + ms;
+    for (;;) {
+        d->sendPosted(nullptr, 0);
+        d->pollNotifiers(0);
+        fired += d->fireTimers();
+        // Timers of interval 0 stay due at now; they fire once per step, not in a spin.
+        const long long next = d->nextDue(true);
+        if (next < 0 || next > target)
+            break;
+        d->virtualNow = next;
+    }
+    // A handler may have advanced the clock further itself (a nested advanceClock).
+    if (d->virtualNow < target)
+        d->virtualNow = target;
+    d->sendPosted(nullptr, 0);
+    return fired;
+}
+
+void QEventLoop::setIdleHandler(std::function<void()> handler)
+{
+    m_d->idleHandler = std::move(handler);
+}
+
+void QEventLoop::setMaxIdleWait(int ms)
+{
+    m_d->maxIdleWait = ms;
+}

@@ -1,0 +1,113 @@
+#ifndef QEVENTLOOP_H
+#define QEVENTLOOP_H
+
+#include "qglobal.h"
+#include <functional>
+#include <vector>
+
+class QObject;
+class QEvent;
+class QSocketNotifier;
+class QEventLoopPrivate;
+
+// The process's event engine: posted events, timers, watched descriptors, the clock and the
+// loop levels. QApplication is a thin face over it (enter_loop() is enterLoop()).
+//
+// Nested loops: every modal dialog and every settings screen runs enterLoop() from inside a
+// handler of the loop below it, so loops stack up on the C++ stack and end innermost first.
+// A stored pointer or state of "the current loop" may be gone by the time it is used: code
+// that starts a loop must not assume that the objects it saw before are still alive when
+// enterLoop() returns, and exitLoop() always means the innermost loop, whoever calls it. Timers,
+// posted events and QCop messages are served by whichever loop is innermost.
+//
+// One pass of a loop: deliver the posted events that were queued when the pass began, poll
+// the watched descriptors without waiting, fire each timer that is due (each at most once per
+// pass, in due order, ties in start order). A pass that found nothing to do is idle: the idle
+// handler is called if there is one; otherwise the loop waits (real clock) in poll(2) until
+// the next timer, a descriptor or the maximum idle wait, or (virtual clock) moves the clock to
+// the next timer. A loop that has nothing at all to wait for warns and returns instead of
+// hanging.
+class Q_EXPORT QEventLoop
+{
+public:
+    enum ClockMode { Real, Virtual };
+
+    static QEventLoop* instance();
+
+    // Takes ownership of `event`; delivered by a later pass, dropped if `receiver` is deleted
+    // first. Events are delivered in posting order.
+    static void postEvent(QObject* receiver, QEvent* event);
+    // Delivers at once: the receiver's event filters, then its event(). Returns event()'s result
+    // (true when a filter consumed it).
+    static bool sendEvent(QObject* receiver, QEvent* event);
+    // Delivers the queued events for `receiver` (all receivers when null) of `type` (all types
+    // when 0) now.
+    static void sendPostedEvents(QObject* receiver = 0, int type = 0);
+    // Drops queued events without delivering them.
+    static void removePostedEvents(QObject* receiver, int type = 0);
+
+    // For coalescing: whether an event of `type` for `receiver` is queued, and the first such
+    // event (still owned by the queue; it may be changed in place).
+    bool hasPendingEvent(const QObject* receiver, int type) const;
+    QEvent* pendingEvent(const QObject* receiver, int type) const;
+    bool hasPendingEvents() const;
+
+    // Runs passes until the matching exitLoop(), or exit(); returns exit()'s code or 0.
+    int enterLoop();
+    // Ends the innermost running loop after its current pass; ignored when none runs.
+    void exitLoop();
+    // Number of loops running; 0 outside any loop.
+    int loopLevel() const;
+    // The outermost loop: enterLoop() until exit(code), which ends every running level.
+    int exec();
+    void exit(int code = 0);
+    // One pass, never waiting and never calling the idle handler.
+    void processEvents();
+
+    // The clock, in milliseconds. It starts at 0 when the loop is made and never goes back;
+    // switching modes continues from the current value.
+    void setClockMode(ClockMode mode);
+    ClockMode clockMode() const;
+    long long now() const;
+    // Virtual clock only: fires every timer falling due in (now, now + ms] in due order,
+    // setting now() to each one's due time as it fires and delivering posted events between
+    // ticks; ends with now() at now + ms. Timers already due fire first. May be called from a
+    // handler (the emulator's script runner does), even inside a nested loop. Returns the
+    // number of timer events fired.
+    int advanceClock(long long ms);
+    // Due time of the next timer, or -1 when there is none.
+    long long nextTimerDue() const;
+
+    // Called by the innermost running loop on each idle pass. An empty function removes it.
+    void setIdleHandler(std::function<void()> handler);
+    // Longest real-clock wait of an idle pass, in ms; -1 (the default) waits for the next timer
+    // or descriptor only.
+    void setMaxIdleWait(int ms);
+
+    // Object timers (QObject::startTimer): a QTimerEvent every `interval` ms until killed.
+    int registerTimer(QObject* object, int interval);
+    bool unregisterTimer(int id);
+    void unregisterTimers(QObject* object);
+    // Interval of timer `id`, or -1 when there is no such timer.
+    int timerInterval(int id) const;
+
+    void registerSocketNotifier(QSocketNotifier* notifier);
+    void unregisterSocketNotifier(QSocketNotifier* notifier);
+
+private:
+    friend class QObject;
+    QEventLoop();
+    ~QEventLoop();
+    QEventLoop(const QEventLoop&) = delete;
+    QEventLoop& operator=(const QEventLoop&) = delete;
+
+    // Forgets everything that refers to `object`; called by ~QObject.
+    void objectDestroyed(QObject* object);
+    // Drops `parent`'s queued ChildInserted events for `child`.
+    void removeChildEvents(QObject* parent, QObject* child);
+    void postDeferredDelete(QObject* object);
+
+    QEventLoopPrivate* m_d;
+};
+
+#endif

@@ -1,0 +1,380 @@
+#include "qfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kBufferSize = 16384;
+
+} // namespace
+
+QFile::QFile()
+{
+    setType(IO_Direct);
+}
+
+QFile::QFile(const QString& name)
+    : m_name(name)
+{
+    setType(IO_Direct);
+}
+
+QFile::~QFile()
+{
+    close();
+}
+
+void QFile::setName(const QString& name)
+{
+    if (isOpen()) {
+        qWarning("QFile::setName: File is open: %s", m_name.latin1());
+        return;
+    }
+    m_name = name;
+}
+
+QCString QFile::encodeName(const QString& fileName)
+{
+    return fileName.utf8();
+}
+
+QString QFile::decodeName(const QCString& localFileName)
+{
+    return QString::fromUtf8(localFileName.data());
+}
+
+bool QFile::exists() const
+{
+    return exists(m_name);
+}
+
+bool QFile::exists(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    struct stat st;
+    return ::stat(encodeName(fileName).data(), &st) == 0;
+}
+
+bool QFile::remove()
+{
+    close();
+    return remove(m_name);
+}
+
+bool QFile::remove(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    return ::unlink(encodeName(fileName).data()) == 0;
+}
+
+bool QFile::open(int mode)
+{
+    if (isOpen()) {
+        qWarning("QFile::open: File already open: %s", m_name.latin1());
+        return false;
+    }
+    if (m_name.isEmpty()) {
+        qWarning("QFile::open: No file name specified");
+        setStatus(IO_OpenError);
+        return false;
+    }
+    if (mode & IO_Append)
+        mode |= IO_WriteOnly;
+    const bool readable = mode & IO_ReadOnly;
+    const bool writable = mode & IO_WriteOnly;
+    if (!readable && !writable) {
+        setStatus(IO_OpenError);
+        return false;
+    }
+    int oflags = O_CLOEXEC | (readable && writable ? O_RDWR : writable ? O_WRONLY : O_RDONLY);
+    if (writable) {
+        oflags |= O_CREAT;
+        // Writing alone replaces the file's content, as Qt does.
+        if ((mode & IO_Truncate) || (!readable && !(mode & IO_Append)))
+            oflags |= O_TRUNC;
+        else if (mode & IO_Append)
+            oflags |= O_APPEND;
+    }
+    int fd;
+    do {
+        fd = ::open(encodeName(m_name).data(), oflags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        setStatus(IO_OpenError);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        setStatus(IO_OpenError);
+        return false;
+    }
+    if (!open(mode, fd)) {
+        ::close(fd);
+        return false;
+    }
+    m_ownsFd = true;
+    return true;
+}
+
+bool QFile::open(int mode, int fd)
+{
+    if (isOpen() || fd < 0) {
+        setStatus(IO_OpenError);
+        return false;
+    }
+    if (mode & IO_Append)
+        mode |= IO_WriteOnly;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        setStatus(IO_OpenError);
+        return false;
+    }
+    setFlags(S_ISREG(st.st_mode) ? IO_Direct : IO_Sequential);
+    setMode(mode);
+    setState(IO_Open);
+    resetStatus();
+    m_fd = fd;
+    m_ownsFd = false;
+    m_bufPos = m_bufEnd = 0;
+    m_ioIndex = 0;
+    if (mode & IO_Append) {
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        m_ioIndex = end > 0 ? int(end) : 0;
+    }
+    return true;
+}
+
+void QFile::close()
+{
+    if (!isOpen())
+        return;
+    flush();
+    if (m_ownsFd)
+        ::close(m_fd);
+    m_fd = -1;
+    m_ownsFd = true;
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    m_bufPos = m_bufEnd = 0;
+    m_ioIndex = 0;
+    setFlags(IO_Direct);
+}
+
+void QFile::flush()
+{
+    // Writes are not buffered here; nothing to push out.
+}
+
+uint QFile::size() const
+{
+    struct stat st;
+    if (isOpen()) {
+        if (::fstat(m_fd, &st) != 0)
+            return 0;
+    } else if (m_name.isEmpty() || ::stat(encodeName(m_name).data(), &st) != 0) {
+        return 0;
+    }
+    return uint(st.st_size);
+}
+
+int QFile::at() const
+{
+    return m_ioIndex;
+}
+
+bool QFile::at(int pos)
+{
+    if (!isOpen() || pos < 0)
+        return false;
+    if (::lseek(m_fd, pos, SEEK_SET) < 0)
+        return false;
+    m_bufPos = m_bufEnd = 0;
+    m_ioIndex = pos;
+    return true;
+}
+
+bool QFile::atEnd() const
+{
+    if (!isOpen())
+        return true;
+    if (m_bufPos < m_bufEnd)
+        return false;
+    if (!isReadable())
+        return uint(m_ioIndex) >= size();
+    // Trying to read is the only answer that also holds for pipes and growing files; what
+    // is read stays in the buffer.
+    return !const_cast<QFile*>(this)->fill();
+}
+
+bool QFile::fill()
+{
+    if (m_bufPos < m_bufEnd)
+        return true;
+    m_bufPos = m_bufEnd = 0;
+    if (m_buffer.size() < kBufferSize)
+        m_buffer.resize(kBufferSize);
+    ssize_t n;
+    do {
+        n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        setStatus(IO_ReadError);
+        return false;
+    }
+    m_bufEnd = size_t(n);
+    return n > 0;
+}
+
+bool QFile::dropReadBuffer()
+{
+    if (m_bufPos == m_bufEnd) {
+        m_bufPos = m_bufEnd = 0;
+        return true;
+    }
+    m_bufPos = m_bufEnd = 0;
+    // The descriptor is ahead of what the caller has read; move it back.
+    return isSequentialAccess() || ::lseek(m_fd, m_ioIndex, SEEK_SET) >= 0;
+}
+
+int QFile::rawGetch()
+{
+    if (m_bufPos == m_bufEnd && !fill())
+        return -1;
+    ++m_ioIndex;
+    return uchar(m_buffer[m_bufPos++]);
+}
+
+int QFile::readBlock(char* data, uint maxlen)
+{
+    if (!isOpen() || !isReadable()) {
+        setStatus(IO_ReadError);
+        return -1;
+    }
+    uint n = 0;
+    if (isTranslated()) {
+        while (n < maxlen) {
+            const int c = getch();
+            if (c < 0)
+                break;
+            data[n++] = char(c);
+        }
+    } else {
+        while (n < maxlen) {
+            if (m_bufPos == m_bufEnd) {
+                if (maxlen - n >= kBufferSize) {
+                    // A large read goes straight into the caller's memory.
+                    ssize_t r;
+                    do {
+                        r = ::read(m_fd, data + n, maxlen - n);
+                    } while (r < 0 && errno == EINTR);
+                    if (r < 0)
+                        setStatus(IO_ReadError);
+                    if (r <= 0)
+                        break;
+                    n += uint(r);
+                    m_ioIndex += int(r);
+                    continue;
+                }
+                if (!fill())
+                    break;
+            }
+            const size_t k = QMIN(size_t(maxlen - n), m_bufEnd - m_bufPos);
+            std::memcpy(data + n, m_buffer.data() + m_bufPos, k);
+            m_bufPos += k;
+            n += uint(k);
+            m_ioIndex += int(k);
+        }
+    }
+    if (n == 0 && status() == IO_ReadError)
+        return -1;
+    return int(n);
+}
+
+int QFile::writeBlock(const char* data, uint len)
+{
+    if (!isOpen() || !isWritable()) {
+        setStatus(IO_WriteError);
+        return -1;
+    }
+    if (!dropReadBuffer()) {
+        setStatus(IO_WriteError);
+        return -1;
+    }
+    uint done = 0;
+    while (done < len) {
+        const ssize_t r = ::write(m_fd, data + done, len - done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            setStatus(IO_WriteError);
+            break;
+        }
+        done += uint(r);
+    }
+    if (mode() & IO_Append) {
+        const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+        m_ioIndex = pos >= 0 ? int(pos) : m_ioIndex + int(done);
+    } else {
+        m_ioIndex += int(done);
+    }
+    return done == 0 && len > 0 ? -1 : int(done);
+}
+
+int QFile::readLine(char* data, uint maxlen)
+{
+    return QIODevice::readLine(data, maxlen);
+}
+
+int QFile::readLine(QString& s, uint maxlen)
+{
+    std::vector<char> buf(size_t(maxlen) + 1);
+    const int n = readLine(buf.data(), maxlen + 1);
+    if (n >= 0)
+        s = QString::fromUtf8(buf.data(), n);
+    return n;
+}
+
+int QFile::getch()
+{
+    if (!isOpen() || !isReadable()) {
+        setStatus(IO_ReadError);
+        return -1;
+    }
+    const int c = rawGetch();
+    if (c == '\r' && isTranslated()) {
+        const int next = rawGetch();
+        if (next == '\n')
+            return next;
+        if (next >= 0)
+            ungetch(next);
+    }
+    return c;
+}
+
+int QFile::putch(int ch)
+{
+    const char c = char(ch);
+    return writeBlock(&c, 1) == 1 ? uchar(c) : -1;
+}
+
+int QFile::ungetch(int ch)
+{
+    if (!isOpen() || !isReadable() || ch < 0)
+        return -1;
+    if (m_bufPos > 0) {
+        m_buffer[--m_bufPos] = char(ch);
+    } else {
+        m_buffer.insert(m_buffer.begin(), char(ch));
+        ++m_bufEnd;
+    }
+    if (m_ioIndex > 0)
+        --m_ioIndex;
+    return uchar(ch);
+}

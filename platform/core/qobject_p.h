@@ -1,0 +1,57 @@
+#ifndef QOBJECT_P_H
+#define QOBJECT_P_H
+
+#include "qobject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMetaObject;
+
+// One signal connection. Shared by the sender's and the receiver's lists and by every
+// emission in progress, so that an emission can tell, after each call, whether the connection
+// (or either end) went away meanwhile.
+struct QConnection
+{
+    QObject* sender { nullptr };
+    int signal { -1 };                              // global signal index in the sender
+    QObject* receiver { nullptr };
+    const QMetaObject* memberClass { nullptr };     // class whose table holds the member
+    int member { -1 };                              // local index in that table
+    bool memberIsSignal { false };
+    bool connected { true };                        // false once disconnected or an end died
+    bool receiverAlive { true };
+};
+
+typedef std::shared_ptr<QConnection> QConnectionPtr;
+
+// A weak reference to a QObject: `*ref` turns null when the object starts to die.
+typedef std::shared_ptr<QObject*> QObjectRef;
+
+class QObjectPrivate
+{
+public:
+    explicit QObjectPrivate(QObject* q) : self(std::make_shared<QObject*>(q)) {}
+
+    static QObjectPrivate* get(const QObject* o) { return o->m_d; }
+    static QObjectRef ref(const QObject* o) { return o->m_d->self; }
+
+    // Emits global signal `signal` of `sender`.
+    static void activate(QObject* sender, int signal, void** args);
+
+    QObjectRef self;
+    std::vector<QConnectionPtr> outgoing;
+    std::vector<QConnectionPtr> incoming;
+    std::vector<QObject*> filters;       // installed on this object, oldest first
+    std::vector<QObject*> filtering;     // objects this one filters
+    const QObject* currentSender { nullptr };
+    bool beingDestroyed { false };
+    bool deletingChildren { false };
+    bool deferredDeletePending { false };
+};
+
+// The normalised form of a signature (see QMetaObject::normalizeSignature).
+std::string qt_normalizeSignature(const char* signature);
+
+#endif

@@ -1,0 +1,60 @@
+#ifndef QIMAGEIO_P_H
+#define QIMAGEIO_P_H
+
+// Internal: decoding PNG and JPEG from memory and writing PNG, for QPixmap.
+//
+// Input is never trusted: the format comes from the data's first bytes (never from a file
+// name), the image's dimensions are checked against the limits below before a pixel buffer
+// is allocated, and every decoder failure (corrupt, truncated, oversized, unsupported, or a
+// warning from libjpeg) yields false and an empty image. The decoders are pure functions of
+// their input, so a fuzz target can call qt_decodeImage directly.
+
+#include "qcolor.h"
+#include "qglobal.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace QImageLimits {
+// Four times the largest screen the stand-in emulates covers any sane wallpaper or picture;
+// the limits bound the memory a hostile file can make us allocate.
+constexpr int MaxWidth = 4096;
+constexpr int MaxHeight = 4096;
+constexpr size_t MaxDecodedBytes = size_t(64) << 20;   // width * height * 4
+constexpr size_t MaxFileBytes = size_t(64) << 20;      // what load() reads from disk at most
+// libspng: largest single chunk and the total it may cache for ancillary chunks.
+constexpr size_t MaxPngChunkBytes = size_t(16) << 20;
+constexpr size_t MaxPngChunkCacheBytes = size_t(32) << 20;
+// libjpeg's working memory (a progressive 4096×4096 image needs about 100 MiB of coefficients).
+constexpr long MaxJpegWorkBytes = long(160) << 20;
+}
+
+enum class QImageFormat { Unknown, Png, Jpeg };
+
+struct QDecodedImage
+{
+    int width { 0 };
+    int height { 0 };
+    std::vector<QRgb> pixels; // width * height, rows top to bottom, not premultiplied
+
+    bool isNull() const { return width == 0 || height == 0; }
+};
+
+// The format that the data's signature announces.
+Q_EXPORT QImageFormat qt_detectImageFormat(const uchar* data, size_t size);
+
+// Decodes PNG (any bit depth, palette, grey, interlaced) or JPEG (baseline or progressive,
+// RGB or grey) to ARGB32. On failure `out` is left null and `error`, if given, says why.
+Q_EXPORT bool qt_decodeImage(const uchar* data, size_t size, QDecodedImage* out, std::string* error = nullptr);
+
+// Encodes ARGB32 pixels as an 8-bit RGBA PNG. The same pixels always give the same bytes.
+Q_EXPORT bool qt_encodePng(const QRgb* pixels, int width, int height, int stride, std::vector<uchar>* out,
+                  std::string* error = nullptr);
+
+// Reads a whole regular file of at most QImageLimits::MaxFileBytes.
+Q_EXPORT bool qt_readImageFile(const char* path, std::vector<uchar>* out, std::string* error = nullptr);
+// Writes a file completely or, on failure, removes what it wrote.
+Q_EXPORT bool qt_writeFile(const char* path, const std::vector<uchar>& data, std::string* error = nullptr);
+
+#endif

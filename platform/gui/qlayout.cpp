@@ -1,0 +1,199 @@
+#include "qlayout.h"
+
+#include "qwidget.h"
+
+#include <algorithm>
+
+QLayout::QLayout(QWidget* parent, int border, int space, const char* name)
+    : QObject(parent, name), m_widget(parent), m_border(QMAX(border, 0)), m_spacing(space)
+{
+    Q_ASSERT(parent);
+    // A widget has one layout; a second one replaces the first for layout purposes.
+    parent->m_layout = this;
+}
+
+QLayout::~QLayout()
+{
+    if (m_widget && m_widget->m_layout == this)
+        m_widget->m_layout = nullptr;
+}
+
+void QLayout::setMargin(int border)
+{
+    m_border = QMAX(border, 0);
+    activate();
+}
+
+void QLayout::setSpacing(int space)
+{
+    m_spacing = space;
+    activate();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QBoxLayout::QBoxLayout(QWidget* parent, Direction direction, int border, int space, const char* name)
+    : QLayout(parent, border, space, name), m_direction(direction)
+{
+}
+
+QBoxLayout::~QBoxLayout() = default;
+
+void QBoxLayout::addWidget(QWidget* widget, int stretch, int alignment)
+{
+    Q_ASSERT(widget && widget != m_widget);
+    Item item;
+    item.widget = widget;
+    item.stretch = QMAX(stretch, 0);
+    item.alignment = alignment;
+    m_items.push_back(item);
+    activate();
+}
+
+void QBoxLayout::addSpacing(int size)
+{
+    Item item;
+    item.spacing = QMAX(size, 0);
+    m_items.push_back(item);
+    activate();
+}
+
+void QBoxLayout::addStretch(int stretch)
+{
+    Item item;
+    item.stretch = QMAX(stretch, 0);
+    m_items.push_back(item);
+    activate();
+}
+
+void QBoxLayout::removeWidget(QWidget* widget)
+{
+    const auto before = m_items.size();
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [widget](const Item& i) { return i.widget == widget; }),
+                  m_items.end());
+    if (m_items.size() != before && !m_widget->m_inDestructor)
+        activate();
+}
+
+void QBoxLayout::activate()
+{
+    // Setting a geometry sends resize events whose handlers may ask for another layout pass.
+    if (m_activating || !m_widget)
+        return;
+    m_activating = true;
+
+    const bool vertical = m_direction == TopToBottom || m_direction == BottomToTop;
+    const bool reversed = m_direction == RightToLeft || m_direction == BottomToTop;
+    const QRect area(m_border, m_border, m_widget->width() - 2 * m_border, m_widget->height() - 2 * m_border);
+    const int along = vertical ? area.height() : area.width();
+    const int across = vertical ? area.width() : area.height();
+
+    struct Slot
+    {
+        const Item* item;
+        int extent;
+        bool flexible;
+    };
+    std::vector<Slot> cells;
+    // A copy: resize handlers of the items may add to the layout.
+    const std::vector<Item> items = m_items;
+    for (const Item& item : items) {
+        if (item.widget && item.widget->isHidden())
+            continue;
+        Slot s { &item, 0, false };
+        if (item.spacing >= 0) {
+            s.extent = item.spacing;
+        } else if (item.widget) {
+            const int mn = vertical ? item.widget->minimumSize().height() : item.widget->minimumSize().width();
+            const int mx = vertical ? item.widget->maximumSize().height() : item.widget->maximumSize().width();
+            if (mn == mx)
+                s.extent = mn;
+            else
+                s.flexible = true;
+        } else {
+            s.flexible = true; // a stretch item
+        }
+        cells.push_back(s);
+    }
+
+    int widgets = 0;
+    for (const Slot& s : cells)
+        if (s.item->widget)
+            ++widgets;
+    int room = along - spacing() * QMAX(widgets - 1, 0);
+    int weight = 0;
+    int lastFlexible = -1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].flexible) {
+            weight += QMAX(cells[i].item->stretch, 1);
+            lastFlexible = int(i);
+        } else {
+            room -= cells[i].extent;
+        }
+    }
+    room = QMAX(room, 0);
+    int given = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (!cells[i].flexible)
+            continue;
+        cells[i].extent = int(i) == lastFlexible ? room - given
+                                                 : int((long long)room * QMAX(cells[i].item->stretch, 1) / weight);
+        given += cells[i].extent;
+    }
+
+    int pos = 0;
+    bool firstWidget = true;
+    for (const Slot& s : cells) {
+        QWidget* w = s.item->widget;
+        if (!w) {
+            pos += s.extent;
+            continue;
+        }
+        if (!firstWidget)
+            pos += spacing();
+        firstWidget = false;
+
+        int crossPos = 0;
+        int crossExtent = across;
+        const QSize hint = w->sizeHint();
+        const int hintAcross = vertical ? hint.width() : hint.height();
+        const int align = s.item->alignment;
+        const int lowFlag = vertical ? AlignLeft : AlignTop;
+        const int highFlag = vertical ? AlignRight : AlignBottom;
+        const int midFlag = vertical ? AlignHCenter : AlignVCenter;
+        if ((align & (lowFlag | highFlag | midFlag)) && hint.isValid() && hintAcross >= 0) {
+            crossExtent = QMIN(hintAcross, across);
+            if (align & highFlag)
+                crossPos = across - crossExtent;
+            else if (align & midFlag)
+                crossPos = (across - crossExtent) / 2;
+        }
+
+        const int start = reversed ? along - pos - s.extent : pos;
+        QRect r = vertical ? QRect(area.x() + crossPos, area.y() + start, crossExtent, s.extent)
+                           : QRect(area.x() + start, area.y() + crossPos, s.extent, crossExtent);
+        // The item may belong to another widget than the layout's: place it in its parent's terms.
+        QWidget* p = w->parentWidget();
+        if (p && p != m_widget && !w->isTopLevel()) {
+            const QPoint g = m_widget->mapToGlobal(r.topLeft());
+            r.moveTopLeft(p->mapFromGlobal(g));
+        }
+        w->setGeometry(r);
+        pos += s.extent;
+    }
+    m_activating = false;
+}
+
+QVBoxLayout::QVBoxLayout(QWidget* parent, int border, int space, const char* name)
+    : QBoxLayout(parent, TopToBottom, border, space, name)
+{
+}
+
+QVBoxLayout::~QVBoxLayout() = default;
+
+QHBoxLayout::QHBoxLayout(QWidget* parent, int border, int space, const char* name)
+    : QBoxLayout(parent, LeftToRight, border, space, name)
+{
+}
+
+QHBoxLayout::~QHBoxLayout() = default;

@@ -1,0 +1,110 @@
+#ifndef QRASTER_P_H
+#define QRASTER_P_H
+
+// Internal: pixel arithmetic and row loops shared by QPainter, QPixmap and bitBlt.
+//
+// Pixels are QRgb (0xAARRGGBB), not premultiplied. Every blend is integer arithmetic with one
+// rounding rule, so the same inputs give the same bytes on every machine:
+//
+//   source-over onto an opaque destination:
+//       c = (s * a + d * (255 - a) + 127) / 255          for each of r, g, b; alpha stays 255
+//   onto a destination with alpha da < 255:
+//       w = (da * (255 - a) + 127) / 255                 (the destination's remaining weight)
+//       alpha = a + w
+//       c = (s * a + d * w + alpha / 2) / alpha          (alpha == 0 gives 0x00000000)
+//
+// The second form reduces to the first when da == 255. A = 255 copies the source, a = 0
+// leaves the destination. Text and other coverage-weighted drawing first scales the colour's
+// alpha: a = (coverage * alpha + 127) / 255.
+
+#include "qcolor.h"
+#include "qpaintdevice.h"
+
+#include <cstring>
+
+// Half-open rectangle [x0, x1) × [y0, y1) for clipping arithmetic.
+struct QRasterRect
+{
+    int x0 { 0 };
+    int y0 { 0 };
+    int x1 { 0 };
+    int y1 { 0 };
+
+    static QRasterRect fromXYWH(int x, int y, int w, int h) { return { x, y, x + w, y + h }; }
+    // QRect's corners are inclusive.
+    static QRasterRect fromQRect(const QRect& r) { return { r.left(), r.top(), r.right() + 1, r.bottom() + 1 }; }
+
+    bool isEmpty() const { return x0 >= x1 || y0 >= y1; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    QRasterRect intersected(const QRasterRect& o) const
+    {
+        QRasterRect r { x0 > o.x0 ? x0 : o.x0, y0 > o.y0 ? y0 : o.y0, x1 < o.x1 ? x1 : o.x1, y1 < o.y1 ? y1 : o.y1 };
+        return r;
+    }
+    QRasterRect translated(int dx, int dy) const { return { x0 + dx, y0 + dy, x1 + dx, y1 + dy }; }
+};
+
+namespace QRaster {
+
+inline QRgb blend(QRgb src, QRgb dst)
+{
+    const uint a = src >> 24;
+    if (a == 255)
+        return src;
+    if (a == 0)
+        return dst;
+    const uint da = dst >> 24;
+    const uint ia = 255 - a;
+    if (da == 255) {
+        const uint r = (((src >> 16) & 0xff) * a + ((dst >> 16) & 0xff) * ia + 127) / 255;
+        const uint g = (((src >> 8) & 0xff) * a + ((dst >> 8) & 0xff) * ia + 127) / 255;
+        const uint b = ((src & 0xff) * a + (dst & 0xff) * ia + 127) / 255;
+        return 0xff000000u | (r << 16) | (g << 8) | b;
+    }
+    const uint w = (da * ia + 127) / 255;
+    const uint oa = a + w;
+    if (oa == 0)
+        return 0;
+    const uint r = (((src >> 16) & 0xff) * a + ((dst >> 16) & 0xff) * w + oa / 2) / oa;
+    const uint g = (((src >> 8) & 0xff) * a + ((dst >> 8) & 0xff) * w + oa / 2) / oa;
+    const uint b = ((src & 0xff) * a + (dst & 0xff) * w + oa / 2) / oa;
+    return (oa << 24) | (r << 16) | (g << 8) | b;
+}
+
+// `color` with its alpha scaled by coverage (0..255).
+inline QRgb withCoverage(QRgb color, uint coverage)
+{
+    const uint a = ((color >> 24) * coverage + 127) / 255;
+    return (a << 24) | (color & 0x00ffffffu);
+}
+
+inline void fillRow(QRgb* dst, int n, QRgb value)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = value;
+}
+
+inline void blendRow(QRgb* dst, const QRgb* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = blend(src[i], dst[i]);
+}
+
+// The writable area of a target: clip ∩ device ∩ raster, in raster coordinates.
+QRasterRect writableArea(const QPaintTarget& t);
+// The readable area of a target: device ∩ raster, in raster coordinates.
+QRasterRect readableArea(const QPaintTarget& t);
+
+// Fills `r` (raster coordinates, already clipped) with value, replacing or blending.
+void fillRect(const QPaintTarget& t, const QRasterRect& r, QRgb value);
+void blendRect(const QPaintTarget& t, const QRasterRect& r, QRgb value);
+
+// Copies rows of pixels; source and destination may be the same raster and overlap.
+void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h);
+// Source-over of rows of pixels; source and destination must not overlap.
+void blendRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h);
+
+} // namespace QRaster
+
+#endif

@@ -1,0 +1,803 @@
+#include "qwidget.h"
+
+#include "qapplication.h"
+#include "qevent.h"
+#include "qeventloop.h"
+#include "qlayout.h"
+#include "qobject_p.h"
+#include "qpainter.h"
+#include "qscreen_p.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The request that update() posts. It is not a paint event itself: its delivery paints the
+// widget and then its children, which a consumed QPaintEvent could not do. The number lies past
+// the child and layout events (70..72) and is not used by anything else.
+const QEvent::Type UpdateRequest = QEvent::Type(77);
+
+class QUpdateRequestEvent : public QEvent
+{
+public:
+    explicit QUpdateRequestEvent(const QRect& r) : QEvent(UpdateRequest), rect(r) {}
+    QRect rect;
+};
+
+bool isAlive(const QObjectRef& ref)
+{
+    return *ref != nullptr;
+}
+
+} // namespace
+
+class QWidgetPrivate
+{
+public:
+    // A copy: handlers called while walking it may create or delete siblings.
+    static std::vector<QWidget*> childWidgets(const QWidget* w) { return w->m_childWidgets; }
+
+    static void setVisibleTree(QWidget* w, bool visible);
+    static void paintTree(QWidget* w, const QRect& area, bool erase);
+    static void paintAbove(QWidget* w, const QRect& area);
+    static void ensureStore(QWidget* topLevel);
+    static void defaultFocus(QWidget* topLevel);
+    static void dropFocusWithin(QWidget* w, bool sendEvents);
+    static bool contains(const QWidget* ancestor, const QWidget* w);
+};
+
+bool QWidgetPrivate::contains(const QWidget* ancestor, const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w == ancestor)
+            return true;
+        if (w->isTopLevel())
+            break;
+    }
+    return false;
+}
+
+// Children first, as Qt does: by the time a widget hears of its showing, its children are shown.
+void QWidgetPrivate::setVisibleTree(QWidget* w, bool visible)
+{
+    QObjectRef ref = QObjectPrivate::ref(w);
+    w->m_visible = visible;
+    if (visible) {
+        for (QWidget* c : childWidgets(w)) {
+            QObjectRef cref = QObjectPrivate::ref(c);
+            if (!c->m_topLevel && !c->m_hidden && !c->m_visible)
+                setVisibleTree(c, true);
+            if (!isAlive(ref))
+                return;
+        }
+        QShowEvent e;
+        QEventLoop::sendEvent(w, &e);
+    } else {
+        QHideEvent e;
+        QEventLoop::sendEvent(w, &e);
+        if (!isAlive(ref))
+            return;
+        for (QWidget* c : childWidgets(w)) {
+            if (!c->m_topLevel && c->m_visible)
+                setVisibleTree(c, false);
+            if (!isAlive(ref))
+                return;
+        }
+    }
+}
+
+void QWidgetPrivate::ensureStore(QWidget* tl)
+{
+    if (tl->isDesktop())
+        return;
+    if (tl->m_store.size() != tl->size()) {
+        if (tl->width() <= 0 || tl->height() <= 0)
+            tl->m_store = QPixmap();
+        else if (tl->m_store.isNull())
+            tl->m_store = QPixmap(tl->width(), tl->height());
+        else
+            tl->m_store.resize(tl->width(), tl->height());
+    }
+}
+
+// `area` is in w's coordinates and inside w->rect().
+void QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
+{
+    QObjectRef ref = QObjectPrivate::ref(w);
+    if (erase)
+        w->erase(area);
+
+    const QRect savedClip = w->m_paintClip;
+    const bool savedPainting = w->m_painting;
+    w->m_paintClip = area;
+    w->m_painting = true;
+    QPaintEvent pe(area, erase);
+    QEventLoop::sendEvent(w, &pe);
+    if (!isAlive(ref))
+        return;
+    w->m_paintClip = savedClip;
+    w->m_painting = savedPainting;
+
+    for (QWidget* c : childWidgets(w)) {
+        if (!w->m_visible)
+            return;
+        if (c->m_topLevel || !c->m_visible)
+            continue;
+        QRect r = area & c->geometry();
+        if (r.isEmpty())
+            continue;
+        r.moveBy(-c->x(), -c->y());
+        paintTree(c, r, true);
+        if (!isAlive(ref))
+            return;
+    }
+}
+
+// After painting `area` of w on its own, what lies above it (later siblings of w and of each of
+// its ancestors) is painted again, so that painting a widget never covers one stacked over it.
+void QWidgetPrivate::paintAbove(QWidget* w, const QRect& area)
+{
+    QRect r = area;
+    for (QWidget* cur = w; !cur->m_topLevel;) {
+        QWidget* p = cur->parentWidget();
+        r.moveBy(cur->x(), cur->y());
+        r = r & p->rect();
+        if (r.isEmpty())
+            return;
+        const std::vector<QWidget*> siblings = childWidgets(p);
+        auto it = std::find(siblings.begin(), siblings.end(), cur);
+        if (it != siblings.end()) {
+            QObjectRef pref = QObjectPrivate::ref(p);
+            for (++it; it != siblings.end(); ++it) {
+                QWidget* s = *it;
+                if (s->m_topLevel || !s->m_visible)
+                    continue;
+                QRect sr = r & s->geometry();
+                if (sr.isEmpty())
+                    continue;
+                sr.moveBy(-s->x(), -s->y());
+                paintTree(s, sr, true);
+                if (!isAlive(pref))
+                    return;
+            }
+        }
+        cur = p;
+    }
+}
+
+void QWidgetPrivate::defaultFocus(QWidget* tl)
+{
+    if (tl->m_focusWidget)
+        return;
+    // Depth first in stacking order, which is creation order unless raised: the tab chain.
+    std::vector<QWidget*> todo = childWidgets(tl);
+    std::reverse(todo.begin(), todo.end());
+    while (!todo.empty()) {
+        QWidget* c = todo.back();
+        todo.pop_back();
+        if (c->m_topLevel || !c->m_visible)
+            continue;
+        if ((c->m_focusPolicy & QWidget::TabFocus) && c->isEnabled()) {
+            tl->m_focusWidget = c;
+            return;
+        }
+        std::vector<QWidget*> kids = childWidgets(c);
+        todo.insert(todo.end(), kids.rbegin(), kids.rend());
+    }
+}
+
+void QWidgetPrivate::dropFocusWithin(QWidget* w, bool sendEvents)
+{
+    QWidget* tl = w->topLevelWidget();
+    QWidget* f = tl->m_focusWidget;
+    if (!f || !contains(w, f))
+        return;
+    tl->m_focusWidget = nullptr;
+    if (sendEvents && tl->isActiveWindow()) {
+        QFocusEvent::setReason(QFocusEvent::Other);
+        QFocusEvent e(QEvent::FocusOut);
+        QEventLoop::sendEvent(f, &e);
+        QFocusEvent::resetReason();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QWidget::QWidget(QWidget* parent, const char* name, WFlags f)
+    : QObject(parent, name), m_flags(f)
+{
+    m_topLevel = !parent || (f & (WType_TopLevel | WType_Modal | WType_Popup | WType_Desktop));
+    QScreen* screen = QScreen::instance();
+    if (m_topLevel) {
+        // A phone's windows fill the screen unless told otherwise.
+        m_geometry = QRect(0, 0, screen->width(), screen->height());
+        m_hidden = true;
+        if (!isDesktop())
+            screen->addTopLevel(this);
+    } else {
+        m_hidden = parent->isVisible();
+        parent->m_childWidgets.push_back(this);
+    }
+}
+
+QWidget::~QWidget()
+{
+    m_inDestructor = true;
+    QWidget* p = parentWidget();
+    const bool wasVisible = m_visible;
+    m_visible = false;
+
+    // Children go first, while this is still a widget (a child's destructor may look at us).
+    while (children() && !children()->isEmpty())
+        delete children()->first();
+
+    if (qApp)
+        qApp->widgetDestroyed(this);
+    if (m_topLevel) {
+        if (!isDesktop())
+            QScreen::instance()->removeTopLevel(this);
+    } else if (p) {
+        QWidget* tl = p->topLevelWidget();
+        if (tl->m_focusWidget == this)
+            tl->m_focusWidget = nullptr;
+        if (p->m_layout)
+            p->m_layout->removeWidget(this);
+        auto& siblings = p->m_childWidgets;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        if (wasVisible && !p->m_inDestructor)
+            p->update(m_geometry);
+    }
+}
+
+QWidget* QWidget::parentWidget() const
+{
+    QObject* p = parent();
+    return p && p->isWidgetType() ? static_cast<QWidget*>(p) : nullptr;
+}
+
+QWidget* QWidget::topLevelWidget() const
+{
+    const QWidget* w = this;
+    while (!w->m_topLevel && w->parentWidget())
+        w = w->parentWidget();
+    return const_cast<QWidget*>(w);
+}
+
+// ---- Geometry -------------------------------------------------------------------------------
+
+void QWidget::setGeometry(const QRect& r)
+{
+    setGeometry(r.x(), r.y(), r.width(), r.height());
+}
+
+void QWidget::setGeometry(int x, int y, int w, int h)
+{
+    w = QMAX(m_minimumSize.width(), QMIN(w, m_maximumSize.width()));
+    h = QMAX(m_minimumSize.height(), QMIN(h, m_maximumSize.height()));
+    w = QMAX(w, 0);
+    h = QMAX(h, 0);
+    const QRect old = m_geometry;
+    const QRect now(x, y, w, h);
+    const bool moved = old.topLeft() != now.topLeft();
+    const bool resized = old.size() != now.size();
+    if (!moved && !resized)
+        return;
+    m_geometry = now;
+
+    if (m_topLevel) {
+        if (resized && m_visible)
+            QWidgetPrivate::ensureStore(this);
+        if (m_visible)
+            QScreen::instance()->markChanged();
+    }
+    if (resized && m_layout)
+        m_layout->activate();
+    if (m_visible) {
+        if (!m_topLevel) {
+            QWidget* p = parentWidget();
+            p->update(old);
+            p->update(now);
+        } else if (resized) {
+            update();
+        }
+    }
+
+    QObjectRef ref = QObjectPrivate::ref(this);
+    if (moved) {
+        QMoveEvent e(now.topLeft(), old.topLeft());
+        QEventLoop::sendEvent(this, &e);
+        if (!isAlive(ref))
+            return;
+    }
+    if (resized) {
+        QResizeEvent e(now.size(), old.size());
+        QEventLoop::sendEvent(this, &e);
+    }
+}
+
+void QWidget::move(int x, int y)
+{
+    setGeometry(x, y, width(), height());
+}
+
+void QWidget::resize(int w, int h)
+{
+    setGeometry(x(), y(), w, h);
+}
+
+void QWidget::setMinimumSize(int w, int h)
+{
+    m_minimumSize = QSize(QMAX(w, 0), QMAX(h, 0));
+    if (width() < m_minimumSize.width() || height() < m_minimumSize.height())
+        resize(QMAX(width(), m_minimumSize.width()), QMAX(height(), m_minimumSize.height()));
+}
+
+void QWidget::setMaximumSize(int w, int h)
+{
+    m_maximumSize = QSize(QMAX(w, 0), QMAX(h, 0));
+    if (width() > m_maximumSize.width() || height() > m_maximumSize.height())
+        resize(QMIN(width(), m_maximumSize.width()), QMIN(height(), m_maximumSize.height()));
+}
+
+void QWidget::setFixedSize(int w, int h)
+{
+    m_minimumSize = QSize(QMAX(w, 0), QMAX(h, 0));
+    m_maximumSize = m_minimumSize;
+    resize(w, h);
+}
+
+void QWidget::setFixedWidth(int w)
+{
+    m_minimumSize = QSize(QMAX(w, 0), m_minimumSize.height());
+    m_maximumSize = QSize(QMAX(w, 0), m_maximumSize.height());
+    resize(w, height());
+}
+
+void QWidget::setFixedHeight(int h)
+{
+    m_minimumSize = QSize(m_minimumSize.width(), QMAX(h, 0));
+    m_maximumSize = QSize(m_maximumSize.width(), QMAX(h, 0));
+    resize(width(), h);
+}
+
+QSize QWidget::sizeHint() const
+{
+    return QSize(-1, -1);
+}
+
+QPoint QWidget::mapToGlobal(const QPoint& p) const
+{
+    QPoint r = p;
+    for (const QWidget* w = this; w; w = w->m_topLevel ? nullptr : w->parentWidget())
+        r = r + w->pos();
+    return r;
+}
+
+QPoint QWidget::mapFromGlobal(const QPoint& p) const
+{
+    return p - mapToGlobal(QPoint(0, 0));
+}
+
+// ---- Tree -----------------------------------------------------------------------------------
+
+void QWidget::raise()
+{
+    if (m_topLevel) {
+        if (!isDesktop())
+            QScreen::instance()->raise(this);
+        return;
+    }
+    auto& siblings = parentWidget()->m_childWidgets;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it == siblings.end() || it + 1 == siblings.end())
+        return;
+    siblings.erase(it);
+    siblings.push_back(this);
+    update();
+}
+
+void QWidget::lower()
+{
+    if (m_topLevel) {
+        if (!isDesktop())
+            QScreen::instance()->lower(this);
+        return;
+    }
+    QWidget* p = parentWidget();
+    auto& siblings = p->m_childWidgets;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it == siblings.end() || it == siblings.begin())
+        return;
+    siblings.erase(it);
+    siblings.insert(siblings.begin(), this);
+    if (m_visible)
+        p->update(m_geometry);
+}
+
+// ---- Visibility -----------------------------------------------------------------------------
+
+void QWidget::show()
+{
+    if (isDesktop())
+        return;
+    m_hidden = false;
+    QObjectRef ref = QObjectPrivate::ref(this);
+    if (m_topLevel) {
+        QScreen* screen = QScreen::instance();
+        if (!m_visible) {
+            QWidgetPrivate::ensureStore(this);
+            if (m_layout)
+                m_layout->activate();
+            QWidgetPrivate::setVisibleTree(this, true);
+            if (!isAlive(ref))
+                return;
+            QWidgetPrivate::defaultFocus(this);
+            update();
+        }
+        // Showing a window brings it to the top, even when it was already visible.
+        screen->raise(this);
+        return;
+    }
+    QWidget* p = parentWidget();
+    if (!m_visible && p->isVisible()) {
+        if (m_layout)
+            m_layout->activate();
+        QWidgetPrivate::setVisibleTree(this, true);
+        if (!isAlive(ref))
+            return;
+        if (p->m_layout)
+            p->m_layout->activate();
+        update();
+    }
+}
+
+void QWidget::hide()
+{
+    m_hidden = true;
+    if (!m_visible)
+        return;
+    QObjectRef ref = QObjectPrivate::ref(this);
+    QWidgetPrivate::dropFocusWithin(this, true);
+    if (!isAlive(ref))
+        return;
+    QWidgetPrivate::setVisibleTree(this, false);
+    if (!isAlive(ref))
+        return;
+    if (m_topLevel) {
+        QScreen::instance()->markChanged();
+        QScreen::instance()->stackingChanged();
+    } else {
+        QWidget* p = parentWidget();
+        if (p->m_layout)
+            p->m_layout->activate();
+        p->update(m_geometry);
+    }
+}
+
+bool QWidget::close(bool alsoDelete)
+{
+    QObjectRef ref = QObjectPrivate::ref(this);
+    QCloseEvent e;
+    QEventLoop::sendEvent(this, &e);
+    if (!isAlive(ref) || !e.isAccepted())
+        return false;
+    const bool isMain = qApp && qApp->mainWidget() == this;
+    hide();
+    if (!isAlive(ref))
+        return true;
+    if (isMain)
+        qApp->quit();
+    // Deferred: close() is usually called from one of this widget's own handlers.
+    if (alsoDelete || testWFlags(WDestructiveClose))
+        deleteLater();
+    return true;
+}
+
+bool QWidget::isEnabled() const
+{
+    for (const QWidget* w = this; w; w = w->m_topLevel ? nullptr : w->parentWidget())
+        if (!w->m_enabled)
+            return false;
+    return true;
+}
+
+// ---- Painting -------------------------------------------------------------------------------
+
+void QWidget::update()
+{
+    update(rect());
+}
+
+void QWidget::update(int x, int y, int w, int h)
+{
+    // Qt's convention: a negative size reaches to the right or bottom edge.
+    if (w < 0)
+        w = width() - x;
+    if (h < 0)
+        h = height() - y;
+    update(QRect(x, y, w, h));
+}
+
+void QWidget::update(const QRect& r)
+{
+    if (!m_visible)
+        return;
+    const QRect area = r & rect();
+    if (area.isEmpty())
+        return;
+    QEventLoop* loop = QEventLoop::instance();
+    if (QEvent* pending = loop->pendingEvent(this, UpdateRequest)) {
+        if (auto* u = dynamic_cast<QUpdateRequestEvent*>(pending)) {
+            u->rect = u->rect | area;
+            return;
+        }
+    }
+    QEventLoop::postEvent(this, new QUpdateRequestEvent(area));
+}
+
+void QWidget::repaint(bool erase)
+{
+    repaint(rect(), erase);
+}
+
+void QWidget::repaint(int x, int y, int w, int h, bool erase)
+{
+    if (w < 0)
+        w = width() - x;
+    if (h < 0)
+        h = height() - y;
+    repaint(QRect(x, y, w, h), erase);
+}
+
+void QWidget::repaint(const QRect& r, bool erase)
+{
+    if (!m_visible)
+        return;
+    const QRect area = r & rect();
+    if (area.isEmpty())
+        return;
+    QObjectRef ref = QObjectPrivate::ref(this);
+    QWidgetPrivate::paintTree(this, area, erase);
+    if (isAlive(ref) && m_visible)
+        QWidgetPrivate::paintAbove(this, area);
+}
+
+void QWidget::erase()
+{
+    erase(rect());
+}
+
+void QWidget::erase(int x, int y, int w, int h)
+{
+    if (w < 0)
+        w = width() - x;
+    if (h < 0)
+        h = height() - y;
+    erase(QRect(x, y, w, h));
+}
+
+void QWidget::erase(const QRect& r)
+{
+    if (m_backgroundMode == NoBackground || !m_visible)
+        return;
+    const QRect area = r & rect();
+    if (area.isEmpty())
+        return;
+    QPainter p(this);
+    if (m_backgroundMode == FixedPixmap && !m_backgroundPixmap.isNull()) {
+        // Tiles are copied, not blended: erasing replaces whatever was there.
+        const int tw = m_backgroundPixmap.width();
+        const int th = m_backgroundPixmap.height();
+        p.fillRect(area, m_backgroundColor);
+        const int x0 = (area.left() / tw) * tw;
+        const int y0 = (area.top() / th) * th;
+        for (int ty = y0; ty <= area.bottom(); ty += th) {
+            for (int tx = x0; tx <= area.right(); tx += tw) {
+                const QRect tile = QRect(tx, ty, tw, th) & area;
+                bitBlt(this, tile.x(), tile.y(), &m_backgroundPixmap, tile.x() - tx, tile.y() - ty,
+                       tile.width(), tile.height(), CopyROP, TRUE);
+            }
+        }
+        return;
+    }
+    p.fillRect(area, m_backgroundColor);
+}
+
+void QWidget::setBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    m_backgroundPixmap = QPixmap();
+    if (m_backgroundMode != NoBackground)
+        m_backgroundMode = FixedColor;
+    update();
+}
+
+void QWidget::setBackgroundPixmap(const QPixmap& pixmap)
+{
+    m_backgroundPixmap = pixmap;
+    if (m_backgroundMode != NoBackground)
+        m_backgroundMode = pixmap.isNull() ? FixedColor : FixedPixmap;
+    update();
+}
+
+QPaintTarget QWidget::paintTarget()
+{
+    return target(true);
+}
+
+QPaintTarget QWidget::sourceTarget() const
+{
+    return target(false);
+}
+
+QPaintTarget QWidget::target(bool forWriting) const
+{
+    QPaintTarget t;
+    if (forWriting && !m_visible)
+        return t;
+
+    // The visible part, carried up into each ancestor's coordinates.
+    QRect clip = rect();
+    if (m_painting)
+        clip = clip & m_paintClip;
+    QPoint offset(0, 0);
+    const QWidget* w = this;
+    while (!w->m_topLevel) {
+        const QWidget* p = w->parentWidget();
+        if (!p)
+            return t;
+        offset = offset + w->pos();
+        clip.moveBy(w->x(), w->y());
+        clip = clip & p->rect();
+        w = p;
+    }
+    QPixmap& store = const_cast<QPixmap&>(w->m_store);
+    if (store.isNull())
+        return t;
+    QPaintTarget s = forWriting ? store.paintTarget() : store.sourceTarget();
+    if (s.isNull())
+        return t;
+    t = s;
+    t.originX = s.originX + offset.x();
+    t.originY = s.originY + offset.y();
+    t.deviceWidth = width();
+    t.deviceHeight = height();
+    clip.moveBy(s.originX, s.originY);
+    t.clip = clip & s.clip;
+    if (forWriting)
+        QScreen::instance()->markChanged();
+    return t;
+}
+
+// ---- Focus ----------------------------------------------------------------------------------
+
+void QWidget::setFocus()
+{
+    if (!isEnabled())
+        return;
+    QWidget* tl = topLevelWidget();
+    QWidget* old = tl->m_focusWidget;
+    if (old == this)
+        return;
+    tl->m_focusWidget = this;
+    if (!tl->isActiveWindow())
+        return;
+    QFocusEvent::setReason(QFocusEvent::Other);
+    if (old) {
+        QFocusEvent out(QEvent::FocusOut);
+        QEventLoop::sendEvent(old, &out);
+    }
+    if (tl->m_focusWidget == this) {
+        QFocusEvent in(QEvent::FocusIn);
+        QEventLoop::sendEvent(this, &in);
+    }
+    QFocusEvent::resetReason();
+}
+
+void QWidget::clearFocus()
+{
+    QWidget* tl = topLevelWidget();
+    if (tl->m_focusWidget != this)
+        return;
+    QWidgetPrivate::dropFocusWithin(this, true);
+}
+
+bool QWidget::hasFocus() const
+{
+    return QApplication::focusWidget() == this;
+}
+
+QWidget* QWidget::focusWidget() const
+{
+    return topLevelWidget()->m_focusWidget;
+}
+
+bool QWidget::isActiveWindow() const
+{
+    return QApplication::activeWindow() == topLevelWidget();
+}
+
+// ---- Attributes -----------------------------------------------------------------------------
+
+QFont QWidget::font() const
+{
+    if (m_hasFont)
+        return m_font;
+    if (QWidget* p = parentWidget())
+        return p->font();
+    return QApplication::font(this);
+}
+
+void QWidget::setFont(const QFont& font)
+{
+    m_font = font;
+    m_hasFont = true;
+    update();
+}
+
+void QWidget::unsetFont()
+{
+    m_hasFont = false;
+    update();
+}
+
+#if ZSDK_WIDGET_MIGRATE
+void QWidget::migrate(Qt::DisplayID)
+{
+}
+#endif
+
+// ---- Events ---------------------------------------------------------------------------------
+
+bool QWidget::event(QEvent* e)
+{
+    switch (int(e->type())) {
+    case UpdateRequest:
+        repaint(static_cast<QUpdateRequestEvent*>(e)->rect, m_backgroundMode != NoBackground);
+        return true;
+    case QEvent::Paint:
+        paintEvent(static_cast<QPaintEvent*>(e));
+        return true;
+    case QEvent::Resize:
+        resizeEvent(static_cast<QResizeEvent*>(e));
+        return true;
+    case QEvent::Move:
+        moveEvent(static_cast<QMoveEvent*>(e));
+        return true;
+    case QEvent::KeyPress:
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+    case QEvent::KeyRelease:
+        keyReleaseEvent(static_cast<QKeyEvent*>(e));
+        return true;
+    case QEvent::Show:
+        showEvent(static_cast<QShowEvent*>(e));
+        return true;
+    case QEvent::Hide:
+        hideEvent(static_cast<QHideEvent*>(e));
+        return true;
+    case QEvent::Close:
+        closeEvent(static_cast<QCloseEvent*>(e));
+        return true;
+    case QEvent::FocusIn:
+        focusInEvent(static_cast<QFocusEvent*>(e));
+        return true;
+    case QEvent::FocusOut:
+        focusOutEvent(static_cast<QFocusEvent*>(e));
+        return true;
+    default:
+        return QObject::event(e);
+    }
+}
+
+void QWidget::paintEvent(QPaintEvent*) {}
+void QWidget::resizeEvent(QResizeEvent*) {}
+void QWidget::moveEvent(QMoveEvent*) {}
+void QWidget::keyPressEvent(QKeyEvent* e) { e->ignore(); }
+void QWidget::keyReleaseEvent(QKeyEvent* e) { e->ignore(); }
+void QWidget::showEvent(QShowEvent*) {}
+void QWidget::hideEvent(QHideEvent*) {}
+void QWidget::closeEvent(QCloseEvent* e) { e->accept(); }
+void QWidget::focusInEvent(QFocusEvent*) {}
+void QWidget::focusOutEvent(QFocusEvent*) {}

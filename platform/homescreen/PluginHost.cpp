@@ -1,0 +1,3 @@
+#include "PluginHost.h"
+
+PluginHost::~PluginHost() = default;

@@ -1,0 +1,469 @@
+#include "settingsfile_p.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view blanks = " \t";
+constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
+
+std::string_view trimmed(std::string_view s)
+{
+    const std::size_t begin = s.find_first_not_of(blanks);
+    if (begin == std::string_view::npos)
+        return {};
+    const std::size_t end = s.find_last_not_of(blanks);
+    return s.substr(begin, end - begin + 1);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool hasLineBreakOrNul(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool hasBlankEnds(std::string_view s)
+{
+    return !s.empty() && (blanks.find(s.front()) != std::string_view::npos
+                          || blanks.find(s.back()) != std::string_view::npos);
+}
+
+struct BoolSpelling
+{
+    std::string_view on, off;
+};
+constexpr BoolSpelling boolSpellings[] = {
+    { "true", "false" }, { "1", "0" }, { "yes", "no" }, { "on", "off" },
+};
+
+void setError(std::string* error, const std::string& path, const char* what, int err = 0)
+{
+    if (!error)
+        return;
+    *error = path + ": " + what;
+    if (err)
+        *error += std::string(": ") + std::strerror(err);
+}
+
+} // namespace
+
+// ---- Parsing ---------------------------------------------------------------------------------
+
+SettingsFile::Line SettingsFile::parseLine(std::string text, std::string ending, bool first)
+{
+    Line line;
+    line.text = std::move(text);
+    line.ending = std::move(ending);
+
+    // A byte-order mark stays in the text, so that writing gives it back, but takes no part
+    // in what the line says.
+    std::size_t start = 0;
+    if (first && std::string_view(line.text).substr(0, utf8Bom.size()) == utf8Bom)
+        start = utf8Bom.size();
+    const std::string_view body = std::string_view(line.text).substr(start);
+    const std::string_view content = trimmed(body);
+
+    if (content.empty()) {
+        line.kind = Kind::Blank;
+    } else if (content.front() == '#' || content.front() == ';') {
+        line.kind = Kind::Comment;
+    } else if (content.front() == '[' && content.back() == ']') {
+        line.kind = Kind::Group;
+        line.group = std::string(trimmed(content.substr(1, content.size() - 2)));
+    } else if (const std::size_t eq = body.find('='); eq != std::string_view::npos) {
+        const std::string_view key = trimmed(body.substr(0, eq));
+        if (!key.empty()) {
+            line.kind = Kind::Key;
+            line.key = std::string(key);
+            const std::size_t afterEq = start + eq + 1;
+            const std::string_view rest = std::string_view(line.text).substr(afterEq);
+            const std::string_view value = trimmed(rest);
+            if (value.empty()) {
+                line.valueBegin = line.valueEnd = line.text.size();
+            } else {
+                line.valueBegin = afterEq + std::size_t(value.data() - rest.data());
+                line.valueEnd = line.valueBegin + value.size();
+            }
+        }
+    }
+    return line;
+}
+
+void SettingsFile::parse(std::string_view bytes)
+{
+    m_lines.clear();
+    std::string group;
+    bool inGroup = false;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t nl = bytes.find('\n', pos);
+        std::string text, ending;
+        if (nl == std::string_view::npos) {
+            text = std::string(bytes.substr(pos));
+            pos = bytes.size();
+        } else {
+            text = std::string(bytes.substr(pos, nl - pos));
+            ending = "\n";
+            pos = nl + 1;
+            if (!text.empty() && text.back() == '\r') {
+                text.pop_back();
+                ending = "\r\n";
+            }
+        }
+        Line line = parseLine(std::move(text), std::move(ending), m_lines.empty());
+        if (line.kind == Kind::Group) {
+            group = line.group;
+            inGroup = true;
+        } else if (line.kind == Kind::Key) {
+            line.group = group;
+            line.inGroup = inGroup;
+        }
+        m_lines.push_back(std::move(line));
+    }
+}
+
+std::string SettingsFile::toBytes() const
+{
+    std::string out;
+    for (const Line& line : m_lines) {
+        out += line.text;
+        out += line.ending;
+    }
+    return out;
+}
+
+// ---- Lookup and change -----------------------------------------------------------------------
+
+std::optional<std::string> SettingsFile::value(std::string_view group, std::string_view key) const
+{
+    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
+        if (it->kind == Kind::Key && it->inGroup && it->group == group && it->key == key)
+            return it->text.substr(it->valueBegin, it->valueEnd - it->valueBegin);
+    }
+    return std::nullopt;
+}
+
+std::string SettingsFile::newline() const
+{
+    for (const Line& line : m_lines) {
+        if (!line.ending.empty())
+            return line.ending;
+    }
+    return "\n";
+}
+
+void SettingsFile::insertLine(std::size_t at, Line line)
+{
+    // The line before may be the file's last one and lack an ending; it needs one now.
+    if (at > 0 && m_lines[at - 1].ending.empty())
+        m_lines[at - 1].ending = newline();
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), std::move(line));
+}
+
+void SettingsFile::setValue(std::string_view group, std::string_view key, std::string_view value)
+{
+    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
+        if (it->kind == Kind::Key && it->inGroup && it->group == group && it->key == key) {
+            it->text.replace(it->valueBegin, it->valueEnd - it->valueBegin, value);
+            it->valueEnd = it->valueBegin + value.size();
+            return;
+        }
+    }
+
+    Line keyLine;
+    keyLine.kind = Kind::Key;
+    keyLine.inGroup = true;
+    keyLine.group = std::string(group);
+    keyLine.key = std::string(key);
+    keyLine.text = keyLine.key + " = ";
+    keyLine.valueBegin = keyLine.text.size();
+    keyLine.text += value;
+    keyLine.valueEnd = keyLine.text.size();
+    keyLine.ending = newline();
+
+    // After the last key of the group's last section, so that comments and blank lines that
+    // lead into the next section stay with it; right after the group line if it has no keys.
+    std::size_t insertAt = 0;
+    bool found = false;
+    for (std::size_t i = m_lines.size(); i-- > 0;) {
+        if (m_lines[i].kind == Kind::Group && m_lines[i].group == group) {
+            insertAt = i + 1;
+            for (std::size_t j = i + 1; j < m_lines.size() && m_lines[j].kind != Kind::Group; ++j) {
+                if (m_lines[j].kind == Kind::Key)
+                    insertAt = j + 1;
+            }
+            found = true;
+            break;
+        }
+    }
+    if (found) {
+        insertLine(insertAt, std::move(keyLine));
+        return;
+    }
+
+    // A new group at the end, set off by a blank line from what comes before.
+    if (!m_lines.empty() && m_lines.back().kind != Kind::Blank) {
+        Line blank;
+        blank.kind = Kind::Blank;
+        blank.ending = newline();
+        insertLine(m_lines.size(), std::move(blank));
+    }
+    Line groupLine;
+    groupLine.kind = Kind::Group;
+    groupLine.group = std::string(group);
+    groupLine.text = "[" + groupLine.group + "]";
+    groupLine.ending = newline();
+    insertLine(m_lines.size(), std::move(groupLine));
+    insertLine(m_lines.size(), std::move(keyLine));
+}
+
+// ---- Value forms -----------------------------------------------------------------------------
+
+bool SettingsFile::isStorableGroup(std::string_view group)
+{
+    return !hasLineBreakOrNul(group) && !hasBlankEnds(group);
+}
+
+bool SettingsFile::isStorableKey(std::string_view key)
+{
+    return !key.empty() && !hasLineBreakOrNul(key) && !hasBlankEnds(key)
+        && key.find('=') == std::string_view::npos
+        && key.front() != '[' && key.front() != '#' && key.front() != ';'
+        && key.substr(0, utf8Bom.size()) != utf8Bom;
+}
+
+bool SettingsFile::isStorableValue(std::string_view value)
+{
+    return !hasLineBreakOrNul(value) && !hasBlankEnds(value);
+}
+
+bool SettingsFile::parseBool(std::string_view text, bool& out)
+{
+    const std::string_view t = trimmed(text);
+    for (const BoolSpelling& s : boolSpellings) {
+        if (equalsIgnoringCase(t, s.on)) {
+            out = true;
+            return true;
+        }
+        if (equalsIgnoringCase(t, s.off)) {
+            out = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SettingsFile::parseInt(std::string_view text, int& out)
+{
+    std::string_view t = trimmed(text);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty())
+        return false;
+    // Accumulated as a magnitude in 64 bits and checked per digit, so that "99999999999999999999"
+    // is out of range rather than wrapped; INT_MIN's magnitude is one more than INT_MAX.
+    const std::int64_t limit = negative ? -std::int64_t(INT_MIN) : std::int64_t(INT_MAX);
+    std::int64_t magnitude = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    out = int(negative ? -magnitude : magnitude);
+    return true;
+}
+
+std::string SettingsFile::spellBool(bool value, const std::optional<std::string>& oldText)
+{
+    if (oldText) {
+        const std::string_view old = trimmed(*oldText);
+        for (const BoolSpelling& s : boolSpellings) {
+            if (equalsIgnoringCase(old, s.on) || equalsIgnoringCase(old, s.off))
+                return std::string(value ? s.on : s.off);
+        }
+    }
+    return value ? "true" : "false";
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string* error)
+{
+    m_lines.clear();
+    m_existed = false;
+    m_mode = newFileMode;
+
+    if (path.find('\0') != std::string::npos) {
+        setError(error, path.c_str(), "file name holds a NUL character");
+        return LoadStatus::Unreadable;
+    }
+
+    // Non-blocking, so that a FIFO put where the file should be cannot hang the caller; it
+    // is then turned away as not a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return LoadStatus::Missing;
+        setError(error, path, "cannot open", errno);
+        return LoadStatus::Unreadable;
+    }
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setError(error, path, "cannot read", errno);
+        ::close(fd);
+        return LoadStatus::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, path, "not a regular file");
+        ::close(fd);
+        return LoadStatus::Unreadable;
+    }
+
+    // The size from fstat may be stale or a lie (a file growing meanwhile); the bound is
+    // kept on the bytes actually read.
+    std::string bytes;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(error, path, "cannot read", errno);
+            ::close(fd);
+            return LoadStatus::Unreadable;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + std::size_t(n) > maxFileSize) {
+            setError(error, path, "larger than 1 MiB, not a settings file");
+            ::close(fd);
+            return LoadStatus::Unreadable;
+        }
+        bytes.append(chunk, std::size_t(n));
+    }
+    ::close(fd);
+
+    parse(bytes);
+    m_existed = true;
+    m_mode = unsigned(st.st_mode) & 07777u;
+    return LoadStatus::Loaded;
+}
+
+// The atomic replace behind SETUP_SET_Manager::flush(); the concept is described there.
+// Order matters: the data is fsync'ed before the rename, or a crash soon after could leave
+// the new name on blocks never written (an empty or cut-short file); the directory is
+// fsync'ed after it, or the rename itself could be lost. A crash between mkostemp and rename
+// leaves a ".<name>.XXXXXX" file behind, which nothing reads. A symbolic link at the path is
+// followed, so that the link stays and its target is replaced.
+bool SettingsFile::save(const std::string& path, std::string* error) const
+{
+    const std::string bytes = toBytes();
+    if (bytes.size() > maxFileSize) {
+        setError(error, path, "would grow beyond 1 MiB, not written");
+        return false;
+    }
+
+    if (path.find('\0') != std::string::npos) {
+        setError(error, path.c_str(), "file name holds a NUL character");
+        return false;
+    }
+
+    std::string target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) {
+            setError(error, path, "cannot follow the symbolic link", errno);
+            return false;
+        }
+        target = resolved;
+        std::free(resolved);
+    }
+
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(prefix.size());
+    if (name.empty() || name == "." || name == "..") {
+        setError(error, path, "not a file name");
+        return false;
+    }
+    const std::string directory = prefix.empty() ? std::string(".") : prefix;
+
+    std::string temporary = prefix + "." + name + ".XXXXXX";
+    // Close-on-exec: the plug-in starts shell commands, which must not inherit the file.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, path, ("cannot create a temporary file in " + directory).c_str(), errno);
+        return false;
+    }
+
+    auto fail = [&](const char* what, int err, int openFd) {
+        setError(error, path, what, err);
+        if (openFd >= 0)
+            ::close(openFd);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("cannot write", errno, fd);
+        }
+        done += std::size_t(n);
+    }
+    if (::fchmod(fd, m_existed ? m_mode : newFileMode) != 0)
+        return fail("cannot set the file mode", errno, fd);
+    if (::fsync(fd) != 0)
+        return fail("cannot flush to disk", errno, fd);
+    // close() can report a deferred write error (network file systems).
+    if (::close(fd) != 0)
+        return fail("cannot write", errno, -1);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail("cannot replace the file", errno, -1);
+
+    // The new file is in place now; what remains only makes the rename survive a crash.
+    // Some file systems cannot sync a directory and say EINVAL; there is nothing more to do.
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        setError(error, path, "saved, but cannot open its directory to flush it", errno);
+        return false;
+    }
+    if (::fsync(dirFd) != 0 && errno != EINVAL) {
+        setError(error, path, "saved, but cannot flush its directory to disk", errno);
+        ::close(dirFd);
+        return false;
+    }
+    ::close(dirFd);
+    return true;
+}

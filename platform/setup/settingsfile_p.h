@@ -1,0 +1,92 @@
+#ifndef SETTINGSFILE_P_H
+#define SETTINGSFILE_P_H
+
+// Internal to the settings API: the INI-style file as a list of lines, shared by
+// SETUP_SET_Manager and ZConfig. Works on UTF-8 bytes; the public classes convert at their
+// edges. Not part of what the plug-in sees.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SettingsFile
+{
+public:
+    // A file larger than this is treated as unreadable (every read gives its default) and
+    // is never rewritten: a settings file of this platform holds a few dozen short lines, so
+    // anything bigger is not one of ours, and the bound keeps a stray large file from being
+    // pulled into memory.
+    static constexpr std::size_t maxFileSize = 1024 * 1024;
+
+    // Mode bits of a file that the store creates: readable by everyone, like any other
+    // configuration file in a home directory. Not narrowed by the umask, since reading the
+    // umask means changing it, and that is not safe while other threads may create files.
+    static constexpr unsigned newFileMode = 0644;
+
+    enum class LoadStatus { Loaded, Missing, Unreadable };
+
+    // Reads and parses the file at path. Missing and Unreadable leave an empty file behind
+    // (no lines); the error text says why for Unreadable.
+    LoadStatus load(const std::string& path, std::string* error = nullptr);
+
+    // Replaces the file at path with toBytes() atomically (temporary file, fsync, rename).
+    // Keeps the mode bits of the file last loaded from that path, if it existed.
+    bool save(const std::string& path, std::string* error) const;
+
+    void parse(std::string_view bytes);
+    std::string toBytes() const;
+    bool isEmpty() const { return m_lines.empty(); }
+
+    // The value of the last line that holds key in group, if any. Keys that come before
+    // the first group line belong to no group and are never found.
+    std::optional<std::string> value(std::string_view group, std::string_view key) const;
+
+    // Replaces the value on the line that value() would find, leaving the rest of that line
+    // (indentation, blanks around '=') as it was; otherwise adds "key = value" after the
+    // last key of the group's last section, or adds the group at the end of the file.
+    // Other lines are left untouched. The caller checks with isStorable*() first.
+    void setValue(std::string_view group, std::string_view key, std::string_view value);
+
+    // What can be written so that it reads back as written: no line breaks or NUL, no blanks
+    // at the ends (reads trim them), and for keys nothing that would make the line read as
+    // a group, a comment or a different key.
+    static bool isStorableGroup(std::string_view group);
+    static bool isStorableKey(std::string_view key);
+    static bool isStorableValue(std::string_view value);
+
+    // Value forms. Both return false, leaving out untouched, when the text does not parse.
+    static bool parseBool(std::string_view text, bool& out);
+    static bool parseInt(std::string_view text, int& out);
+
+    // The spelling for a bool written over oldText: the same pair as the old value when it
+    // was one of the accepted spellings ("yes" becomes "no", "1" becomes "0"), otherwise
+    // "true"/"false".
+    static std::string spellBool(bool value, const std::optional<std::string>& oldText);
+
+private:
+    enum class Kind { Other, Blank, Comment, Group, Key };
+
+    struct Line
+    {
+        std::string text;     // without its line ending
+        std::string ending;   // "\n", "\r\n", or "" for a last line without one
+        Kind kind { Kind::Other };
+        bool inGroup { false };  // Key lines: false before the first group line
+        std::string group;    // Group lines: the name; Key lines: the section's name
+        std::string key;      // Key lines
+        std::size_t valueBegin { 0 };  // Key lines: the value is text[valueBegin, valueEnd)
+        std::size_t valueEnd { 0 };
+    };
+
+    static Line parseLine(std::string text, std::string ending, bool first);
+    void insertLine(std::size_t at, Line line);
+    std::string newline() const;
+
+    std::vector<Line> m_lines;
+    bool m_existed { false };
+    unsigned m_mode { newFileMode };
+};
+
+#endif

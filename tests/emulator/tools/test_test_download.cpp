@@ -1,0 +1,183 @@
+// The stand-in download program: each mode, its usage errors and its detachment from the
+// standard streams.
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Starts the program with `args`; stdout goes to `stdoutFd` when given, else /dev/null.
+pid_t start(const std::vector<std::string>& args, int stdoutFd = -1)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv { const_cast<char*>(TEST_DOWNLOAD) };
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or -1 when the program has not ended within `timeoutMs`.
+int waitExit(pid_t pid, int timeoutMs = 10000)
+{
+    int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return -1;
+    pollfd p { pidfd, POLLIN, 0 };
+    int ready = poll(&p, 1, timeoutMs);
+    close(pidfd);
+    if (ready != 1)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int run(const std::vector<std::string>& args)
+{
+    return waitExit(start(args));
+}
+
+class TestDownload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/test-download-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        dir = pattern;
+        source = dir + "/source.png";
+        target = dir + "/weather.png";
+        record = dir + "/record";
+        for (int i = 0; i < 1001; ++i)
+            picture += char(i * 7);
+        std::ofstream(source, std::ios::binary) << picture;
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : { source, target, record })
+            unlink(f.c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string dir, source, target, record, picture;
+};
+
+TEST_F(TestDownload, Modes)
+{
+    const std::string url = "https://weather.example/minsk/2.png?a=1&b=2; c";
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+        bool written;
+        size_t size;
+    } rows[] = {
+        { "record only", {}, 0, false, 0 },
+        { "png copies the file", { "--png", source }, 0, true, picture.size() },
+        { "fail writes nothing", { "--fail", "--png", source }, 3, false, 0 },
+        { "half writes the first half", { "--half", source }, 0, true, picture.size() / 2 },
+        { "slow writes it all in the end", { "--slow", "0.05", "--png", source }, 0, true, picture.size() },
+        { "hang then copy", { "--hang", "0.01", "--png", source }, 0, true, picture.size() },
+        { "missing source", { "--png", dir + "/none.png" }, 1, false, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unlink(target.c_str());
+        unlink(record.c_str());
+        std::vector<std::string> args { "--record", record };
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back(target);
+        args.push_back(url);
+        EXPECT_EQ(run(args), row.status);
+
+        std::string expected;
+        for (const std::string& a : args)
+            expected += a + '\0';
+        EXPECT_EQ(readFile(record), expected);
+        EXPECT_EQ(exists(target), row.written);
+        if (row.written) {
+            EXPECT_EQ(readFile(target), picture.substr(0, row.size));
+        }
+    }
+}
+
+TEST_F(TestDownload, UsageErrorsAreRecorded)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* error;
+    } rows[] = {
+        { "unknown option", { "--bogus", "T", "U" }, "error: unknown option --bogus\n" },
+        { "missing URL", { "T" }, "error: missing TARGET or URL\n" },
+        { "too many arguments", { "T", "U", "V" }, "error: too many arguments: expected TARGET URL\n" },
+        { "hang beyond the bound", { "--hang", "31", "T", "U" }, "error: option --hang: '31' is not a number of seconds from 0 to 30\n" },
+        { "slow without a file", { "--slow", "1", "T", "U" }, "error: --slow needs --png or --half\n" },
+        { "option without value", { "--png" }, "error: option --png needs a value\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unlink(record.c_str());
+        std::vector<std::string> args { "--record", record };
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        EXPECT_EQ(run(args), 2);
+        EXPECT_EQ(readFile(record), row.error);
+    }
+    EXPECT_EQ(run({ "--bogus" }), 2);
+}
+
+// A background job must not keep a test's pipe open while it runs.
+TEST_F(TestDownload, LeavesItsStandardStreamsAtOnce)
+{
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    pid_t pid = start({ "--hang", "30", target, "https://x/" }, out[1]);
+    close(out[1]);
+    pollfd p { out[0], POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    char c;
+    EXPECT_EQ(read(out[0], &c, 1), 0);
+    EXPECT_EQ(waitExit(pid, 0), -1) << "the program should still be hanging";
+    kill(pid, SIGKILL);
+    waitExit(pid);
+    close(out[0]);
+}
+
+} // namespace

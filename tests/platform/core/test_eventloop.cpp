@@ -1,0 +1,351 @@
+// Posted events, nested loops, the idle hook, the virtual clock's jumps and socket notifiers.
+
+#include "testobjects.h"
+
+#include "messagecapture.h"
+#include "signalspy.h"
+
+#include <qevent.h>
+#include <qeventloop.h>
+#include <qsocketnotifier.h>
+#include <qtimer.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Records the custom events it receives; the event value identifies each one.
+class Sink : public QObject
+{
+public:
+    explicit Sink(std::vector<int>* log = nullptr) : m_log(log) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() < QEvent::User)
+            return QObject::event(e);
+        const int value = int(reinterpret_cast<intptr_t>(static_cast<QCustomEvent*>(e)->data()));
+        (m_log ? *m_log : m_own).push_back(value);
+        if (m_onEvent)
+            m_onEvent(value);
+        return true;
+    }
+    std::vector<int>* m_log;
+    std::vector<int> m_own;
+    std::function<void(int)> m_onEvent;
+};
+
+QCustomEvent* custom(int value, int type = QEvent::User)
+{
+    return new QCustomEvent(QEvent::Type(type), reinterpret_cast<void*>(intptr_t(value)));
+}
+
+class EventLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loop->setClockMode(QEventLoop::Virtual);
+        loop->setIdleHandler({});
+        loop->setMaxIdleWait(-1);
+    }
+    void TearDown() override
+    {
+        loop->setIdleHandler({});
+        loop->setMaxIdleWait(-1);
+        loop->setClockMode(QEventLoop::Virtual);
+        QEventLoop::sendPostedEvents();
+    }
+    QEventLoop* loop { QEventLoop::instance() };
+};
+
+TEST_F(EventLoopTest, PostedEventsArriveInOrderFromTheLoopNotBefore)
+{
+    Sink a, b;
+    std::vector<int> log;
+    a.m_log = b.m_log = &log;
+    QEventLoop::postEvent(&a, custom(1));
+    QEventLoop::postEvent(&b, custom(2));
+    QEventLoop::postEvent(&a, custom(3));
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(loop->hasPendingEvents());
+    loop->processEvents();
+    EXPECT_EQ(log, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_FALSE(loop->hasPendingEvents());
+}
+
+TEST_F(EventLoopTest, EventsPostedDuringDeliveryWaitForTheNextPass)
+{
+    Sink s;
+    s.m_onEvent = [&](int v) { if (v < 3) QEventLoop::postEvent(&s, custom(v + 1)); };
+    QEventLoop::postEvent(&s, custom(1));
+    loop->processEvents();
+    EXPECT_EQ(s.m_own, (std::vector<int> { 1 }));
+    loop->processEvents();
+    loop->processEvents();
+    EXPECT_EQ(s.m_own, (std::vector<int> { 1, 2, 3 }));
+}
+
+TEST_F(EventLoopTest, EventsForADeletedReceiverAreDropped)
+{
+    Sink* gone = new Sink;
+    Sink kept;
+    QEventLoop::postEvent(gone, custom(1));
+    QEventLoop::postEvent(&kept, custom(2));
+    delete gone;   // under ASan: the queued event is freed, never delivered
+    loop->processEvents();
+    EXPECT_EQ(kept.m_own, (std::vector<int> { 2 }));
+}
+
+TEST_F(EventLoopTest, SendPostedEventsByReceiverAndType)
+{
+    Sink a, b;
+    QEventLoop::postEvent(&a, custom(1, QEvent::User));
+    QEventLoop::postEvent(&a, custom(2, QEvent::User + 1));
+    QEventLoop::postEvent(&b, custom(3, QEvent::User));
+    QEventLoop::sendPostedEvents(&a, QEvent::User + 1);
+    EXPECT_EQ(a.m_own, (std::vector<int> { 2 }));
+    QEventLoop::sendPostedEvents(&a);
+    EXPECT_EQ(a.m_own, (std::vector<int> { 2, 1 }));
+    EXPECT_TRUE(b.m_own.empty());
+    QEventLoop::sendPostedEvents();
+    EXPECT_EQ(b.m_own, (std::vector<int> { 3 }));
+}
+
+TEST_F(EventLoopTest, PendingEventsCanBeFoundAndCoalesced)
+{
+    Sink s;
+    EXPECT_FALSE(loop->hasPendingEvent(&s, QEvent::User));
+    QEventLoop::postEvent(&s, custom(1));
+    ASSERT_TRUE(loop->hasPendingEvent(&s, QEvent::User));
+    // Coalescing in place: change the queued event instead of posting another.
+    static_cast<QCustomEvent*>(loop->pendingEvent(&s, QEvent::User))->setData(reinterpret_cast<void*>(intptr_t(9)));
+    loop->processEvents();
+    EXPECT_EQ(s.m_own, (std::vector<int> { 9 }));
+
+    QEventLoop::postEvent(&s, custom(5));
+    QEventLoop::removePostedEvents(&s, QEvent::User);
+    loop->processEvents();
+    EXPECT_EQ(s.m_own, (std::vector<int> { 9 }));
+}
+
+TEST_F(EventLoopTest, NestedLoopRunsTimersAndExitLoopEndsOnlyTheInnermost)
+{
+    std::vector<std::string> log;
+    QTimer opener, ticker, closer;
+    Receiver onOpen, onTick, onClose;
+    int levelInNested = 0;
+    onOpen.m_hook = [&] {
+        log.push_back("open");
+        ticker.start(100);
+        closer.start(350, true);
+        const int result = loop->enterLoop();
+        log.push_back("closed:" + std::to_string(result));
+        ticker.stop();
+        loop->exitLoop();   // now ends the outer loop
+    };
+    onTick.m_hook = [&] { log.push_back("tick"); levelInNested = loop->loopLevel(); };
+    onClose.m_hook = [&] { log.push_back("close"); loop->exitLoop(); };
+    QObject::connect(&opener, SIGNAL(timeout()), &onOpen, SLOT(onPing()));
+    QObject::connect(&ticker, SIGNAL(timeout()), &onTick, SLOT(onPing()));
+    QObject::connect(&closer, SIGNAL(timeout()), &onClose, SLOT(onPing()));
+    opener.start(10, true);
+
+    EXPECT_EQ(loop->loopLevel(), 0);
+    EXPECT_EQ(loop->enterLoop(), 0);
+    EXPECT_EQ(loop->loopLevel(), 0);
+    EXPECT_EQ(levelInNested, 2);
+    EXPECT_EQ(log, (std::vector<std::string> { "open", "tick", "tick", "tick", "close", "closed:0" }));
+}
+
+TEST_F(EventLoopTest, ExitEndsEveryLevelWithItsCode)
+{
+    QTimer opener, quitter;
+    Receiver onOpen, onQuit;
+    bool returnedFromNested = false;
+    onOpen.m_hook = [&] { quitter.start(5, true); loop->enterLoop(); returnedFromNested = true; };
+    onQuit.m_hook = [&] { loop->exit(3); };
+    QObject::connect(&opener, SIGNAL(timeout()), &onOpen, SLOT(onPing()));
+    QObject::connect(&quitter, SIGNAL(timeout()), &onQuit, SLOT(onPing()));
+    opener.start(5, true);
+    EXPECT_EQ(loop->exec(), 3);
+    EXPECT_TRUE(returnedFromNested);
+    EXPECT_EQ(loop->loopLevel(), 0);
+
+    // exit() outside a loop is ignored, and a finished exec() leaves no state behind.
+    loop->exit(9);
+    QTimer::singleShot(5, &onQuit, SLOT(onPing()));
+    EXPECT_EQ(loop->exec(), 3);
+}
+
+TEST_F(EventLoopTest, VirtualLoopJumpsToTheNextTimerWithoutWaiting)
+{
+    const long long start = loop->now();
+    QTimer timer;
+    Receiver r;
+    r.m_hook = [&] { loop->exitLoop(); };
+    QObject::connect(&timer, SIGNAL(timeout()), &r, SLOT(onPing()));
+    timer.start(60 * 60000, true);
+    loop->enterLoop();
+    EXPECT_EQ(loop->now() - start, 60LL * 60000);
+}
+
+TEST_F(EventLoopTest, LoopWithNothingToWaitForWarnsOnceAndReturns)
+{
+    MessageCapture capture;
+    EXPECT_EQ(loop->enterLoop(), 0);
+    ASSERT_EQ(capture.count(), 1);
+    EXPECT_TRUE(capture.contains("nothing to wait for"));
+
+    capture.clear();
+    loop->setClockMode(QEventLoop::Real);
+    EXPECT_EQ(loop->enterLoop(), 0);
+    EXPECT_EQ(capture.count(), 1);
+}
+
+TEST_F(EventLoopTest, IdleHandlerRunsInTheInnermostLoop)
+{
+    std::vector<int> levels;
+    int step = 0;
+    loop->setIdleHandler([&] {
+        levels.push_back(loop->loopLevel());
+        ++step;
+        if (step == 2)
+            loop->enterLoop();   // like a script command that opens a modal screen
+        else if (step == 4 || step == 5)
+            loop->exitLoop();
+    });
+    loop->enterLoop();
+    EXPECT_EQ(levels, (std::vector<int> { 1, 1, 2, 2, 1 }));
+}
+
+TEST_F(EventLoopTest, IdleHandlerWaitsForPostedEventsAndDueTimers)
+{
+    Sink s;
+    QTimer timer;
+    SignalSpy fired(&timer, SIGNAL(timeout()));
+    std::vector<std::string> log;
+    loop->setIdleHandler([&] {
+        log.push_back("idle:" + std::to_string(s.m_own.size()) + ":" + std::to_string(fired.count()));
+        if (log.size() == 1) {
+            QEventLoop::postEvent(&s, custom(1));
+            timer.start(0, true);
+        } else {
+            loop->exitLoop();
+        }
+    });
+    loop->enterLoop();
+    EXPECT_EQ(log, (std::vector<std::string> { "idle:0:0", "idle:1:1" }));
+}
+
+TEST_F(EventLoopTest, AdvanceClockDeliversPostedEventsBetweenTicks)
+{
+    std::vector<int> log;
+    Sink s(&log);
+    QTimer timer;
+    Receiver r;
+    int tick = 0;
+    r.m_hook = [&] { ++tick; log.push_back(-tick); QEventLoop::postEvent(&s, custom(tick)); };
+    QObject::connect(&timer, SIGNAL(timeout()), &r, SLOT(onPing()));
+    timer.start(10);
+    loop->advanceClock(30);
+    EXPECT_EQ(log, (std::vector<int> { -1, 1, -2, 2, -3, 3 }));
+}
+
+TEST_F(EventLoopTest, AdvanceClockFromInsideANestedLoop)
+{
+    // The emulator's script runner advances the clock from the idle handler, also while a
+    // modal loop runs.
+    const long long start = loop->now();
+    QTimer ticker;
+    SignalSpy ticks(&ticker, SIGNAL(timeout()));
+    ticker.start(1000);
+    int step = 0;
+    loop->setIdleHandler([&] {
+        switch (step++) {
+        case 0: loop->enterLoop(); loop->exitLoop(); break;
+        case 1: loop->advanceClock(5000); break;
+        default: loop->exitLoop(); break;
+        }
+    });
+    loop->enterLoop();
+    EXPECT_EQ(ticks.count(), 5);
+    EXPECT_EQ(loop->now() - start, 5000);
+}
+
+TEST_F(EventLoopTest, ClockNeverGoesBackAcrossModeSwitches)
+{
+    loop->advanceClock(123456);
+    const long long t = loop->now();
+    loop->setClockMode(QEventLoop::Real);
+    EXPECT_GE(loop->now(), t);
+    loop->setClockMode(QEventLoop::Virtual);
+    EXPECT_GE(loop->now(), t);
+}
+
+class PipeTest : public EventLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        EventLoopTest::SetUp();
+        ASSERT_EQ(::pipe(fds), 0);
+    }
+    void TearDown() override
+    {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        EventLoopTest::TearDown();
+    }
+    int fds[2] { -1, -1 };
+};
+
+TEST_F(PipeTest, ReadNotifierFiresWhenDataIsWaiting)
+{
+    QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+    SignalSpy spy(&notifier, SIGNAL(activated(int)));
+    loop->processEvents();
+    EXPECT_EQ(spy.count(), 0);
+
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    loop->processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.arg<int>(0, 0), fds[0]);
+
+    notifier.setEnabled(false);
+    loop->processEvents();
+    EXPECT_EQ(spy.count(), 1);
+    notifier.setEnabled(true);
+    loop->processEvents();
+    EXPECT_EQ(spy.count(), 2);   // level-triggered: still unread
+}
+
+TEST_F(PipeTest, RealClockLoopWakesForADescriptor)
+{
+    loop->setClockMode(QEventLoop::Real);
+    QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+    Receiver r;
+    r.m_hook = [&] { char c; (void)::read(fds[0], &c, 1); loop->exitLoop(); };
+    QObject::connect(&notifier, SIGNAL(activated(int)), &r, SLOT(onPing()));
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    loop->enterLoop();
+    EXPECT_EQ(r.m_calls, 1);
+}
+
+TEST_F(PipeTest, NotifierDeletedByAnotherNotifiersSlotIsNotActivated)
+{
+    QSocketNotifier first(fds[0], QSocketNotifier::Read);
+    QSocketNotifier* second = new QSocketNotifier(fds[0], QSocketNotifier::Read);
+    Receiver r;
+    r.m_hook = [&] { delete second; second = nullptr; };
+    QObject::connect(&first, SIGNAL(activated(int)), &r, SLOT(onPing()));
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    loop->processEvents();
+    EXPECT_EQ(r.m_calls, 1);
+    EXPECT_EQ(second, nullptr);
+}
+
+} // namespace

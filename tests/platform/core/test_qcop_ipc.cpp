@@ -1,0 +1,656 @@
+// QCop between processes: the server in this process, clients in other processes (the peer
+// program, the qcop tool) or raw sockets that speak the wire format by hand.
+
+#include "qcop_ipc_support.h"
+
+#include <qcopchannel_qws.h>
+#include <qcopframe_p.h>
+#include <qcopserver.h>
+#include <qdatastream.h>
+#include <qiodevice.h>
+#include <qstring.h>
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace qcoptest;
+
+namespace {
+
+const unsigned char kNubeskoPayload[18] = { 0x00, 0x00, 0x00, 0x0E, 0x00, 0x4E, 0x00, 0x75, 0x00,
+                                            0x62, 0x00, 0x65, 0x00, 0x73, 0x00, 0x6B, 0x00, 0x6F };
+
+std::string bytesOf(const QByteArray& a)
+{
+    return a.isNull() ? std::string() : std::string(a.data(), a.size());
+}
+
+// ---- warnings -----------------------------------------------------------------------------
+
+std::vector<std::string>* g_warnings = nullptr;
+
+void collectWarning(QtMsgType type, const char* text)
+{
+    if (type == QtWarningMsg && g_warnings)
+        g_warnings->push_back(text);
+}
+
+// Collects qWarning output while it lives.
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        g_warnings = &lines;
+        m_previous = qInstallMsgHandler(collectWarning);
+    }
+    ~WarningCapture()
+    {
+        qInstallMsgHandler(m_previous);
+        g_warnings = nullptr;
+    }
+    int count(const char* part) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    std::vector<std::string> lines;
+
+private:
+    QtMsgHandler m_previous { nullptr };
+};
+
+// ---- child processes ----------------------------------------------------------------------
+
+// A program run with its stderr captured; the environment is this process's with overrides
+// (a null value unsets the variable).
+class Process
+{
+public:
+    using Env = std::vector<std::pair<std::string, const char*>>;
+
+    Process(const std::vector<std::string>& args, const Env& env = {})
+    {
+        int err[2];
+        if (pipe2(err, O_CLOEXEC) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            for (const auto& e : env) {
+                if (e.second)
+                    setenv(e.first.c_str(), e.second, 1);
+                else
+                    unsetenv(e.first.c_str());
+            }
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(err[1], 2);
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(err[1]);
+        m_err = err[0];
+        fcntl(m_err, F_SETFL, O_NONBLOCK);
+    }
+    ~Process()
+    {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_err >= 0)
+            close(m_err);
+    }
+
+    // True once the process has ended; drains its stderr as it goes.
+    bool poll()
+    {
+        drain();
+        if (m_exited || m_pid <= 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_exited = true;
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            drain();
+        }
+        return m_exited;
+    }
+    // Waits (serving the event loop) for the end; the exit status, or -1 on timeout.
+    int wait(int timeoutMs = 10000)
+    {
+        if (!waitUntil([this] { return poll(); }, timeoutMs))
+            return -1;
+        return m_status;
+    }
+    const std::string& stderrText() const { return m_stderr; }
+    int stderrLines() const { return int(std::count(m_stderr.begin(), m_stderr.end(), '\n')); }
+
+private:
+    void drain()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while (m_err >= 0 && (n = read(m_err, buffer, sizeof buffer)) > 0)
+            m_stderr.append(buffer, size_t(n));
+    }
+
+    pid_t m_pid { -1 };
+    int m_err { -1 };
+    bool m_exited { false };
+    int m_status { -1 };
+    std::string m_stderr;
+};
+
+// ---- raw clients --------------------------------------------------------------------------
+
+int rawConnect(const char* path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void writeAll(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+std::string frame(QCopFrame::Type type, const char* channel, const char* msg = "", const QByteArray& data = {})
+{
+    QCopFrame f;
+    f.type = type;
+    f.channel = channel;
+    f.message = msg;
+    f.data = data;
+    std::string out;
+    f.encode(&out);
+    return out;
+}
+
+std::string lengthPrefix(Q_UINT32 size)
+{
+    return std::string { char(size >> 24), char(size >> 16), char(size >> 8), char(size) };
+}
+
+// A frame body written field by field, for frames that encode() would refuse to make.
+std::string rawFrame(Q_UINT8 type, const char* channel, const char* msg, const std::string& extra = "")
+{
+    QByteArray body;
+    {
+        QDataStream stream(body, IO_WriteOnly);
+        stream << type << QCString(channel) << QCString(msg) << QByteArray();
+    }
+    std::string b = bytesOf(body) + extra;
+    return lengthPrefix(Q_UINT32(b.size())) + b;
+}
+
+// Whether the server has closed the connection: end of file or a reset, without blocking.
+bool closedByPeer(int fd)
+{
+    char c;
+    ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// Reads whole frames sent to a raw client, without blocking.
+std::vector<QCopFrame> readFrames(int fd, std::string* buffer)
+{
+    char chunk[65536];
+    ssize_t n;
+    while ((n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+        buffer->append(chunk, size_t(n));
+    std::vector<QCopFrame> frames;
+    QCopFrame f;
+    QCString error;
+    while (QCopFrame::take(buffer, QCopFrame::ToClient, &f, &error) == QCopFrame::Complete)
+        frames.push_back(f);
+    return frames;
+}
+
+class QCopIpcTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QEventLoop::instance()->setClockMode(QEventLoop::Real); }
+};
+
+// ---- the wire format ----------------------------------------------------------------------
+
+TEST_F(QCopIpcTest, FrameSurvivesByteByByteArrival)
+{
+    QByteArray data;
+    data.duplicate(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload);
+    std::string whole = frame(QCopFrame::Deliver, "EZX/HSFRAMEWORK", "activePlugIn()", data);
+
+    std::string buffer;
+    QCopFrame f;
+    QCString error;
+    for (size_t i = 0; i + 1 < whole.size(); ++i) {
+        buffer += whole[i];
+        ASSERT_EQ(QCopFrame::take(&buffer, QCopFrame::ToClient, &f, &error), QCopFrame::Incomplete) << "byte " << i;
+    }
+    buffer += whole.back();
+    ASSERT_EQ(QCopFrame::take(&buffer, QCopFrame::ToClient, &f, &error), QCopFrame::Complete);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(f.type, QCopFrame::Deliver);
+    EXPECT_EQ(f.channel, "EZX/HSFRAMEWORK");
+    EXPECT_EQ(f.message, "activePlugIn()");
+    EXPECT_EQ(bytesOf(f.data), bytesOf(data));
+}
+
+TEST_F(QCopIpcTest, OversizedMessageIsRefusedByTheEncoder)
+{
+    QByteArray big(int(QCopFrame::kMaxFrameBody));
+    QCopFrame f;
+    f.channel = "test/big";
+    f.data = big;
+    std::string out = "x";
+    EXPECT_FALSE(f.encode(&out));
+    EXPECT_EQ(out, "x");
+}
+
+// ---- the server's runtime directory --------------------------------------------------------
+
+TEST_F(QCopIpcTest, ServerLivesInAPrivateDirectoryAndCleansUp)
+{
+    char base[] = "/tmp/qcop-test-runtime-XXXXXX";
+    ASSERT_TRUE(mkdtemp(base));
+    const char* saved = getenv("XDG_RUNTIME_DIR");
+    std::string savedValue = saved ? saved : "";
+
+    struct Row {
+        const char* name;
+        const char* runtime;
+        std::string expectedPrefix;
+    } rows[] = {
+        { "runtime directory set", base, std::string(base) + "/nubesko-qcop-" },
+        { "runtime directory missing", "/nonexistent/runtime", "/tmp/nubesko-qcop-" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setenv("XDG_RUNTIME_DIR", row.runtime, 1);
+        std::string path, directory;
+        {
+            QCopServer server;
+            ASSERT_TRUE(server.isListening()) << server.errorString().data();
+            path = server.socketPath().data();
+            directory = path.substr(0, path.rfind('/'));
+            EXPECT_EQ(path.compare(0, row.expectedPrefix.size(), row.expectedPrefix), 0) << path;
+            ASSERT_NE(getenv("NUBESKO_QCOP_SOCKET"), nullptr);
+            EXPECT_EQ(path, getenv("NUBESKO_QCOP_SOCKET"));
+            struct stat info;
+            ASSERT_EQ(stat(directory.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+            EXPECT_EQ(info.st_uid, getuid());
+            ASSERT_EQ(stat(path.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        }
+        struct stat info;
+        EXPECT_NE(stat(path.c_str(), &info), 0);
+        EXPECT_NE(stat(directory.c_str(), &info), 0);
+        EXPECT_EQ(getenv("NUBESKO_QCOP_SOCKET"), nullptr);
+    }
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    rmdir(base);
+}
+
+// ---- messages between processes -----------------------------------------------------------
+
+TEST_F(QCopIpcTest, MessageFromAnotherProcessArrivesWithItsDataIntact)
+{
+    QCopServer server;
+    ASSERT_TRUE(server.isListening());
+    Recorder framework("EZX/HSFRAMEWORK");
+
+    Process peer({ QCOP_PEER, "payload" });
+    ASSERT_EQ(peer.wait(), 0) << peer.stderrText();
+    ASSERT_TRUE(waitUntil([&] { return framework.has("deactivePlugIn()"); })) << peer.stderrText();
+    ASSERT_EQ(framework.messages.size(), 1u);
+    EXPECT_EQ(bytesOf(framework.messages[0].data),
+              std::string(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload));
+}
+
+TEST_F(QCopIpcTest, ServerAndClientExchangeMessagesAndAnswerIsRegistered)
+{
+    QCopServer server;
+    ASSERT_TRUE(server.isListening());
+    Recorder inbox("test/server");
+
+    Process peer({ QCOP_PEER, "echo" });
+    ASSERT_TRUE(waitUntil([&] { return inbox.has("ready") || peer.poll(); })) << peer.stderrText();
+    ASSERT_TRUE(inbox.has("ready")) << peer.stderrText();
+    EXPECT_TRUE(QCopChannel::isRegistered("test/peer"));
+    EXPECT_FALSE(QCopChannel::isRegistered("test/nobody"));
+
+    QByteArray data;
+    data.duplicate("\x00\x01\x02\xff", 4);
+    ASSERT_TRUE(QCopChannel::send("test/peer", "ping", data));
+    ASSERT_TRUE(waitUntil([&] { return inbox.has("registered") || peer.poll(); })) << peer.stderrText();
+    ASSERT_TRUE(inbox.has("pong"));
+    EXPECT_EQ(bytesOf(inbox.find("pong")->data), bytesOf(data));
+    // The peer's answers to isRegistered: its server-side channel yes, an unknown one no.
+    EXPECT_EQ(bytesOf(inbox.find("registered")->data), std::string("\x01\x00", 2));
+
+    QCopChannel::send("test/peer", "quit");
+    EXPECT_EQ(peer.wait(), 0) << peer.stderrText();
+    EXPECT_TRUE(waitUntil([] { return !QCopChannel::isRegistered("test/peer"); }));
+}
+
+TEST_F(QCopIpcTest, SendFromServerReachesBothSidesButNotDuringSend)
+{
+    QCopServer server;
+    ASSERT_TRUE(server.isListening());
+    Recorder local("test/both");
+    int fd = rawConnect(server.socketPath().data());
+    ASSERT_GE(fd, 0);
+    // Frames are served in order: once the marker is known, so is test/both.
+    writeAll(fd, frame(QCopFrame::Register, "test/both") + frame(QCopFrame::Register, "test/marker"));
+    ASSERT_TRUE(waitUntil([] { return QCopChannel::isRegistered("test/marker"); }));
+
+    QCopChannel::send("test/both", "hello");
+    EXPECT_TRUE(local.messages.empty());
+    std::string buffer;
+    std::vector<QCopFrame> received;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QCopFrame& f : readFrames(fd, &buffer))
+            received.push_back(f);
+        return local.has("hello") && !received.empty();
+    }));
+    EXPECT_EQ(received[0].type, QCopFrame::Deliver);
+    EXPECT_EQ(received[0].channel, "test/both");
+    EXPECT_EQ(received[0].message, "hello");
+    EXPECT_EQ(local.messages.size(), 1u);
+    close(fd);
+}
+
+TEST_F(QCopIpcTest, ClientWithoutServerFallsBackToInProcessDelivery)
+{
+    Process peer({ QCOP_PEER, "fallback" }, { { "NUBESKO_QCOP_SOCKET", "/nonexistent/qcop/socket" } });
+    EXPECT_EQ(peer.wait(), 0) << peer.stderrText();
+    EXPECT_EQ(peer.stderrLines(), 1) << peer.stderrText();
+    EXPECT_NE(peer.stderrText().find("cannot connect"), std::string::npos) << peer.stderrText();
+}
+
+TEST_F(QCopIpcTest, IsRegisteredGivesUpOnAServerThatDoesNotAnswer)
+{
+    // A listening socket that nobody serves: connect succeeds, the question stays unanswered.
+    char directory[] = "/tmp/qcop-test-mute-XXXXXX";
+    ASSERT_TRUE(mkdtemp(directory));
+    std::string path = std::string(directory) + "/socket";
+    int mute = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(mute, 4), 0);
+
+    Process peer({ QCOP_PEER, "query", "test/anything" }, { { "NUBESKO_QCOP_SOCKET", path.c_str() } });
+    EXPECT_EQ(peer.wait(), 11) << peer.stderrText();
+    EXPECT_NE(peer.stderrText().find("did not answer"), std::string::npos) << peer.stderrText();
+
+    close(mute);
+    unlink(path.c_str());
+    rmdir(directory);
+}
+
+// ---- peers that misbehave -----------------------------------------------------------------
+
+TEST_F(QCopIpcTest, MalformedFrameDropsOnlyThatClient)
+{
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool closeAfter;
+    } rows[] = {
+        { "unknown type", rawFrame(99, "test/good", "x"), false },
+        { "type meant for clients", rawFrame(QCopFrame::Deliver, "test/good", "x"), false },
+        { "oversized length", lengthPrefix(0x7fffffff) + std::string(16, 'A'), false },
+        { "length beyond the limit by one", lengthPrefix(QCopFrame::kMaxFrameBody + 1) + std::string(1, char(QCopFrame::Send)), false },
+        { "trailing bytes", rawFrame(QCopFrame::Send, "test/good", "x", "!"), false },
+        { "field longer than the body", lengthPrefix(13) + std::string { char(QCopFrame::Send), 0, 0, 0x10, 0 } + std::string(8, '\0'), false },
+        { "empty channel", rawFrame(QCopFrame::Send, "", "x"), false },
+        { "too short for a frame", lengthPrefix(2) + std::string { char(QCopFrame::Send), 0 }, false },
+        { "truncated then closed", rawFrame(QCopFrame::Send, "test/good", "x").substr(0, 12), true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QCopServer server;
+        ASSERT_TRUE(server.isListening());
+        Recorder local("test/good");
+        int good = rawConnect(server.socketPath().data());
+        int bad = rawConnect(server.socketPath().data());
+        ASSERT_GE(good, 0);
+        ASSERT_GE(bad, 0);
+        writeAll(good, frame(QCopFrame::Register, "test/fromserver"));
+        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 2 && QCopChannel::isRegistered("test/fromserver"); }));
+
+        WarningCapture warnings;
+        writeAll(bad, row.bytes);
+        if (row.closeAfter)
+            close(bad);
+        ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 1; }));
+        if (!row.closeAfter) {
+            EXPECT_TRUE(waitUntil([&] { return closedByPeer(bad); }));
+            close(bad);
+        }
+        EXPECT_EQ(warnings.lines.size(), 1u);
+        EXPECT_EQ(warnings.count("dropped client"), 1);
+
+        // The other client still sends and receives, and nothing reached the server's channel
+        // from the bad one.
+        EXPECT_TRUE(local.messages.empty());
+        writeAll(good, frame(QCopFrame::Send, "test/good", "still here"));
+        ASSERT_TRUE(waitUntil([&] { return local.has("still here"); }));
+        QCopChannel::send("test/fromserver", "and you");
+        std::string buffer;
+        std::vector<QCopFrame> received;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QCopFrame& f : readFrames(good, &buffer))
+                received.push_back(f);
+            return !received.empty();
+        }));
+        EXPECT_EQ(received[0].message, "and you");
+        close(good);
+    }
+}
+
+TEST_F(QCopIpcTest, ClientThatStopsReadingIsDropped)
+{
+    QCopServer server;
+    ASSERT_TRUE(server.isListening());
+    int idle = rawConnect(server.socketPath().data());
+    ASSERT_GE(idle, 0);
+    writeAll(idle, frame(QCopFrame::Register, "test/flood"));
+    ASSERT_TRUE(waitUntil([] { return QCopChannel::isRegistered("test/flood"); }));
+
+    WarningCapture warnings;
+    QByteArray chunk(60 * 1024);
+    // The socket buffer and the server's backlog together hold a few megabytes at most.
+    for (int i = 0; i < 400 && server.clientCount() > 0; ++i)
+        QCopChannel::send("test/flood", "chunk", chunk);
+    EXPECT_EQ(server.clientCount(), 0);
+    EXPECT_EQ(warnings.count("not reading"), 1);
+    EXPECT_FALSE(QCopChannel::isRegistered("test/flood"));
+    close(idle);
+}
+
+TEST_F(QCopIpcTest, PeerOfAnotherUserIsRefused)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    QCopServer server;
+    ASSERT_TRUE(server.isListening());
+    // Open the directory and the socket to everyone, so that only the credential check stands
+    // between the other user and the server.
+    std::string path = server.socketPath().data();
+    chmod(path.substr(0, path.rfind('/')).c_str(), 0755);
+    chmod(path.c_str(), 0777);
+
+    WarningCapture warnings;
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        int fd = rawConnect(path.c_str());
+        if (fd < 0)
+            _exit(2);
+        pollfd p { fd, POLLIN, 0 };
+        if (poll(&p, 1, 5000) != 1)
+            _exit(1);
+        char c;
+        ssize_t n = recv(fd, &c, 1, 0);
+        _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
+    }
+    int status = -1;
+    ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not closed, 2: connect failed, 3: setuid failed";
+    EXPECT_EQ(warnings.count("refused a connection from uid 65534"), 1);
+    EXPECT_EQ(server.clientCount(), 0);
+}
+
+// ---- the qcop tool ------------------------------------------------------------------------
+
+TEST_F(QCopIpcTest, QcopToolWithoutEmulatorFailsWithOneLine)
+{
+    // A socket file that nobody listens on any more: the connection is refused.
+    char directory[] = "/tmp/qcop-test-stale-XXXXXX";
+    ASSERT_TRUE(mkdtemp(directory));
+    std::string stale = std::string(directory) + "/socket";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* variable;
+        const char* expected;
+    } rows[] = {
+        { "variable unset", { QCOP_TOOL, "EZX/System", "LCDOn" }, nullptr, "NUBESKO_QCOP_SOCKET is not set" },
+        { "socket missing", { QCOP_TOOL, "--socket", "/nonexistent/socket", "EZX/System", "LCDOn" }, nullptr, "/nonexistent/socket" },
+        { "variable names a missing socket", { QCOP_TOOL, "EZX/System", "LCDOn" }, "/nonexistent/socket", "/nonexistent/socket" },
+        { "connection refused", { QCOP_TOOL, "--socket", stale, "EZX/System", "LCDOn" }, nullptr, "refused" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Process qcop(row.args, { { "NUBESKO_QCOP_SOCKET", row.variable } });
+        EXPECT_EQ(qcop.wait(), 1);
+        EXPECT_EQ(qcop.stderrLines(), 1) << qcop.stderrText();
+        EXPECT_NE(qcop.stderrText().find(row.expected), std::string::npos) << qcop.stderrText();
+    }
+    unlink(stale.c_str());
+    rmdir(directory);
+}
+
+TEST_F(QCopIpcTest, QcopToolRejectsUsageErrors)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* expected;
+    } rows[] = {
+        { "no arguments", {}, "CHANNEL and MESSAGE" },
+        { "channel only", { "EZX/System" }, "CHANNEL and MESSAGE" },
+        { "empty channel", { "", "LCDOn" }, "CHANNEL is empty" },
+        { "missing argument", { "EZX/HSFRAMEWORK", "activePlugIn(QString)" }, "takes 1 argument(s), 0 given" },
+        { "argument too many", { "EZX/System", "LCDOn", "extra" }, "takes 0 argument(s), 1 given" },
+        { "unsupported type", { "test/x", "msg(double)", "1.5" }, "'double' is not supported" },
+        { "not an int", { "test/x", "msg(int)", "12abc" }, "argument 1 '12abc' is not an int" },
+        { "int out of range", { "test/x", "msg(int)", "4294967296" }, "is not an int" },
+        { "not a bool", { "test/x", "msg(QString,bool)", "a", "yes" }, "argument 2 'yes' is not a bool" },
+        { "broken argument list", { "test/x", "msg(int", "1" }, "not of the form" },
+        { "empty type", { "test/x", "msg(int,)", "1" }, "empty argument type" },
+        { "unknown option", { "--sock", "/x", "test/x", "m" }, "unknown option --sock" },
+        { "socket without path", { "--socket" }, "--socket needs a PATH" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args { QCOP_TOOL };
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        Process qcop(args, { { "NUBESKO_QCOP_SOCKET", "/nonexistent/socket" } });
+        EXPECT_EQ(qcop.wait(), 2);
+        EXPECT_EQ(qcop.stderrLines(), 1) << qcop.stderrText();
+        EXPECT_NE(qcop.stderrText().find(row.expected), std::string::npos) << qcop.stderrText();
+    }
+}
+
+TEST_F(QCopIpcTest, QcopToolWritesArgumentsByTheirTypes)
+{
+    QCopServer server;
+    ASSERT_TRUE(server.isListening());
+
+    QByteArray mixed;
+    {
+        QDataStream stream(mixed, IO_WriteOnly);
+        stream << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e") << QCString("bytes") << Q_INT32(-42) << Q_INT8(1) << Q_INT8(0);
+    }
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* channel;
+        const char* message;
+        std::string data;
+    } rows[] = {
+        { "plain message", { "EZX/System", "LCDOn" }, "EZX/System", "LCDOn", "" },
+        { "the framework's payload", { "EZX/HSFRAMEWORK", "activePlugIn(QString)", "Nubesko" }, "EZX/HSFRAMEWORK",
+          "activePlugIn(QString)", std::string(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload) },
+        { "every type", { "test/typed", "msg(QString, QCString,int,bool,bool)", "Gr\xc3\xbc\xc3\x9f" "e", "bytes", "-42", "true", "0" },
+          "test/typed", "msg(QString, QCString,int,bool,bool)", bytesOf(mixed) },
+        { "empty argument list", { "test/typed", "msg()" }, "test/typed", "msg()", "" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recorder channel(row.channel);
+        std::vector<std::string> args { QCOP_TOOL };
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        Process qcop(args);
+        EXPECT_EQ(qcop.wait(), 0) << qcop.stderrText();
+        ASSERT_TRUE(waitUntil([&] { return channel.has(row.message); }));
+        EXPECT_EQ(bytesOf(channel.find(row.message)->data), row.data);
+    }
+
+    // --socket reaches the server from a shell that does not carry the variable.
+    Recorder system("EZX/System");
+    Process qcop({ QCOP_TOOL, "--socket", server.socketPath().data(), "EZX/System", "showWallPaper" },
+                 { { "NUBESKO_QCOP_SOCKET", nullptr } });
+    EXPECT_EQ(qcop.wait(), 0) << qcop.stderrText();
+    EXPECT_TRUE(waitUntil([&] { return system.has("showWallPaper"); }));
+}
+
+} // namespace

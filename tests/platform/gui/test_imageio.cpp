@@ -1,0 +1,463 @@
+// Image files: PNG and JPEG decoding of valid and broken data, limits, PNG writing.
+
+#include "gui_test_util.h"
+
+#include "qimageio_p.h"
+#include "qpixmap.h"
+#include "qstring.h"
+
+#include <spng.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <jpeglib.h>
+
+// The largest single allocation through operator new, so a test can show that an oversized
+// header never reaches the pixel buffer.
+static size_t g_maxAllocation = 0;
+
+void* operator new(size_t size)
+{
+    if (size > g_maxAllocation)
+        g_maxAllocation = size;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// ---- fixtures ----------------------------------------------------------------------------------
+
+struct PngSpec
+{
+    int width;
+    int height;
+    int bitDepth;
+    int colorType;
+    bool interlaced;
+    Bytes raw; // rows in the PNG's own layout
+    std::vector<spng_plte_entry> palette;
+    Bytes paletteAlpha;
+};
+
+Bytes encodePng(const PngSpec& spec)
+{
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr {};
+    ihdr.width = uint32_t(spec.width);
+    ihdr.height = uint32_t(spec.height);
+    ihdr.bit_depth = uint8_t(spec.bitDepth);
+    ihdr.color_type = uint8_t(spec.colorType);
+    ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+    EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
+    if (!spec.palette.empty()) {
+        spng_plte plte {};
+        plte.n_entries = uint32_t(spec.palette.size());
+        for (size_t i = 0; i < spec.palette.size(); ++i)
+            plte.entries[i] = spec.palette[i];
+        EXPECT_EQ(spng_set_plte(ctx, &plte), 0);
+    }
+    if (!spec.paletteAlpha.empty()) {
+        spng_trns trns {};
+        trns.n_type3_entries = uint32_t(spec.paletteAlpha.size());
+        std::memcpy(trns.type3_alpha, spec.paletteAlpha.data(), spec.paletteAlpha.size());
+        EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
+    }
+    Bytes raw = spec.raw;
+    const int rc = spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    EXPECT_EQ(rc, 0) << spng_strerror(rc);
+    size_t len = 0;
+    int err = 0;
+    unsigned char* buf = static_cast<unsigned char*>(spng_get_png_buffer(ctx, &len, &err));
+    Bytes out(buf, buf + len);
+    std::free(buf);
+    spng_ctx_free(ctx);
+    return out;
+}
+
+Bytes encodeJpeg(int w, int h, bool grey, int quality, unsigned seed = 0)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buf = nullptr;
+    unsigned long len = 0;
+    jpeg_mem_dest(&cinfo, &buf, &len);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(size_t(w) * size_t(cinfo.input_components));
+    unsigned state = seed;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (seed) {
+                state = state * 1103515245u + 12345u;
+                row[i] = static_cast<unsigned char>(state >> 16);
+            } else {
+                row[i] = grey ? 90 : (i % 3 == 0 ? 200 : (i % 3 == 1 ? 100 : 50));
+            }
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buf, buf + len);
+    std::free(buf);
+    jpeg_destroy_compress(&cinfo);
+    return out;
+}
+
+uint32_t crc32(const unsigned char* p, size_t n)
+{
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+void putBe32(Bytes& b, uint32_t v)
+{
+    for (int s = 24; s >= 0; s -= 8)
+        b.push_back(static_cast<unsigned char>(v >> s));
+}
+
+void appendChunk(Bytes& png, const char* type, const Bytes& data)
+{
+    putBe32(png, uint32_t(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    putBe32(png, crc32(typed.data(), typed.size()));
+}
+
+// Offset of the first chunk of `type` (its length field), or 0.
+size_t findChunk(const Bytes& png, const char* type)
+{
+    size_t at = 8;
+    while (at + 8 <= png.size()) {
+        const uint32_t len = (uint32_t(png[at]) << 24) | (uint32_t(png[at + 1]) << 16) | (uint32_t(png[at + 2]) << 8)
+            | png[at + 3];
+        if (std::memcmp(&png[at + 4], type, 4) == 0)
+            return at;
+        at += 12 + len;
+    }
+    return 0;
+}
+
+// An RGB noise image: its IDAT is long enough to cut in the middle.
+Bytes noisePng(int w, int h)
+{
+    PngSpec s { w, h, 8, SPNG_COLOR_TYPE_TRUECOLOR, false, {}, {}, {} };
+    unsigned state = 7;
+    for (int i = 0; i < w * h * 3; ++i) {
+        state = state * 1103515245u + 12345u;
+        s.raw.push_back(static_cast<unsigned char>(state >> 16));
+    }
+    return encodePng(s);
+}
+
+QPixmap decode(const Bytes& data)
+{
+    QPixmap pm;
+    pm.loadFromData(data.data(), uint(data.size()));
+    return pm;
+}
+
+// ---- valid files -------------------------------------------------------------------------------
+
+struct ValidPng
+{
+    const char* name;
+    PngSpec spec;
+    std::vector<QRgb> expected;
+};
+
+std::vector<ValidPng> validPngs()
+{
+    std::vector<ValidPng> v;
+    v.push_back({ "rgba_with_transparency",
+                  { 3, 1, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, false,
+                    { 255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0 }, {}, {} },
+                  { 0xffff0000u, 0x8000ff00u, 0x000000ffu } });
+    v.push_back({ "palette_with_trns",
+                  { 3, 1, 8, SPNG_COLOR_TYPE_INDEXED, false, { 2, 0, 1 },
+                    { { 10, 20, 30, 0 }, { 40, 50, 60, 0 }, { 70, 80, 90, 0 } }, { 255, 64 } },
+                  { 0xff46505au, 0xff0a141eu, 0x4028323cu } });
+    v.push_back({ "grey_8bit", { 2, 1, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, { 0, 200 }, {}, {} },
+                  { 0xff000000u, 0xffc8c8c8u } });
+    v.push_back({ "grey_16bit",
+                  { 3, 1, 16, SPNG_COLOR_TYPE_GRAYSCALE, false, { 0x00, 0x00, 0xff, 0xff, 0x80, 0x80 }, {}, {} },
+                  { 0xff000000u, 0xffffffffu, 0xff808080u } });
+    v.push_back({ "grey_alpha", { 1, 1, 8, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, false, { 100, 50 }, {}, {} },
+                  { 0x32646464u } });
+    // Adam7 needs at least 8x8 to fill every pass.
+    ValidPng interlaced { "interlaced_rgb", { 9, 9, 8, SPNG_COLOR_TYPE_TRUECOLOR, true, {}, {}, {} }, {} };
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const int r = x * 28, g = y * 28, b = (x * 9 + y) % 256;
+            interlaced.spec.raw.insert(interlaced.spec.raw.end(),
+                                       { (unsigned char)r, (unsigned char)g, (unsigned char)b });
+            interlaced.expected.push_back(qRgb(r, g, b));
+        }
+    }
+    v.push_back(interlaced);
+    return v;
+}
+
+TEST(ImageIO, ValidPngsDecodeToExactArgb)
+{
+    TempDir dir;
+    for (const ValidPng& c : validPngs()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".png");
+        ASSERT_TRUE(writeBytes(path, encodePng(c.spec)));
+        QPixmap pm;
+        ASSERT_TRUE(pm.load(QString(path.c_str())));
+        ASSERT_EQ(pm.width(), c.spec.width);
+        ASSERT_EQ(pm.height(), c.spec.height);
+        EXPECT_EQ(pm.depth(), 32);
+        for (int i = 0; i < int(c.expected.size()); ++i)
+            EXPECT_EQ(hex(pm.pixel(i % c.spec.width, i / c.spec.width)), hex(c.expected[size_t(i)])) << "pixel " << i;
+    }
+}
+
+TEST(ImageIO, JpegDecodesOpaqueWithinCodingError)
+{
+    struct Case { const char* name; bool grey; int r, g, b; };
+    const Case cases[] = { { "rgb", false, 200, 100, 50 }, { "grey", true, 90, 90, 90 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPixmap pm = decode(encodeJpeg(16, 8, c.grey, 95));
+        ASSERT_FALSE(pm.isNull());
+        ASSERT_EQ(pm.width(), 16);
+        ASSERT_EQ(pm.height(), 8);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QRgb p = pm.pixel(x, y);
+                EXPECT_EQ(qAlpha(p), 255);
+                EXPECT_NEAR(qRed(p), c.r, 3);
+                EXPECT_NEAR(qGreen(p), c.g, 3);
+                EXPECT_NEAR(qBlue(p), c.b, 3);
+            }
+        }
+    }
+}
+
+TEST(ImageIO, FormatComesFromContentNotName)
+{
+    TempDir dir;
+    const Bytes png = encodePng(validPngs()[0].spec);
+    const Bytes jpeg = encodeJpeg(4, 4, false, 90);
+    ASSERT_TRUE(writeBytes(dir.file("picture.jpg"), png));
+    ASSERT_TRUE(writeBytes(dir.file("photo.png"), jpeg));
+    ASSERT_TRUE(writeBytes(dir.file("noextension"), png));
+
+    QPixmap pm;
+    EXPECT_TRUE(pm.load(QString(dir.file("picture.jpg").c_str()), 0, QPixmap::Auto));
+    EXPECT_EQ(pm.width(), 3);
+    EXPECT_TRUE(pm.load(QString(dir.file("photo.png").c_str())));
+    EXPECT_EQ(pm.width(), 4);
+    EXPECT_TRUE(pm.load(QString(dir.file("noextension").c_str())));
+
+    // An explicit format must agree with the content.
+    EXPECT_TRUE(pm.load(QString(dir.file("picture.jpg").c_str()), "png"));
+    EXPECT_FALSE(pm.load(QString(dir.file("picture.jpg").c_str()), "JPEG"));
+    EXPECT_TRUE(pm.isNull());
+    EXPECT_FALSE(pm.load(QString(dir.file("photo.png").c_str()), "BMP"));
+}
+
+TEST(ImageIO, MonoModeKeepsAlphaAndThresholdsLuma)
+{
+    PngSpec s { 3, 1, 8, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, false, { 200, 255, 50, 128, 128, 0 }, {}, {} };
+    const Bytes png = encodePng(s);
+    QPixmap pm;
+    ASSERT_TRUE(pm.loadFromData(png.data(), uint(png.size()), 0, QPixmap::Mono));
+    EXPECT_EQ(hex(pm.pixel(0, 0)), hex(0xffffffffu));
+    EXPECT_EQ(hex(pm.pixel(1, 0)), hex(0x80000000u));
+    EXPECT_EQ(hex(pm.pixel(2, 0)), hex(0x00ffffffu));
+}
+
+// ---- broken files ------------------------------------------------------------------------------
+
+struct BrokenCase
+{
+    std::string name;
+    Bytes data;
+};
+
+std::vector<BrokenCase> brokenFiles()
+{
+    std::vector<BrokenCase> v;
+    const Bytes png = noisePng(64, 64);
+    const Bytes jpeg = encodeJpeg(64, 64, false, 90, 11);
+
+    v.push_back({ "empty", {} });
+    const std::string text = "this is a text file, not a picture\n";
+    v.push_back({ "text_named_png", Bytes(text.begin(), text.end()) });
+    v.push_back({ "png_signature_only", Bytes(png.begin(), png.begin() + 8) });
+    v.push_back({ "png_truncated_in_idat", Bytes(png.begin(), png.begin() + long(png.size() / 2)) });
+    v.push_back({ "png_without_iend_and_last_bytes", Bytes(png.begin(), png.end() - 20) });
+
+    Bytes badCrc = png;
+    badCrc[8 + 8 + 13] ^= 0x01; // first CRC byte of IHDR
+    v.push_back({ "png_bad_ihdr_crc", badCrc });
+
+    // Garbage in the compressed stream under a correct CRC, so the inflater has to notice.
+    Bytes badData = png;
+    const size_t idat = findChunk(badData, "IDAT");
+    EXPECT_NE(idat, 0u);
+    const uint32_t idatLen = (uint32_t(badData[idat]) << 24) | (uint32_t(badData[idat + 1]) << 16)
+        | (uint32_t(badData[idat + 2]) << 8) | badData[idat + 3];
+    for (size_t i = 2; i < 40; ++i)
+        badData[idat + 8 + i] = 0xff;
+    const uint32_t crc = crc32(&badData[idat + 4], 4 + idatLen);
+    for (int k = 0; k < 4; ++k)
+        badData[idat + 8 + idatLen + size_t(k)] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+    v.push_back({ "png_corrupt_idat", badData });
+
+    // A well-formed header claiming 100000 x 100000 pixels.
+    Bytes huge { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    Bytes ihdr;
+    putBe32(ihdr, 100000);
+    putBe32(ihdr, 100000);
+    ihdr.insert(ihdr.end(), { 8, 6, 0, 0, 0 });
+    appendChunk(huge, "IHDR", ihdr);
+    appendChunk(huge, "IDAT", { 0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
+    appendChunk(huge, "IEND", {});
+    v.push_back({ "png_header_100000x100000", huge });
+
+    // One side over the limit, the other at it.
+    Bytes tall = huge;
+    tall[16 + 0] = 0; tall[16 + 1] = 0; tall[16 + 2] = 0x10; tall[16 + 3] = 0x00;
+    tall[20 + 0] = 0; tall[20 + 1] = 0; tall[20 + 2] = 0x20; tall[20 + 3] = 0x00;
+    const uint32_t tallCrc = crc32(&tall[12], 17);
+    for (int k = 0; k < 4; ++k)
+        tall[29 + size_t(k)] = static_cast<unsigned char>(tallCrc >> (24 - 8 * k));
+    v.push_back({ "png_header_4096x8192", tall });
+
+    v.push_back({ "jpeg_soi_only", { 0xff, 0xd8, 0xff } });
+    v.push_back({ "jpeg_truncated", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)) });
+    v.push_back({ "jpeg_without_eoi", Bytes(jpeg.begin(), jpeg.end() - 2) });
+
+    // The frame header (SOF0: FF C0, length, precision, height, width) claims 60000 x 60000.
+    Bytes bigJpeg = jpeg;
+    for (size_t i = 2; i + 8 < bigJpeg.size(); ++i) {
+        if (bigJpeg[i] == 0xff && bigJpeg[i + 1] == 0xc0) {
+            bigJpeg[i + 5] = 0xea; bigJpeg[i + 6] = 0x60;
+            bigJpeg[i + 7] = 0xea; bigJpeg[i + 8] = 0x60;
+            break;
+        }
+    }
+    v.push_back({ "jpeg_header_60000x60000", bigJpeg });
+    return v;
+}
+
+TEST(ImageIO, BrokenFilesGiveNullPixmapAndFalse)
+{
+    TempDir dir;
+    for (const BrokenCase& c : brokenFiles()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name + ".png");
+        ASSERT_TRUE(writeBytes(path, c.data));
+
+        QPixmap pm(5, 5); // a previous picture must not survive a failed load
+        g_maxAllocation = 0;
+        EXPECT_FALSE(pm.load(QString(path.c_str()), 0, QPixmap::Auto));
+        EXPECT_TRUE(pm.isNull());
+        EXPECT_EQ(pm.width(), 0);
+        // Nothing near the claimed size was allocated: the files are at most a few kB and
+        // a 64x64 picture needs 16 kB.
+        EXPECT_LT(g_maxAllocation, size_t(1) << 20);
+
+        QDecodedImage image;
+        std::string error;
+        EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
+        EXPECT_TRUE(image.isNull());
+        EXPECT_FALSE(error.empty());
+
+        EXPECT_TRUE(QPixmap(QString(path.c_str())).isNull());
+    }
+}
+
+TEST(ImageIO, UnreadablePathsGiveNullPixmap)
+{
+    TempDir dir;
+    const std::string cases[] = { dir.file("missing.png"), dir.file(""), "/dev/zero", "" };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        QPixmap pm(2, 2);
+        EXPECT_FALSE(pm.load(QString(path.c_str())));
+        EXPECT_TRUE(pm.isNull());
+    }
+    QPixmap pm;
+    EXPECT_FALSE(pm.load(QString()));
+    EXPECT_FALSE(pm.loadFromData(nullptr, 0));
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+TEST(ImageIO, SaveLoadRoundTripIsExactAndDeterministic)
+{
+    TempDir dir;
+    QPixmap pm(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            pm.setPixel(x, y, qRgba(x * 36, y * 50, 255 - x * 20, (x * 40 + y * 13) % 256));
+    const std::string a = dir.file("a.png"), b = dir.file("b.png");
+    ASSERT_TRUE(pm.save(QString(a.c_str()), "PNG"));
+    ASSERT_TRUE(pm.save(QString(b.c_str()), "png"));
+    EXPECT_EQ(readBytes(a), readBytes(b));
+
+    QPixmap back(QString(a.c_str()));
+    ASSERT_EQ(back.width(), 7);
+    ASSERT_EQ(back.height(), 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(hex(back.pixel(x, y)), hex(pm.pixel(x, y))) << x << "," << y;
+}
+
+TEST(ImageIO, SaveRefusesWhatItCannotWrite)
+{
+    TempDir dir;
+    QPixmap pm(2, 2);
+    pm.fill(QColor(1, 2, 3));
+    EXPECT_FALSE(pm.save(QString(dir.file("x.jpg").c_str()), "JPEG"));
+    EXPECT_FALSE(pm.save(QString(dir.file("x.png").c_str()), 0));
+    EXPECT_FALSE(QPixmap().save(QString(dir.file("null.png").c_str()), "PNG"));
+    EXPECT_FALSE(pm.save(QString(dir.file("no/such/dir.png").c_str()), "PNG"));
+    EXPECT_TRUE(readBytes(dir.file("x.jpg")).empty());
+}
+
+// A screen-sized PNG written by the encoder reads back within the chunk limits.
+TEST(ImageIO, LargestPictureRoundTrips)
+{
+    QPixmap pm(QImageLimits::MaxWidth, 64);
+    pm.fill(QColor(10, 20, 30));
+    pm.setPixel(QImageLimits::MaxWidth - 1, 63, qRgba(1, 2, 3, 4));
+    std::vector<uchar> png;
+    ASSERT_TRUE(qt_encodePng(pm.constBits(), pm.width(), pm.height(), pm.width(), &png));
+    QPixmap back;
+    ASSERT_TRUE(back.loadFromData(png.data(), uint(png.size())));
+    EXPECT_EQ(back.width(), QImageLimits::MaxWidth);
+    EXPECT_EQ(hex(back.pixel(QImageLimits::MaxWidth - 1, 63)), hex(qRgba(1, 2, 3, 4)));
+    EXPECT_EQ(hex(back.pixel(0, 0)), hex(qRgb(10, 20, 30)));
+}
+
+} // namespace

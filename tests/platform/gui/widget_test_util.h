@@ -1,0 +1,122 @@
+#ifndef WIDGET_TEST_UTIL_H
+#define WIDGET_TEST_UTIL_H
+
+#include "qapplication.h"
+#include "qevent.h"
+#include "qeventloop.h"
+#include "qpainter.h"
+#include "qscreen_p.h"
+#include "qwidget.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// One application object per test binary, on the virtual clock.
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = { name, nullptr };
+        m_app = new QApplication(argc, argv);
+        QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
+    }
+    void TearDown() override
+    {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app { nullptr };
+};
+
+inline ::testing::Environment* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+// Delivers everything that is queued, as a pass of the event loop would.
+inline void flushEvents()
+{
+    QApplication::sendPostedEvents();
+}
+
+// Records what an event filter sees; optionally consumes paint events.
+class EventRecorder : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        types.push_back(int(e->type()));
+        if (e->type() == QEvent::Paint) {
+            paints.push_back(static_cast<QPaintEvent*>(e)->rect());
+            return consumePaint;
+        }
+        return false;
+    }
+    int count(QEvent::Type t) const
+    {
+        int n = 0;
+        for (int x : types)
+            n += x == int(t);
+        return n;
+    }
+
+    std::vector<int> types;
+    std::vector<QRect> paints;
+    bool consumePaint { false };
+};
+
+// A widget that records its handlers and, when `fill` is valid, paints itself in that colour.
+class TestWidget : public QWidget
+{
+public:
+    explicit TestWidget(QWidget* parent = 0, WFlags f = 0) : QWidget(parent, 0, f) {}
+
+    QColor fill;
+    std::vector<QRect> paints;
+    std::vector<QSize> resizes;
+    std::vector<QPoint> moves;
+    std::vector<int> keys;
+    int shows { 0 };
+    int hides { 0 };
+    int focusIns { 0 };
+    int focusOuts { 0 };
+    bool acceptKeys { false };
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        paints.push_back(e->rect());
+        if (fill.isValid()) {
+            QPainter p(this);
+            p.fillRect(rect(), fill);
+        }
+    }
+    void resizeEvent(QResizeEvent* e) override { resizes.push_back(e->size()); }
+    void moveEvent(QMoveEvent* e) override { moves.push_back(e->pos()); }
+    void showEvent(QShowEvent*) override { ++shows; }
+    void hideEvent(QHideEvent*) override { ++hides; }
+    void focusInEvent(QFocusEvent*) override { ++focusIns; }
+    void focusOutEvent(QFocusEvent*) override { ++focusOuts; }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        keys.push_back(e->key());
+        if (acceptKeys)
+            e->accept();
+        else
+            e->ignore();
+    }
+};
+
+// The pixel at (x, y) of a top-level's backing store, read through bitBlt like any device.
+inline QRgb storePixel(QWidget* topLevel, int x, int y)
+{
+    QPixmap one(1, 1);
+    bitBlt(&one, 0, 0, topLevel, x, y, 1, 1);
+    return one.pixel(0, 0);
+}
+
+#endif

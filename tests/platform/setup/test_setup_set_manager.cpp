@@ -1,0 +1,531 @@
+// SETUP_SET_Manager: typed reads with defaults, and writes that merge into the file as it is
+// on disk and replace it atomically.
+
+#include "SETUP_SET_Manager.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const std::string& utf8) { return QString::fromUtf8(utf8.c_str()); }
+std::string s(const QString& text) { return std::string(text.utf8().data()); }
+
+// ---- Reads -----------------------------------------------------------------------------------
+
+const char* const readFile =
+    "; settings of a test\r\n"
+    "Stray = 5\r\n"
+    "[P]\r\n"
+    "One = 1\r\n"
+    "Zero = 0\r\n"
+    "Padded =   42   \r\n"
+    "Negative = -17\n"
+    "Word = abc\n"
+    "Big = 2147483648\n"
+    "True = TRUE\n"
+    "Yes = yes\n"
+    "On = On\n"
+    "False = false\n"
+    "No = NO\n"
+    "Off = off\n"
+    "Empty =\n"
+    "Text = some text; with = and # inside\n"
+    "Unicode = Мінск\n"
+    "# Commented = 99\n"
+    "Dup = first\n"
+    "Dup = second\n"
+    "[Q]\n"
+    "One = 111\n";
+
+struct IntRead
+{
+    const char* name;
+    const char* key;
+    int defaultValue;
+    int expected;
+};
+
+const IntRead intReads[] = {
+    { "one", "One", -1, 1 },
+    { "zero", "Zero", -1, 0 },
+    { "blanks_around", "Padded", -1, 42 },
+    { "negative_lf_line_in_crlf_file", "Negative", -1, -17 },
+    { "word_gives_default", "Word", -1, -1 },
+    { "out_of_range_gives_default", "Big", 7, 7 },
+    { "bool_spelling_is_no_integer", "True", 3, 3 },
+    { "empty_gives_default", "Empty", 9, 9 },
+    { "commented_out_gives_default", "Commented", 60, 60 },
+    { "missing_key_gives_default", "Missing", 200, 200 },
+};
+
+class IntReads : public testing::TestWithParam<IntRead> {};
+
+TEST_P(IntReads, StoreValueOrDefault)
+{
+    TempDir dir;
+    dir.write("s.cfg", readFile);
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    const IntRead& c = GetParam();
+    int value = 0x5a5a5a5a;  // never the expected value; shows that the read always stores
+    store.getSettingInfo(q("P"), q(c.key), value, c.defaultValue);
+    EXPECT_EQ(value, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setup, IntReads, testing::ValuesIn(intReads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BoolRead
+{
+    const char* name;
+    const char* key;
+    bool defaultValue;
+    bool expected;
+};
+
+const BoolRead boolReads[] = {
+    { "one", "One", false, true },
+    { "zero", "Zero", true, false },
+    { "upper_true", "True", false, true },
+    { "yes", "Yes", false, true },
+    { "mixed_case_on", "On", false, true },
+    { "false", "False", true, false },
+    { "upper_no", "No", true, false },
+    { "off", "Off", true, false },
+    { "number_42_is_no_bool", "Padded", true, true },
+    { "word_is_no_bool", "Word", false, false },
+    { "empty_gives_default", "Empty", true, true },
+    { "missing_gives_default", "Missing", true, true },
+};
+
+class BoolReads : public testing::TestWithParam<BoolRead> {};
+
+TEST_P(BoolReads, StoreValueOrDefault)
+{
+    TempDir dir;
+    dir.write("s.cfg", readFile);
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    const BoolRead& c = GetParam();
+    bool value = !c.expected;
+    store.getSettingInfo(q("P"), q(c.key), value, c.defaultValue);
+    EXPECT_EQ(value, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setup, BoolReads, testing::ValuesIn(boolReads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetupReads, TextIsTheValueAsStored)
+{
+    TempDir dir;
+    dir.write("s.cfg", readFile);
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    QString value = q("unset");
+
+    store.getSettingInfo(q("P"), q("Text"), value, QString(), false);
+    EXPECT_EQ(s(value), "some text; with = and # inside");
+    store.getSettingInfo(q("P"), q("Unicode"), value, QString(), false);
+    EXPECT_EQ(s(value), "Мінск");
+    store.getSettingInfo(q("P"), q("Dup"), value, QString(), false);
+    EXPECT_EQ(s(value), "second");
+    store.getSettingInfo(q("P"), q("Padded"), value, QString(), false);
+    EXPECT_EQ(s(value), "42");
+
+    store.getSettingInfo(q("P"), q("Empty"), value, q("default"), false);
+    EXPECT_TRUE(value.isEmpty());
+    EXPECT_FALSE(value.isNull());
+
+    store.getSettingInfo(q("P"), q("Missing"), value, QString(), false);
+    EXPECT_TRUE(value.isNull());
+    store.getSettingInfo(q("P"), q("Missing"), value, q(""), false);
+    EXPECT_TRUE(value.isEmpty());
+    EXPECT_FALSE(value.isNull());
+}
+
+TEST(SetupReads, GroupsAreKeptApart)
+{
+    TempDir dir;
+    dir.write("s.cfg", readFile);
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    int value = 0;
+    store.getSettingInfo(q("Q"), q("One"), value, -1);
+    EXPECT_EQ(value, 111);
+    store.getSettingInfo(q("Q"), q("Zero"), value, -1);
+    EXPECT_EQ(value, -1);
+    store.getSettingInfo(q("Missing"), q("One"), value, -2);
+    EXPECT_EQ(value, -2);
+    // A key before the first group belongs to none, not to an empty-named one.
+    store.getSettingInfo(q(""), q("Stray"), value, -3);
+    EXPECT_EQ(value, -3);
+    store.getSettingInfo(QString(), q("Stray"), value, -4);
+    EXPECT_EQ(value, -4);
+}
+
+TEST(SetupReads, UnusableFilesGiveDefaults)
+{
+    TempDir dir;
+    std::string big(1024 * 1024 + 1, '\n');
+    big.replace(0, 12, "[P]\nOne = 5\n");
+    dir.write("big.cfg", big);
+    ASSERT_EQ(::mkdir(dir.path("adir").c_str(), 0700), 0);
+
+    for (const std::string& path : { dir.path("missing.cfg"), dir.path("nodir/s.cfg"),
+                                    dir.path("big.cfg"), dir.path("adir"), std::string() }) {
+        SETUP_SET_Manager store(q(path), false);
+        int i = 0;
+        bool b = false;
+        QString t = q("x");
+        store.getSettingInfo(q("P"), q("One"), i, 200);
+        store.getSettingInfo(q("P"), q("One"), b, true);
+        store.getSettingInfo(q("P"), q("One"), t, QString(), false);
+        EXPECT_EQ(i, 200) << path;
+        EXPECT_TRUE(b) << path;
+        EXPECT_TRUE(t.isNull()) << path;
+    }
+}
+
+// ---- Writes ----------------------------------------------------------------------------------
+
+// The settings screen's save: the four keys it writes, in its order.
+void saveAsTheSettingsScreenDoes(SETUP_SET_Manager& store, bool activated, const char* updateOnly,
+                                 int updateTime, int positionY)
+{
+    const QString group = q("NubeskoPlugin");
+    store.setSettingInfo(group, q("Activated"), activated);
+    store.setSettingInfo(group, q("UPDonluwiev"), q(updateOnly), false);
+    store.setSettingInfo(group, q("UpdateTime"), updateTime);
+    store.setSettingInfo(group, q("PositionY"), positionY);
+}
+
+TEST(SetupWrites, OtherLinesAreKeptByteForByte)
+{
+    TempDir dir;
+    dir.write("s.cfg",
+              "# Nubesko\r\n"
+              "\r\n"
+              "[NubeskoPlugin]\r\n"
+              "URL = https://example.invalid/minsk/2.png\r\n"
+              "  Activated=yes   \r\n"
+              "; picture size\r\n"
+              "SizeW = 100\n"
+              "UpdateTime = 30\r\n"
+              "\r\n"
+              "; the next group is someone else's\r\n"
+              "[Other]\r\n"
+              "PositionY = 1\r\n");
+    {
+        SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+        saveAsTheSettingsScreenDoes(store, false, "1", 120, 75);
+        ASSERT_TRUE(store.flush()) << s(store.errorString());
+    }
+    EXPECT_EQ(dir.read("s.cfg"),
+              "# Nubesko\r\n"
+              "\r\n"
+              "[NubeskoPlugin]\r\n"
+              "URL = https://example.invalid/minsk/2.png\r\n"
+              "  Activated=no   \r\n"
+              "; picture size\r\n"
+              "SizeW = 100\n"
+              "UpdateTime = 120\r\n"
+              "UPDonluwiev = 1\r\n"
+              "PositionY = 75\r\n"
+              "\r\n"
+              "; the next group is someone else's\r\n"
+              "[Other]\r\n"
+              "PositionY = 1\r\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string> { "s.cfg" });
+}
+
+TEST(SetupWrites, NewFileAndNewGroup)
+{
+    TempDir dir;
+    {
+        SETUP_SET_Manager store(q(dir.path("new.cfg")), false);
+        saveAsTheSettingsScreenDoes(store, true, "0", 60, 90);
+        ASSERT_TRUE(store.flush()) << s(store.errorString());
+    }
+    EXPECT_EQ(dir.read("new.cfg"),
+              "[NubeskoPlugin]\n"
+              "Activated = true\n"
+              "UPDonluwiev = 0\n"
+              "UpdateTime = 60\n"
+              "PositionY = 90\n");
+    EXPECT_EQ(dir.mode("new.cfg"), 0644u);
+
+    dir.write("other.cfg", "[A]\nk = v");
+    {
+        SETUP_SET_Manager store(q(dir.path("other.cfg")), false);
+        store.setSettingInfo(q("B"), q("n"), -5);
+        ASSERT_TRUE(store.flush()) << s(store.errorString());
+    }
+    EXPECT_EQ(dir.read("other.cfg"), "[A]\nk = v\n\n[B]\nn = -5\n");
+}
+
+TEST(SetupWrites, MergesWithAChangeMadeOnDiskMeanwhile)
+{
+    TempDir dir;
+    dir.write("s.cfg", "[NubeskoPlugin]\nSizeW = 200\nUpdateTime = 60\n");
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+
+    // Someone else edits the file while the store is open.
+    dir.write("s.cfg", "# edited\n[NubeskoPlugin]\nSizeW = 100\nUpdateTime = 60\n[Extra]\nx = 1\n");
+
+    store.setSettingInfo(q("NubeskoPlugin"), q("UpdateTime"), 15);
+    ASSERT_TRUE(store.flush()) << s(store.errorString());
+    EXPECT_EQ(dir.read("s.cfg"),
+              "# edited\n[NubeskoPlugin]\nSizeW = 100\nUpdateTime = 15\n[Extra]\nx = 1\n");
+
+    // The store now reads the merged file, the other party's change included.
+    int value = 0;
+    store.getSettingInfo(q("NubeskoPlugin"), q("SizeW"), value, -1);
+    EXPECT_EQ(value, 100);
+    store.getSettingInfo(q("Extra"), q("x"), value, -1);
+    EXPECT_EQ(value, 1);
+}
+
+TEST(SetupWrites, AFlushWritesOnlyWhatWasSetSinceTheLastOne)
+{
+    TempDir dir;
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    store.setSettingInfo(q("G"), q("a"), 1);
+    ASSERT_TRUE(store.flush());
+
+    dir.write("s.cfg", "[G]\na = 2\n");
+    store.setSettingInfo(q("G"), q("b"), 3);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(dir.read("s.cfg"), "[G]\na = 2\nb = 3\n");
+
+    // Nothing pending: nothing written, but the store catches up with the file.
+    dir.write("s.cfg", "[G]\na = 4\n");
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(dir.read("s.cfg"), "[G]\na = 4\n");
+    int value = 0;
+    store.getSettingInfo(q("G"), q("a"), value, -1);
+    EXPECT_EQ(value, 4);
+}
+
+TEST(SetupWrites, TextOneAndZeroReadBackAsIntegers)
+{
+    TempDir dir;
+    for (const char* text : { "1", "0" }) {
+        {
+            SETUP_SET_Manager screen(q(dir.path("s.cfg")), false);
+            screen.setSettingInfo(q("NubeskoPlugin"), q("UPDonluwiev"), q(text), false);
+            ASSERT_TRUE(screen.flush());
+        }
+        SETUP_SET_Manager reader(q(dir.path("s.cfg")), false);
+        int value = -1;
+        reader.getSettingInfo(q("NubeskoPlugin"), q("UPDonluwiev"), value, 0);
+        EXPECT_EQ(value, text[0] - '0');
+    }
+}
+
+TEST(SetupWrites, EveryFormRoundTrips)
+{
+    TempDir dir;
+    {
+        SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+        store.setSettingInfo(q("G"), q("on"), true);
+        store.setSettingInfo(q("G"), q("off"), false);
+        store.setSettingInfo(q("G"), q("min"), int(-2147483647 - 1));
+        store.setSettingInfo(q("G"), q("max"), 2147483647);
+        store.setSettingInfo(q("G"), q("text"), q("a = b ; # [c] Мінск"), false);
+        store.setSettingInfo(q("G"), q("empty"), q(""), false);
+        store.setSettingInfo(q("G"), q("null"), QString(), false);
+        ASSERT_TRUE(store.flush()) << s(store.errorString());
+    }
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    bool b = false;
+    int i = 0;
+    QString t;
+    store.getSettingInfo(q("G"), q("on"), b, false);
+    EXPECT_TRUE(b);
+    store.getSettingInfo(q("G"), q("off"), b, true);
+    EXPECT_FALSE(b);
+    store.getSettingInfo(q("G"), q("min"), i, 0);
+    EXPECT_EQ(i, -2147483647 - 1);
+    store.getSettingInfo(q("G"), q("max"), i, 0);
+    EXPECT_EQ(i, 2147483647);
+    store.getSettingInfo(q("G"), q("text"), t, QString(), false);
+    EXPECT_EQ(s(t), "a = b ; # [c] Мінск");
+    for (const char* key : { "empty", "null" }) {
+        store.getSettingInfo(q("G"), q(key), t, QString(), false);
+        EXPECT_TRUE(t.isEmpty() && !t.isNull()) << key;
+    }
+}
+
+TEST(SetupWrites, BoolKeepsTheFilesSpelling)
+{
+    TempDir dir;
+    dir.write("s.cfg", "[G]\na = yes\nb = 1\nc = Off\nd = junk\n");
+    {
+        SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+        for (const char* key : { "a", "b", "c", "d" })
+            store.setSettingInfo(q("G"), q(key), key[0] == 'c');
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(dir.read("s.cfg"), "[G]\na = no\nb = 0\nc = on\nd = false\n");
+}
+
+TEST(SetupWrites, ReadsSeeValuesNotYetFlushed)
+{
+    TempDir dir;
+    dir.write("s.cfg", "[G]\nn = 1\n");
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    store.setSettingInfo(q("G"), q("n"), 2);
+    store.setSettingInfo(q("G"), q("n"), 3);
+    int value = 0;
+    store.getSettingInfo(q("G"), q("n"), value, -1);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(dir.read("s.cfg"), "[G]\nn = 1\n");
+}
+
+TEST(SetupWrites, DestroyedWithoutFlushWritesNothing)
+{
+    TempDir dir;
+    const std::string before = "[G]\r\nn = 1\r\n";
+    dir.write("s.cfg", before);
+    {
+        auto store = std::make_unique<SETUP_SET_Manager>(q(dir.path("s.cfg")), false);
+        saveAsTheSettingsScreenDoes(*store, false, "1", 5, 5);
+        store->setSettingInfo(q("G"), q("n"), 2);
+    }
+    {
+        SETUP_SET_Manager store(q(dir.path("none.cfg")), false);
+        store.setSettingInfo(q("G"), q("n"), 2);
+    }
+    EXPECT_EQ(dir.read("s.cfg"), before);
+    EXPECT_EQ(dir.entries(), std::vector<std::string> { "s.cfg" });
+}
+
+TEST(SetupWrites, ValuesThatCannotReadBackFailTheFlushAndWriteNothing)
+{
+    TempDir dir;
+    dir.write("s.cfg", "[G]\nk = 1\n");
+    struct Bad
+    {
+        const char* group;
+        const char* key;
+        const char* value;
+    };
+    const Bad bad[] = {
+        { "G", "k", "line\n[Evil]\nx = 1" },
+        { "G", "k", "ends in blank " },
+        { "G", "a=b", "v" },
+        { "G", "#k", "v" },
+        { "G", "", "v" },
+        { "G\n", "k", "v" },
+    };
+    for (const Bad& b : bad) {
+        SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+        store.setSettingInfo(q("G"), q("good"), 1);
+        store.setSettingInfo(q(b.group), q(b.key), q(b.value), false);
+        EXPECT_FALSE(store.flush()) << b.key << " = " << b.value;
+        EXPECT_NE(s(store.errorString()).find("cannot be stored"), std::string::npos)
+            << s(store.errorString());
+        EXPECT_EQ(dir.read("s.cfg"), "[G]\nk = 1\n");
+    }
+}
+
+// ---- Failures leave the old file ---------------------------------------------------------------
+
+// A store with a change pending on dir/s.cfg whose flush is expected to fail; after the
+// failure the old file must be whole and no temporary file left in dir.
+void expectFailedFlushKeepsOldFile(TempDir& dir, const std::string& subdir, SETUP_SET_Manager& store)
+{
+    const std::string name = subdir.empty() ? "s.cfg" : subdir + "/s.cfg";
+    const std::string before = dir.read(name);
+    EXPECT_FALSE(store.flush());
+    const std::string error = s(store.errorString());
+    EXPECT_NE(error.find(dir.path(name)), std::string::npos) << error;
+    EXPECT_EQ(dir.read(name), before);
+    EXPECT_EQ(dir.entries(subdir), std::vector<std::string> { "s.cfg" });
+}
+
+TEST(SetupFailures, ReadOnlyDirectory)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root; see DiskFull for a failure that does";
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.path("ro").c_str(), 0700), 0);
+    dir.write("ro/s.cfg", "[G]\nn = 1\n");
+    ASSERT_EQ(::chmod(dir.path("ro").c_str(), 0555), 0);
+
+    SETUP_SET_Manager store(q(dir.path("ro/s.cfg")), false);
+    store.setSettingInfo(q("G"), q("n"), 2);
+    expectFailedFlushKeepsOldFile(dir, "ro", store);
+    EXPECT_NE(s(store.errorString()).find("temporary"), std::string::npos);
+
+    // The value stays pending: once the directory is writable again, it goes out.
+    ASSERT_EQ(::chmod(dir.path("ro").c_str(), 0755), 0);
+    ASSERT_TRUE(store.flush()) << s(store.errorString());
+    EXPECT_EQ(dir.read("ro/s.cfg"), "[G]\nn = 2\n");
+}
+
+TEST(SetupFailures, DiskFull)
+{
+    // A file size limit makes write() fail part-way through as a full disk does, for root too.
+    TempDir dir;
+    const std::string before = "[G]\nn = 1\n";
+    dir.write("s.cfg", before);
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    store.setSettingInfo(q("G"), q("long"), q(std::string(4096, 'x')), false);
+
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = store.flush();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(s(store.errorString()).find("cannot write"), std::string::npos) << s(store.errorString());
+    EXPECT_EQ(dir.read("s.cfg"), before);
+    EXPECT_EQ(dir.entries(), std::vector<std::string> { "s.cfg" });
+}
+
+TEST(SetupFailures, MissingDirectoryIsNotCreated)
+{
+    TempDir dir;
+    SETUP_SET_Manager store(q(dir.path("setup/s.cfg")), false);
+    store.setSettingInfo(q("G"), q("n"), 2);
+    EXPECT_FALSE(store.flush());
+    EXPECT_NE(s(store.errorString()).find(dir.path("setup/s.cfg")), std::string::npos);
+    EXPECT_FALSE(dir.exists("setup"));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(SetupFailures, DirectoryThatIsAFile)
+{
+    TempDir dir;
+    dir.write("plain", "not a directory\n");
+    SETUP_SET_Manager store(q(dir.path("plain/s.cfg")), false);
+    store.setSettingInfo(q("G"), q("n"), 2);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.errorString().isEmpty());
+    EXPECT_EQ(dir.read("plain"), "not a directory\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string> { "plain" });
+}
+
+TEST(SetupFailures, FileTooLargeIsNotRewritten)
+{
+    TempDir dir;
+    std::string big(1024 * 1024 + 1, '\n');
+    big.replace(0, 4, "[G]\n");
+    dir.write("s.cfg", big);
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    EXPECT_NE(s(store.errorString()).find("1 MiB"), std::string::npos);
+    store.setSettingInfo(q("G"), q("n"), 2);
+    expectFailedFlushKeepsOldFile(dir, std::string(), store);
+    EXPECT_NE(s(store.errorString()).find("not rewritten"), std::string::npos);
+}
+
+} // namespace
