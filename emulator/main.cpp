@@ -105,7 +105,7 @@ int runWindow(QApplication& app, HomeScreen& home, SdlWindow& window)
     return code;
 }
 
-int runEmulator(const Options& options, int argc, char** argv)
+int runEmulator(const Options& options, char** argv)
 {
     installInterruptHandler();
 
@@ -118,9 +118,9 @@ int runEmulator(const Options& options, int argc, char** argv)
     // Before the library is loaded: the plug-in reads both from its first call on.
     home.exportEnvironment();
 
+    // The options are the emulator's own: the application sees only the program name.
     int appArgc = 1;
     QApplication app(appArgc, argv);
-    (void)argc;
     const bool scripted = !options.script.empty();
     QEventLoop::instance()->setClockMode(scripted ? QEventLoop::Virtual : QEventLoop::Real);
 
@@ -215,6 +215,6 @@ int main(int argc, char** argv)
         }
         return printInfo(library);
     }
-    return runEmulator(options, argc, argv);
+    return runEmulator(options, argv);
 }
 

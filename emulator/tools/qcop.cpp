@@ -33,7 +33,7 @@ const char* const kUsage = "usage: qcop [--socket PATH] CHANNEL MESSAGE [ARG...]
 
 int usageError(const std::string& text)
 {
-    fprintf(stderr, "qcop: %s\n%s\n", text.c_str(), kUsage);
+    fprintf(stderr, "qcop: %s\n", text.c_str());
     return ExitUsage;
 }
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         }
     }
     if (argc - i < 2)
-        return usageError("CHANNEL and MESSAGE are required");
+        return usageError(std::string("CHANNEL and MESSAGE are required (") + kUsage + ")");
     const char* channel = argv[i];
     const char* message = argv[i + 1];
     if (!*channel)

@@ -34,6 +34,8 @@ bool QBuffer::open(int mode)
         qWarning("QBuffer::open: Buffer already open");
         return false;
     }
+    if (mode & IO_Append)
+        mode |= IO_WriteOnly;
     setMode(mode);
     if (mode & IO_Truncate)
         m_array->resize(0);

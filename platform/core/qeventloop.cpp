@@ -85,6 +85,7 @@ public:
 
     std::function<void()> idleHandler;
     int maxIdleWait { -1 };
+    int handlerDepth { 0 };   // sendEvent() calls in progress
 
     long long now() const { return mode == QEventLoop::Virtual ? virtualNow : steadyMs() - realBase; }
     int level() const { return int(loops.size()); }
@@ -93,8 +94,12 @@ public:
     {
         if (p.event->type() != QEvent::DeferredDelete || requestedType == QEvent::DeferredDelete)
             return true;
+        // A pass run from inside a handler (processEvents() in a slot) counts as one level
+        // deeper: the handler that asked may still use the object.
         const int askedAt = static_cast<QDeferredDeleteEvent*>(p.event)->level();
-        return askedAt == 0 || level() <= askedAt;
+        if (askedAt == 0)
+            return handlerDepth == 0;
+        return level() + (handlerDepth > 0 ? 1 : 0) <= askedAt;
     }
 
     bool hasDeliverable() const
@@ -146,9 +151,11 @@ bool QEventLoop::sendEvent(QObject* receiver, QEvent* event)
 {
     if (!receiver || !event)
         return false;
-    if (receiver->activate_filters(event))
-        return true;
-    return receiver->event(event);
+    QEventLoopPrivate* d = instance()->m_d;
+    ++d->handlerDepth;
+    const bool handled = receiver->activate_filters(event) || receiver->event(event);
+    --d->handlerDepth;
+    return handled;
 }
 
 int QEventLoopPrivate::sendPosted(QObject* receiver, int type)

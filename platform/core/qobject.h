@@ -27,8 +27,9 @@ class QMetaObject;
 // handler) is allowed for the emission machinery, which checks the sender and receivers after
 // every call, but the caller's own frame must not touch the object afterwards. deleteLater()
 // is the safe form: the object is deleted by the event loop, and never inside a nested loop
-// that started after the call (the frame that asked may still be running below that loop);
-// it waits until control is back at the level where it was asked for. Objects must be created
+// that started after the call nor by processEvents() called from a handler (the frame that
+// asked may still be running below); it waits until control is back in a loop at the level
+// where it was asked for, or lower. Asked for outside any loop, it is done by the next pass. Objects must be created
 // on the heap when they have a parent.
 class Q_EXPORT QObject : public Qt
 {

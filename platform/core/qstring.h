@@ -70,6 +70,10 @@ struct QStringData;
 // empty one: QString() and QString((const char*)0) are null, QString("") is empty but not
 // null. isEmpty() is true for both, and is how callers test for "no text"; operator== tells
 // them apart (QString::null != QString("")), as Qt does.
+//
+// As in Qt 2, a string and its copies may only be used from one thread: the copies share
+// their text and a Latin-1 cache that latin1() fills in. Pass text to another thread as a
+// deep copy (QString(s.unicode(), s.length())).
 class Q_EXPORT QString
 {
 public:
@@ -94,7 +98,7 @@ public:
     bool isNull() const { return !m_d; }
     bool isEmpty() const { return length() == 0; }
     uint length() const;
-    // Truncates or pads (with undefined characters in Qt; with NULs here). A null string
+    // truncate only shortens; setLength also pads, with NUL characters. A null string
     // stays null at length 0.
     void truncate(uint newLength);
     void setLength(uint newLength);
@@ -137,6 +141,7 @@ public:
     QString arg(QChar a, int fieldwidth = 0) const;
     QString arg(double a, int fieldwidth = 0, char fmt = 'g', int prec = -1) const;
     QString arg(const char* a, int fieldwidth = 0) const { return arg(QString(a), fieldwidth); }
+    QString arg(const QCString& a, int fieldwidth = 0) const { return arg(QString(a), fieldwidth); }
 
     static QString number(long n, int base = 10);
     static QString number(ulong n, int base = 10);
@@ -168,6 +173,7 @@ public:
     QString& append(QChar c) { return *this += c; }
     QString& append(char c) { return *this += c; }
     QString& append(const char* s) { return *this += s; }
+    QString& append(const QCString& s) { return *this += QString(s); }
     QString& prepend(const QString& s) { return insert(0, s); }
     QString& prepend(QChar c) { return insert(0, c); }
     QString& prepend(char c) { return insert(0, QChar(c)); }
@@ -185,12 +191,13 @@ public:
     QString& operator+=(QChar c);
     QString& operator+=(char c);
     QString& operator+=(const char* s) { return *this += QString(s); }
+    QString& operator+=(const QCString& s) { return *this += QString(s); }
 
     int find(QChar c, int index = 0, bool cs = TRUE) const;
     int find(char c, int index = 0, bool cs = TRUE) const { return find(QChar(c), index, cs); }
     int find(const QString& s, int index = 0, bool cs = TRUE) const;
     int find(const char* s, int index = 0, bool cs = TRUE) const { return find(QString(s), index, cs); }
-    // index -1 (or past the end) searches from the last character.
+    // A negative index counts from the end: -1 starts at the last character.
     int findRev(QChar c, int index = -1, bool cs = TRUE) const;
     int findRev(char c, int index = -1, bool cs = TRUE) const { return findRev(QChar(c), index, cs); }
     int findRev(const QString& s, int index = -1, bool cs = TRUE) const;
@@ -241,6 +248,11 @@ inline bool operator==(const QString& s1, const char* s2) { return s1 == QString
 inline bool operator!=(const QString& s1, const char* s2) { return !(s1 == QString(s2)); }
 inline bool operator==(const char* s1, const QString& s2) { return QString(s1) == s2; }
 inline bool operator!=(const char* s1, const QString& s2) { return !(QString(s1) == s2); }
+// A QCString counts as Latin-1 text, a null one as the null string.
+inline bool operator==(const QString& s1, const QCString& s2) { return s1 == QString(s2); }
+inline bool operator!=(const QString& s1, const QCString& s2) { return !(s1 == QString(s2)); }
+inline bool operator==(const QCString& s1, const QString& s2) { return QString(s1) == s2; }
+inline bool operator!=(const QCString& s1, const QString& s2) { return !(QString(s1) == s2); }
 inline bool operator<(const QString& a, const QString& b) { return QString::compare(a, b) < 0; }
 inline bool operator<=(const QString& a, const QString& b) { return QString::compare(a, b) <= 0; }
 inline bool operator>(const QString& a, const QString& b) { return QString::compare(a, b) > 0; }
@@ -258,6 +270,8 @@ inline bool operator>=(const char* a, const QString& b) { return QString::compar
 inline QString operator+(const QString& s1, const QString& s2) { QString r(s1); r += s2; return r; }
 inline QString operator+(const QString& s1, const char* s2) { QString r(s1); r += s2; return r; }
 inline QString operator+(const char* s1, const QString& s2) { QString r(s1); r += s2; return r; }
+inline QString operator+(const QString& s1, const QCString& s2) { QString r(s1); r += QString(s2); return r; }
+inline QString operator+(const QCString& s1, const QString& s2) { QString r(s1); r += s2; return r; }
 inline QString operator+(const QString& s, QChar c) { QString r(s); r += c; return r; }
 inline QString operator+(QChar c, const QString& s) { QString r(c); r += s; return r; }
 inline QString operator+(const QString& s, char c) { QString r(s); r += c; return r; }

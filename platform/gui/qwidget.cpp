@@ -458,9 +458,13 @@ void QWidget::hide()
     if (!m_visible)
         return;
     QObjectRef ref = QObjectPrivate::ref(this);
-    QWidgetPrivate::dropFocusWithin(this, true);
-    if (!isAlive(ref))
-        return;
+    // A window keeps its focus widget while hidden; the change of active window sends the
+    // focus-out. Inside a window the focus cannot stay on a hidden widget.
+    if (!m_topLevel) {
+        QWidgetPrivate::dropFocusWithin(this, true);
+        if (!isAlive(ref))
+            return;
+    }
     QWidgetPrivate::setVisibleTree(this, false);
     if (!isAlive(ref))
         return;

@@ -7,6 +7,8 @@
 #include <qobject.h>
 #include <qtimer.h>
 
+#include "signalspy.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -331,6 +333,28 @@ TEST_F(ObjectTest, DeleteLaterWaitsForTheLoopAndForTheLevelItWasAskedAt)
     EXPECT_EQ(survivedNested, 1);
     QEventLoop::sendPostedEvents();
     EXPECT_EQ(watcher.m_calls, 1);
+}
+
+TEST_F(ObjectTest, DeleteLaterIsNotDoneByProcessEventsInsideAHandler)
+{
+    QEventLoop* loop = QEventLoop::instance();
+    Receiver* victim = new Receiver;
+    SignalSpy gone(victim, SIGNAL(destroyed()));
+    QTimer timer;
+    Receiver driver;
+    int goneInsideSlot = -1;
+    driver.m_hook = [&] {
+        victim->deleteLater();
+        loop->processEvents();
+        goneInsideSlot = gone.count();
+        loop->exitLoop();
+    };
+    QObject::connect(&timer, SIGNAL(timeout()), &driver, SLOT(onPing()));
+    timer.start(5, true);
+    loop->enterLoop();
+    EXPECT_EQ(goneInsideSlot, 0);
+    QEventLoop::sendPostedEvents();
+    EXPECT_EQ(gone.count(), 1);
 }
 
 } // namespace

@@ -25,9 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 

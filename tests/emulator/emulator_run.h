@@ -1,0 +1,110 @@
+#ifndef NUBESKO_TEST_EMULATOR_RUN_H
+#define NUBESKO_TEST_EMULATOR_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// End-to-end runs of the real emulator on the real plug-in libraries.
+//
+// Every test gets a fresh directory with the phone's home (home/) and a working directory
+// (work/, the emulator's current directory, where scripts and screenshots go). The emulator is
+// a child process whose standard streams go to files; waits are bounded and poll for files or
+// the exit, never sleep for a fixed time.
+
+// The build under test: the environment's NUBESKO_BUILD, gen1 when unset.
+std::string currentBuild();
+// The status file every plug-in writes.
+extern const char* const kStatusFile;
+// Tools beside the emulator.
+std::string testDownloadTool();
+std::string qcopTool();
+// The sample pictures of nubesko-sample-art, drawn once per test program.
+std::string samplePicture(const std::string& name);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+// Polls until `path` exists and its first line satisfies `accept`, at most `timeoutMs`.
+bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs);
+
+class EmulatorHome
+{
+public:
+    EmulatorHome();
+    ~EmulatorHome();
+    EmulatorHome(const EmulatorHome&) = delete;
+    EmulatorHome& operator=(const EmulatorHome&) = delete;
+
+    const std::string& root() const { return m_root; }
+    const std::string& home() const { return m_home; }
+    const std::string& work() const { return m_work; }
+    std::string dataDir() const { return m_home + "/local/plugins/Nubesko"; }
+    std::string configPath() const { return m_home + "/setup/plg_idle_Nubesko.cfg"; }
+    std::string workPath(const std::string& name) const { return m_work + "/" + name; }
+
+    // The configuration file: the group line, then `body` ("key = value" lines).
+    void writeConfig(const std::string& body) const;
+    // Copies a sample picture into the data directory under `name`.
+    void putData(const std::string& sample, const std::string& name) const;
+
+private:
+    std::string m_root;
+    std::string m_home;
+    std::string m_work;
+};
+
+class EmulatorProcess
+{
+public:
+    EmulatorProcess() = default;
+    ~EmulatorProcess();
+
+    // Starts `nubesko-emu --build BUILD --home HOME ARGS...` in the home's working directory,
+    // with `environment` added to (or, for an empty value, removed from) this process's.
+    bool start(const EmulatorHome& home, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment = {});
+    // Leaves out --home, so that the emulator makes a temporary one (under TMPDIR).
+    void setTemporaryHome(bool temporary) { m_temporaryHome = temporary; }
+    // Waits until standard output holds `text`; false after `timeoutMs` or once the
+    // emulator has exited without it.
+    bool waitForOutput(const std::string& text, int timeoutMs = 20000);
+    // Waits for the exit: its status, 128 + signal for a signal, -1 when it had to be killed
+    // after `timeoutMs`.
+    int wait(int timeoutMs = 60000);
+    void signal(int number);
+    std::string out() const;
+    std::string err() const;
+
+private:
+    bool m_temporaryHome { false };
+    int m_pid { -1 };
+    int m_status { -2 };
+    std::string m_outPath;
+    std::string m_errPath;
+};
+
+struct RunResult
+{
+    int status { -1 };
+    std::string out;
+    std::string err;
+};
+
+// Writes `script` to work/script.txt and runs it to the end.
+RunResult runScript(const EmulatorHome& home, const std::string& script, const std::vector<std::string>& arguments = {});
+
+// Compares a PNG with tests/emulator/references/<build>/<name>.png pixel for pixel. A missing
+// reference fails unless NUBESKO_UPDATE_REFERENCES=1, which writes (or rewrites) it. On a
+// mismatch the actual frame is written to the test output directory and the first differing
+// pixel is reported.
+::testing::AssertionResult matchesReference(const std::string& actualPng, const std::string& name);
+
+// Pixel of a PNG file as 0xAARRGGBB; 0 if the file does not load.
+unsigned int pixelOf(const std::string& png, int x, int y);
+// Width and height of a PNG file, 0 × 0 if it does not load.
+std::pair<int, int> sizeOf(const std::string& png);
+
+#endif

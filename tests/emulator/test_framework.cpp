@@ -1,0 +1,384 @@
+// The emulator as the home-screen framework, and the plug-in's fetch seen from outside: shell
+// quoting of the download's arguments, the status file, QCop between processes, and the
+// framework messages that take the plug-in out and start it again.
+
+#include "emulator_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const char* const kResetLine = "00:00:00_00/00/0000";
+// QDataStream of the QString "Nubesko": byte count 14, then UTF-16 big-endian.
+const char* const kNubeskoPayload = "0000000e004e0075006200650073006b006f";
+
+// The arguments the test download program recorded, each ended by a NUL byte.
+std::vector<std::string> recordedArguments(const std::string& path)
+{
+    std::vector<std::string> arguments;
+    std::string record = readFile(path);
+    size_t start = 0;
+    for (size_t end; (end = record.find('\0', start)) != std::string::npos; start = end + 1)
+        arguments.push_back(record.substr(start, end - start));
+    return arguments;
+}
+
+bool isTimeStamp(const std::string& line)
+{
+    static const std::regex stamp("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]_[01][0-9]/[0-3][0-9]/[0-9][0-9]");
+    return std::regex_match(line, stamp);
+}
+
+std::string today()
+{
+    char text[16];
+    time_t now = time(nullptr);
+    strftime(text, sizeof text, "%m/%d/%y", localtime(&now));
+    return text;
+}
+
+int count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class Framework : public ::testing::Test
+{
+protected:
+    void SetUp() override { unlink(kStatusFile); }
+    EmulatorHome home;
+};
+
+// The URL reaches the download program as one argument, byte for byte, and nothing in it runs;
+// the target is the data directory under EZX_LOCAL_PATH.
+TEST_F(Framework, UrlReachesTheDownloadProgramUnchangedAndRunsNothing)
+{
+    const std::string marker = home.root() + "/ran";
+    const std::string url = "https://example.invalid/a b?x=1&y=2;z='q' $(touch " + marker + ") `touch " + marker + "`";
+    const std::string record = home.root() + "/record";
+    home.writeConfig("DWNL = " + testDownloadTool() + " --record " + record + "\nURL = " + url + "\n");
+
+    RunResult run = runScript(home, "wait-file " + record + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::vector<std::string> arguments = recordedArguments(record);
+    ASSERT_EQ(arguments.size(), 4u) << run.out;
+    EXPECT_EQ(arguments[2], home.home() + "/local/plugins/Nubesko/weather.png");
+    EXPECT_EQ(arguments[3], url);
+    EXPECT_FALSE(fileExists(marker)) << "a command in the URL ran";
+}
+
+// Without a download command only the pre-download command runs, at activation and at each
+// tick, and the status file keeps the reset line.
+TEST_F(Framework, WithoutDownloadCommandOnlyThePreloadRuns)
+{
+    for (const char* dwnl : { "", "DWNL =\n" }) {
+        SCOPED_TRACE(*dwnl ? "DWNL empty" : "DWNL absent");
+        const std::string preload = home.root() + "/preload";
+        unlink(preload.c_str());
+        writeFile(kStatusFile, "stale\n");
+        home.writeConfig(std::string(dwnl) + "PreloadDWNL = echo ran >> " + preload + "\n");
+
+        RunResult run = runScript(home,
+                                  "expect-file " + preload + " ran\n"
+                                  "advance 60m\n"
+                                  "expect-file " + std::string(kStatusFile) + " " + kResetLine + "\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, HasSubstr("advance 60m: 1 timer event fired"));
+        EXPECT_EQ(readFile(preload), "ran\nran\n");
+        EXPECT_EQ(readFile(kStatusFile), std::string(kResetLine) + "\n");
+    }
+}
+
+// The time stamp records when the download started: a download that fails or hangs leaves one
+// just the same.
+TEST_F(Framework, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
+{
+    for (const char* behaviour : { "--fail", "--hang 3" }) {
+        SCOPED_TRACE(behaviour);
+        const std::string record = home.root() + "/record";
+        unlink(record.c_str());
+        writeFile(kStatusFile, "stale\n");
+        const std::string before = today();
+        home.writeConfig("DWNL = " + testDownloadTool() + " --record " + record + " " + behaviour + "\n");
+
+        RunResult run = runScript(home, "wait-file " + record + "\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000)) << readFile(kStatusFile);
+        std::string stamp = readFile(kStatusFile);
+        EXPECT_EQ(stamp.size(), std::string("HH:MM:SS_MM/DD/YY\n").size());
+        // Fresh: today's date (or the day before, for a run across midnight).
+        std::string date = stamp.substr(9, 8);
+        EXPECT_TRUE(date == before || date == today()) << stamp;
+        EXPECT_FALSE(fileExists(home.dataDir() + "/weather.png"));
+    }
+}
+
+// A real download program: curl with a file:// address puts the picture in the data directory.
+TEST_F(Framework, CurlFetchesAFileUrl)
+{
+    const std::string picture = samplePicture("sun.png");
+    home.writeConfig("DWNL = curl -s -o\nURL = file://" + picture + "\n");
+    const std::string target = home.dataDir() + "/weather.png";
+
+    RunResult run = runScript(home, "wait-file " + target + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(target), readFile(picture));
+}
+
+// The framework's two messages, with the name payload: the plug-in object goes, and a new one
+// comes that reads the configuration as it is then.
+TEST_F(Framework, DeactivateThenActivateLeavesOneNewPluginObject)
+{
+    home.writeConfig("UpdateTime = 60\n");
+    writeFile(home.workPath("script.txt"),
+              "expect-plugin live\n"
+              "qcop --qstring Nubesko EZX/HSFRAMEWORK deactivePlugIn()\n"
+              "expect-message EZX/HSFRAMEWORK deactivePlugIn() " + std::string(kNubeskoPayload) + "\n"
+              "expect-plugin none\n"
+              "wait-file edited 20s\n"
+              "qcop --qstring Nubesko EZX/HSFRAMEWORK activePlugIn()\n"
+              "expect-message EZX/HSFRAMEWORK activePlugIn() " + kNubeskoPayload + "\n"
+              "expect-plugin live\n"
+              "qcop --qstring Nubesko EZX/HSFRAMEWORK activePlugIn()\n"
+              "expect-plugin live\n"
+              "advance 5m\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }));
+    ASSERT_TRUE(emulator.waitForOutput("expect-plugin none: ok")) << emulator.out() << emulator.err();
+    // Between the two messages, as a save does.
+    home.writeConfig("UpdateTime = 5\nPositionY = 50\n");
+    writeFile(home.workPath("edited"), "yes\n");
+    ASSERT_EQ(emulator.wait(), 0) << emulator.err();
+
+    const std::string out = emulator.out();
+    EXPECT_THAT(out, HasSubstr("rectangle 20,90 219,189"));
+    EXPECT_THAT(out, HasSubstr("rectangle 20,50 219,149"));
+    EXPECT_EQ(count(out, "plug-in: created and activated"), 2) << out;
+    EXPECT_EQ(count(out, "plug-in: destroyed"), 2) << out;   // the second at exit
+    // One timer, at the new interval.
+    EXPECT_THAT(out, HasSubstr("advance 5m: 1 timer event fired"));
+    EXPECT_THAT(emulator.err(), HasSubstr("still live"));
+}
+
+// Payloads that are not exactly the QString "Nubesko" leave the plug-in alone, each with one
+// line on standard error.
+TEST_F(Framework, ForeignOrMalformedPayloadIsIgnored)
+{
+    const struct {
+        const char* name;
+        const char* options;
+        const char* complaint;
+    } cases[] = {
+        { "another plug-in", "--qstring Other", "names \"Other\"" },
+        { "no payload", "", "not a QDataStream QString" },
+        { "truncated", "--hex 0000000e004e0075", "not a QDataStream QString" },
+        { "trailing byte", "--qstring Nubesko --hex 00", "bytes after its QString" },
+        { "name with a suffix", "--qstring Nubesko2", "names \"Nubesko2\"" },
+    };
+    std::string script;
+    for (const auto& c : cases)
+        script += std::string("qcop ") + c.options + " EZX/HSFRAMEWORK deactivePlugIn()\nexpect-plugin live\n";
+    RunResult run = runScript(home, script);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& c : cases)
+        EXPECT_THAT(run.err, HasSubstr(c.complaint)) << c.name;
+    EXPECT_EQ(count(run.err, "deactivePlugIn() ignored"), int(sizeof cases / sizeof cases[0])) << run.err;
+}
+
+// qcop from another process reaches the emulator's channels; a peer that sends garbage is
+// dropped and the others are still served.
+TEST_F(Framework, QcopFromAnotherProcessAndAGarbagePeer)
+{
+    writeFile(home.workPath("script.txt"),
+              "wait-file sent 20s\n"
+              "expect-message EZX/System LCDOn -\n"
+              "expect-message /AM/Launcher showWallPaper -\n"
+              "expect-plugin live\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }));
+    ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
+    std::smatch found;
+    std::string out = emulator.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
+    const std::string socketPath = found[1];
+
+    int garbage = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(connect(garbage, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string junk(64, '\xff');
+    ASSERT_EQ(write(garbage, junk.data(), junk.size()), ssize_t(junk.size()));
+
+    const std::string qcop = "'" + qcopTool() + "' --socket '" + socketPath + "' ";
+    EXPECT_EQ(system((qcop + "EZX/System LCDOn").c_str()), 0);
+    EXPECT_EQ(system((qcop + "/AM/Launcher showWallPaper").c_str()), 0);
+    writeFile(home.workPath("sent"), "yes\n");
+    ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
+
+    // The server closed the garbage peer's connection.
+    fcntl(garbage, F_SETFL, O_NONBLOCK);
+    char byte;
+    EXPECT_EQ(read(garbage, &byte, 1), 0);
+    close(garbage);
+}
+
+// A channel left out by an option is not registered, so the plug-in does not listen on it.
+TEST_F(Framework, SystemChannelsCanBeLeftOut)
+{
+    RunResult run = runScript(home, "lcd on\nexpect-no-message EZX/System\n", { "--no-system-channel" });
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    run = runScript(home, "lcd on\nexpect-message EZX/System LCDOn\n", { "--no-launcher-channel" });
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// isActivated false: the framework starts no plug-in.
+TEST_F(Framework, DeactivatedPluginIsNotStarted)
+{
+    home.writeConfig("Activated = false\n");
+    RunResult run = runScript(home, "expect-plugin none\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("not activated"));
+}
+
+// Mistakes in a script name the file and line; nothing after a failed expectation runs.
+TEST_F(Framework, ScriptErrorsNameTheLine)
+{
+    const struct {
+        const char* script;
+        int status;
+        const char* message;
+    } cases[] = {
+        { "advance 1m\nfrobnicate\n", 1, "script.txt:2: unknown command 'frobnicate'" },
+        { "# comment\n\nadvance 10 minutes\n", 1, "script.txt:3: wrong number of arguments" },
+        { "advance 10x\n", 1, "script.txt:1: bad duration '10x'" },
+        { "key hash\n", 1, "script.txt:1: unknown key 'hash'" },
+        { "lcd off\n", 1, "script.txt:1: lcd takes on or dim" },
+        { "expect-plugin none\nquit\n", 1, "script.txt:1: expect-plugin: a plug-in object is live" },
+        { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: cannot read nowhere.txt" },
+        { "expect-message EZX/System LCDOn\n", 1, "script.txt:1: expect-message: no EZX/System LCDOn" },
+        { "wait-file never 200ms\n", 1, "script.txt:1: wait-file: never did not appear" },
+        { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 'seven' is not an int" },
+        { "wallpaper missing.png\n", 1, "script.txt:1: wallpaper missing.png: no such file" },
+        { "echo 'unterminated\n", 1, "script.txt:1: unterminated ' quote" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult run = runScript(home, c.script);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_THAT(run.out, Not(HasSubstr("script: end")));
+    }
+}
+
+// The transcript says what each command did; the end of the script ends the run with 0.
+TEST_F(Framework, TranscriptSaysWhatEachCommandDid)
+{
+    writeFile(home.workPath("script.txt"), "advance 90m\nadvance 1h30m\nadvance 500ms\nlcd dim\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }));
+    ASSERT_EQ(emulator.wait(), 0) << emulator.err();
+    const std::string out = emulator.out();
+    EXPECT_THAT(out, HasSubstr("advance 90m: 1 timer event fired, clock 01:30:00.000"));
+    EXPECT_THAT(out, HasSubstr("advance 1h30m: 2 timer events fired, clock 03:00:00.000"));
+    EXPECT_THAT(out, HasSubstr("advance 500ms: 0 timer events fired, clock 03:00:00.500"));
+    EXPECT_THAT(out, HasSubstr("message EZX/System DPL_BKLGT_DIMMED -"));
+    EXPECT_THAT(out, HasSubstr("script: end"));
+}
+
+// Without --home the emulator makes a home of its own, removed at exit unless it is kept.
+TEST_F(Framework, TemporaryHomeIsRemovedUnlessKept)
+{
+    const std::string tmp = home.root() + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    for (bool keep : { false, true }) {
+        SCOPED_TRACE(keep ? "kept" : "removed");
+        writeFile(home.workPath("script.txt"), "expect-plugin live\n");
+        EmulatorProcess emulator;
+        emulator.setTemporaryHome(true);
+        std::vector<std::string> arguments = { "--script", "script.txt" };
+        if (keep)
+            arguments.push_back("--keep-home");
+        ASSERT_TRUE(emulator.start(home, arguments, { { "TMPDIR", tmp } }));
+        ASSERT_EQ(emulator.wait(), 0) << emulator.err();
+        std::smatch found;
+        std::string out = emulator.out();
+        ASSERT_TRUE(std::regex_search(out, found, std::regex("home: (.*)\n"))) << out;
+        const std::string path = found[1];
+        EXPECT_EQ(path.compare(0, tmp.size(), tmp), 0) << path;
+        EXPECT_EQ(fileExists(path + "/local/plugins/Nubesko"), keep);
+    }
+}
+
+// Mistakes on the command line: one line naming the argument, status 2; a library that cannot
+// be loaded, status 1.
+TEST_F(Framework, CommandLineMistakes)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        { { "--script", "script.txt", "--wallpaper", "missing.png" }, 2, "wallpaper missing.png: no such file" },
+        { { "--script", "script.txt", "--wallpaper", "script.txt" }, 2, "not a readable PNG or JPEG picture" },
+        { { "--script", "script.txt", "--screen", "10x10" }, 2, "--screen 10x10" },
+        { { "--script", "script.txt", "--frobnicate" }, 2, "unknown argument --frobnicate" },
+        { { "--script", "missing-script.txt" }, 2, "cannot read the script missing-script.txt" },
+        { { "--script", "script.txt", "--library", "/nonexistent/libx.so" }, 1, "plug-in library not found: /nonexistent/libx.so" },
+    };
+    writeFile(home.workPath("script.txt"), "quit\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EmulatorProcess emulator;
+        ASSERT_TRUE(emulator.start(home, c.arguments));
+        EXPECT_EQ(emulator.wait(), c.status);
+        std::string err = emulator.err();
+        EXPECT_THAT(err, HasSubstr(c.message));
+        EXPECT_LE(count(err, "\n"), c.status == 2 ? 16 : 1) << err;
+    }
+}
+
+// Without a display the window cannot open: one line, status 1.
+TEST_F(Framework, WindowWithoutDisplayFailsInOneLine)
+{
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, {}, { { "SDL_VIDEODRIVER", "x11" }, { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" } }));
+    EXPECT_EQ(emulator.wait(), 1);
+    EXPECT_THAT(emulator.err(), HasSubstr("cannot open a window"));
+    EXPECT_EQ(count(emulator.err(), "\n"), 1) << emulator.err();
+}
+
+// With SDL's display-less driver the window runs in real time, prints the key map and ends
+// cleanly on SIGTERM.
+TEST_F(Framework, WindowRunsAndEndsOnTerminate)
+{
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, {}, { { "SDL_VIDEODRIVER", "dummy" } }));
+    ASSERT_TRUE(emulator.waitForOutput("window close")) << emulator.out() << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr("plug-in: created and activated"));
+    EXPECT_THAT(emulator.out(), HasSubstr("F1"));
+    EXPECT_THAT(emulator.out(), HasSubstr("left soft key"));
+    emulator.signal(SIGTERM);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr("plug-in: destroyed"));
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+// Screenshots of the idle screen: written below.

@@ -1,0 +1,1 @@
+// Settings flows: written below.

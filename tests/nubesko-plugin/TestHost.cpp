@@ -1,0 +1,337 @@
+#include "TestHost.h"
+
+#include <QWallpaper.h>
+#include <qapplication.h>
+#include <qeventloop.h>
+#include <qobjectlist.h>
+#include <qscreen_p.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// One application object per test process, on the virtual clock, with the screen of this
+// build's phone. The QCop server's variable is cleared so that channels stay in this process.
+class HostEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        unsetenv("NUBESKO_QCOP_SOCKET");
+        static int argc = 1;
+        static char name[] = "test-plugin";
+        static char* argv[] = { name, nullptr };
+        m_app = new QApplication(argc, argv);
+        QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
+        QScreen::instance()->setSize(screenSize());
+    }
+    void TearDown() override
+    {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app { nullptr };
+};
+
+::testing::Environment* const hostEnvironment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
+
+std::string makeTempDir()
+{
+    std::string base = ::testing::TempDir();
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    std::string pattern = base + "nubesko-plugin-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    return made ? std::string(made) : std::string();
+}
+
+} // namespace
+
+// ---- TestHost ------------------------------------------------------------------------------
+
+TestHost::TestHost()
+    : m_widget(new HostWidget)
+{
+}
+
+TestHost::~TestHost()
+{
+    delete m_widget;
+}
+
+void TestHost::setPluginRect(const QRect& rect)
+{
+    if (widgetChildrenAtSetRect < 0) {
+        timerRunningAtSetRect = QEventLoop::instance()->nextTimerDue() >= 0;
+        const QObjectList* children = m_widget->children();
+        widgetChildrenAtSetRect = children ? int(children->count()) : 0;
+    }
+    calls.push_back("setPluginRect");
+    m_rect = rect;
+    m_widget->setGeometry(rect);
+    m_widget->show();
+}
+
+QWidget* TestHost::hostWidget()
+{
+    calls.push_back("hostWidget");
+    return m_widget;
+}
+
+// ---- PluginTest ----------------------------------------------------------------------------
+
+PluginLibrary& PluginTest::library()
+{
+    static PluginLibrary* loaded = [] {
+        PluginLibrary* lib = new PluginLibrary;
+        if (!lib->load(NUBESKO_PLUGIN_LIBRARY))
+            ADD_FAILURE() << lib->errorString();
+        return lib;
+    }();
+    return *loaded;
+}
+
+void PluginTest::SetUp()
+{
+    ASSERT_TRUE(library().createInstance) << library().errorString();
+    m_home = makeTempDir();
+    ASSERT_FALSE(m_home.empty());
+    std::filesystem::create_directories(m_home + "/setup");
+    std::filesystem::create_directories(dataDir());
+    setenv("EZX_APP_WRITE_PATH", m_home.c_str(), 1);
+    setenv("EZX_LOCAL_PATH", (m_home + "/local/").c_str(), 1);
+    QSize screen = screenSize();
+    QWallpaper::setWallpaper(patternWallpaper(screen.width(), screen.height()));
+}
+
+void PluginTest::TearDown()
+{
+    while (!m_instances.empty())
+        destroy(m_instances.back());
+    m_channels.clear();
+    flush();
+    QWallpaper::clearWallpaper();
+    unsetenv("EZX_APP_WRITE_PATH");
+    unsetenv("EZX_LOCAL_PATH");
+    if (!m_home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+}
+
+void PluginTest::writeConfig(const ConfigKeys& keys)
+{
+    std::string text = "[NubeskoPlugin]\n";
+    for (const auto& key : keys)
+        text += key.first + " = " + key.second + "\n";
+    ASSERT_TRUE(writeTextFile(m_home + "/setup/plg_idle_Nubesko.cfg", text));
+}
+
+void PluginTest::removeConfig()
+{
+    unlink((m_home + "/setup/plg_idle_Nubesko.cfg").c_str());
+}
+
+void PluginTest::registerSystemChannels(bool launcher, bool system)
+{
+    if (launcher)
+        m_channels.emplace_back(new QCopChannel("/AM/Launcher"));
+    if (system)
+        m_channels.emplace_back(new QCopChannel("EZX/System"));
+}
+
+void PluginTest::send(const char* channel, const char* message, const QByteArray& data)
+{
+    QCopChannel::send(channel, message, data);
+    flush();
+}
+
+void PluginTest::flush()
+{
+    // Delivering a message may post a paint, which posts nothing further; the bound only
+    // catches a loop that never settles.
+    for (int pass = 0; pass < 100 && QEventLoop::instance()->hasPendingEvents(); ++pass)
+        QApplication::sendPostedEvents();
+    EXPECT_FALSE(QEventLoop::instance()->hasPendingEvents()) << "events keep being posted";
+}
+
+void PluginTest::advance(long long ms)
+{
+    QEventLoop::instance()->advanceClock(ms);
+    flush();
+}
+
+PluginTest::Instance PluginTest::create()
+{
+    Instance instance;
+    instance.host = new TestHost;
+    instance.plugin = library().createInstance(instance.host);
+    EXPECT_NE(instance.plugin, nullptr);
+    m_instances.push_back(instance);
+    return instance;
+}
+
+PluginTest::Instance PluginTest::start()
+{
+    Instance instance = create();
+    if (instance.plugin)
+        instance.plugin->activate();
+    flush();
+    return instance;
+}
+
+void PluginTest::destroy(Instance& instance)
+{
+    for (auto it = m_instances.begin(); it != m_instances.end(); ++it) {
+        if (it->host == instance.host) {
+            m_instances.erase(it);
+            break;
+        }
+    }
+    library().destroyInstance(instance.plugin);
+    delete instance.host;
+    instance = Instance();
+    flush();
+}
+
+QPixmap PluginTest::grab(QWidget* widget)
+{
+    QPixmap copy(widget->width(), widget->height());
+    bitBlt(&copy, 0, 0, widget, 0, 0, widget->width(), widget->height());
+    return copy;
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+bool writeTextFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    return bool(out);
+}
+
+std::string readTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string firstLine(const std::string& path)
+{
+    std::string text = readTextFile(path);
+    return text.substr(0, text.find('\n'));
+}
+
+bool waitFor(const std::function<bool()>& ready, int timeoutMs)
+{
+    // Background shell jobs run in real time; the virtual clock cannot stand in for them.
+    const int stepMs = 10;
+    for (int waited = 0; waited <= timeoutMs; waited += stepMs) {
+        if (ready())
+            return true;
+        timespec step { 0, stepMs * 1000000L };
+        nanosleep(&step, nullptr);
+    }
+    return ready();
+}
+
+bool waitForFile(const std::string& path, int timeoutMs)
+{
+    return waitFor([&] { return fileExists(path); }, timeoutMs);
+}
+
+std::vector<std::string> recordedArguments(const std::string& recordPath)
+{
+    std::vector<std::string> arguments;
+    std::string content = readTextFile(recordPath);
+    std::string::size_type start = 0;
+    for (std::string::size_type end; (end = content.find('\0', start)) != std::string::npos; start = end + 1)
+        arguments.push_back(content.substr(start, end - start));
+    return arguments;
+}
+
+int lineCount(const std::string& path)
+{
+    std::string text = readTextFile(path);
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+// ---- Pictures ------------------------------------------------------------------------------
+
+QRgb patternPixel(int x, int y)
+{
+    return qRgb(x % 256, y % 256, 64 + 100 * (x / 256));
+}
+
+QPixmap patternWallpaper(int w, int h)
+{
+    QPixmap picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, patternPixel(x, y));
+    return picture;
+}
+
+QSize screenSize()
+{
+    return std::string(NUBESKO_TEST_BUILD).rfind("gen2", 0) == 0 ? QSize(320, 240) : QSize(240, 320);
+}
+
+std::string firstDifference(const QPixmap& a, const QPixmap& b)
+{
+    char text[128];
+    if (a.size() != b.size()) {
+        snprintf(text, sizeof text, "sizes %dx%d != %dx%d", a.width(), a.height(), b.width(), b.height());
+        return text;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                snprintf(text, sizeof text, "(%d, %d): %08x != %08x", x, y, a.pixel(x, y), b.pixel(x, y));
+                return text;
+            }
+        }
+    }
+    return std::string();
+}
+
+bool differencesInside(const QPixmap& a, const QPixmap& b, const QRect& band, int* count)
+{
+    bool inside = a.size() == b.size();
+    *count = 0;
+    for (int y = 0; inside && y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            ++*count;
+            if (!band.contains(QPoint(x, y)))
+                inside = false;
+        }
+    }
+    return inside;
+}
