@@ -341,7 +341,7 @@ ScriptRunner::~ScriptRunner()
     QEventLoop::instance()->setIdleHandler(nullptr);
 }
 
-bool ScriptRunner::load()
+ScriptRunner::Load ScriptRunner::load()
 {
     std::string text;
     const std::string shown = m_name == "-" ? std::string("stdin") : m_name;
@@ -352,7 +352,7 @@ bool ScriptRunner::load()
             file.open(m_name, std::ios::binary);
             if (!file) {
                 warn("cannot read the script %s: %s", m_name.c_str(), strerror(errno));
-                return false;
+                return Load::Unreadable;
             }
             in = &file;
         }
@@ -361,7 +361,7 @@ bool ScriptRunner::load()
             text.append(buffer, size_t(in->gcount()));
             if (text.size() > kMaxScriptBytes) {
                 warn("the script %s is larger than %zu bytes", shown.c_str(), kMaxScriptBytes);
-                return false;
+                return Load::Unreadable;
             }
         }
     }
@@ -405,7 +405,7 @@ bool ScriptRunner::load()
         m_lines.push_back(line);
     }
     fflush(stderr);
-    return ok;
+    return ok ? Load::Ok : Load::Invalid;
 }
 
 void ScriptRunner::install()

@@ -26,9 +26,10 @@ public:
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    // Reads the script (`-`: standard input) and checks every line's command and number of
-    // arguments before anything runs. False with the problem printed as FILE:LINE: message.
-    bool load();
+    // Reads the script (`-`: standard input) and checks every line's command and arguments
+    // before anything runs; each problem is printed as FILE:LINE: message.
+    enum class Load { Ok, Unreadable, Invalid };
+    Load load();
     // Becomes the event loop's idle handler.
     void install();
     int exitCode() const { return m_exitCode; }

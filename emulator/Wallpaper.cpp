@@ -20,13 +20,15 @@ inline int mix(int a, int b, int t)
 }
 
 // Height of the hills above the horizon at column x: a sum of two slow waves built from
-// integer triangle shapes (no floating point, so every machine draws the same pixels).
+// integer triangle shapes, smoothed (no floating point, so every machine draws the same pixels).
 int hillHeight(int x, int width, int height)
 {
     auto triangle = [](int phase, int period) {
         int p = ((phase % period) + period) % period;
         int half = period / 2;
-        return p < half ? p * 1024 / half : (period - p) * 1024 / half;
+        long long t = p < half ? p * 1024 / half : (period - p) * 1024 / half;
+        // Smoothstep rounds the triangle's corners into soft hilltops and valleys.
+        return int(t * t * (3 * 1024 - 2 * t) / (1024 * 1024));
     };
     int period1 = std::max(8, width * 3 / 4);
     int period2 = std::max(6, width / 3);

@@ -66,6 +66,10 @@ int printInfo(PluginLibrary& library)
     printf("isUserRemovable: %s\n", yesNo(library.isUserRemovable()));
 
     HSPluginSettingInfo* info = library.getSettingInfo();
+    if (!info) {
+        fprintf(stderr, "nubesko-emu: %s: getSettingInfo returned no object\n", library.path().c_str());
+        return 1;
+    }
     printf("settingName: %s\n", info->settingName().utf8().data());
     printf("settingAuthor: %s\n", info->settingAuthor().utf8().data());
 #if ZSDK_SETTING_INFO_EXTENDED
@@ -140,7 +144,7 @@ int runEmulator(const Options& options, char** argv)
     if (!options.language.empty()) {
         QString error;
         if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(options.language.c_str()), &error)) {
-            warn("%s", error.isEmpty() ? ("cannot read the language file " + options.language).c_str() : error.utf8().data());
+            warn("language file %s", error.isEmpty() ? options.language.c_str() : error.utf8().data());
             return 2;
         }
     }
@@ -164,8 +168,9 @@ int runEmulator(const Options& options, char** argv)
     std::unique_ptr<SdlWindow> window;
     if (scripted) {
         runner.reset(new ScriptRunner(homeScreen, options.script));
-        if (!runner->load())
-            return 1;
+        ScriptRunner::Load loaded = runner->load();
+        if (loaded != ScriptRunner::Load::Ok)
+            return loaded == ScriptRunner::Load::Unreadable ? 2 : 1;
     } else {
         window.reset(new SdlWindow);
         std::string error;

@@ -3,6 +3,7 @@
 
 #include "qcstring.h"
 #include "qglobal.h"
+#include "qiodevice.h"
 #include "qstring.h"
 
 #include <memory>

@@ -37,11 +37,19 @@ QBoxLayout::QBoxLayout(QWidget* parent, Direction direction, int border, int spa
 {
 }
 
-QBoxLayout::~QBoxLayout() = default;
+QBoxLayout::~QBoxLayout()
+{
+    for (const Item& item : m_items)
+        if (item.widget && item.widget->m_managedBy == this)
+            item.widget->m_managedBy = nullptr;
+}
 
 void QBoxLayout::addWidget(QWidget* widget, int stretch, int alignment)
 {
     Q_ASSERT(widget && widget != m_widget);
+    if (widget->m_managedBy)
+        widget->m_managedBy->removeWidget(widget);
+    widget->m_managedBy = this;
     Item item;
     item.widget = widget;
     item.stretch = QMAX(stretch, 0);
@@ -68,6 +76,8 @@ void QBoxLayout::addStretch(int stretch)
 
 void QBoxLayout::removeWidget(QWidget* widget)
 {
+    if (widget->m_managedBy == this)
+        widget->m_managedBy = nullptr;
     const auto before = m_items.size();
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [widget](const Item& i) { return i.widget == widget; }),
                   m_items.end());

@@ -37,11 +37,10 @@ public:
 
     // Lays the items out now.
     virtual void activate() = 0;
+    // Takes `widget` out of the layout; it keeps its geometry. Deleting a widget does this.
+    virtual void removeWidget(QWidget* widget) = 0;
 
 protected:
-    friend class QWidget;
-    // Called when an item's widget is deleted.
-    virtual void removeWidget(QWidget* widget) = 0;
 
     QWidget* m_widget { nullptr };
     int m_border { 0 };
@@ -64,8 +63,6 @@ public:
     int count() const { return int(m_items.size()); }
 
     void activate() override;
-
-protected:
     void removeWidget(QWidget* widget) override;
 
 private:

@@ -232,6 +232,8 @@ QWidget::~QWidget()
     while (children() && !children()->isEmpty())
         delete children()->first();
 
+    if (m_managedBy)
+        m_managedBy->removeWidget(this);
     if (qApp)
         qApp->widgetDestroyed(this);
     if (m_topLevel) {
@@ -241,8 +243,6 @@ QWidget::~QWidget()
         QWidget* tl = p->topLevelWidget();
         if (tl->m_focusWidget == this)
             tl->m_focusWidget = nullptr;
-        if (p->m_layout)
-            p->m_layout->removeWidget(this);
         auto& siblings = p->m_childWidgets;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
         if (wasVisible && !p->m_inDestructor)

@@ -226,6 +226,8 @@ private:
     QFont m_font;
     QString m_caption;
     QLayout* m_layout { nullptr };
+    // The layout that places this widget, if any; told when the widget goes.
+    QLayout* m_managedBy { nullptr };
     // Child widgets in stacking order, bottom first: the order they are painted in. Kept apart
     // from the object tree because raising a child must not send child events.
     std::vector<QWidget*> m_childWidgets;

@@ -342,6 +342,7 @@ TEST_F(Framework, CommandLineMistakes)
         { { "--script", "script.txt", "--screen", "10x10" }, 2, "--screen 10x10" },
         { { "--script", "script.txt", "--frobnicate" }, 2, "unknown argument --frobnicate" },
         { { "--script", "missing-script.txt" }, 2, "cannot read the script missing-script.txt" },
+        { { "--script", "script.txt", "--lang", "missing.lang" }, 2, "language file missing.lang" },
         { { "--script", "script.txt", "--library", "/nonexistent/libx.so" }, 1, "plug-in library not found: /nonexistent/libx.so" },
     };
     writeFile(home.workPath("script.txt"), "quit\n");

@@ -76,8 +76,7 @@ void TestHost::setPluginRect(const QRect& rect)
 {
     if (widgetChildrenAtSetRect < 0) {
         timerRunningAtSetRect = QEventLoop::instance()->nextTimerDue() >= 0;
-        const QObjectList* children = m_widget->children();
-        widgetChildrenAtSetRect = children ? int(children->count()) : 0;
+        widgetChildrenAtSetRect = childCount(m_widget);
     }
     calls.push_back("setPluginRect");
     m_rect = rect;
@@ -153,6 +152,11 @@ void PluginTest::registerSystemChannels(bool launcher, bool system)
         m_channels.emplace_back(new QCopChannel("EZX/System"));
 }
 
+void PluginTest::unregisterSystemChannels()
+{
+    m_channels.clear();
+}
+
 void PluginTest::send(const char* channel, const char* message, const QByteArray& data)
 {
     QCopChannel::send(channel, message, data);
@@ -204,6 +208,17 @@ void PluginTest::destroy(Instance& instance)
     library().destroyInstance(instance.plugin);
     delete instance.host;
     instance = Instance();
+    flush();
+}
+
+void PluginTest::destroyPlugin(Instance& instance)
+{
+    for (Instance& kept : m_instances) {
+        if (kept.host == instance.host)
+            kept.plugin = nullptr;
+    }
+    library().destroyInstance(instance.plugin);
+    instance.plugin = nullptr;
     flush();
 }
 
@@ -279,6 +294,12 @@ int lineCount(const std::string& path)
     for (char c : text)
         lines += c == '\n';
     return lines;
+}
+
+int childCount(const QObject* object)
+{
+    const QObjectList* children = object->children();
+    return children ? int(children->count()) : 0;
 }
 
 // ---- Pictures ------------------------------------------------------------------------------

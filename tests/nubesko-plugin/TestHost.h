@@ -97,6 +97,7 @@ protected:
 
     // Creates the channels "/AM/Launcher" and "EZX/System" as the system would.
     void registerSystemChannels(bool launcher = true, bool system = true);
+    void unregisterSystemChannels();
     // Sends a QCop message and delivers it with everything it causes.
     void send(const char* channel, const char* message, const QByteArray& data = QByteArray());
     // Delivers every posted event, including those posted while delivering.
@@ -114,6 +115,8 @@ protected:
     Instance start();
     // destroyInstance, then the host, as the framework does; the instance is forgotten.
     void destroy(Instance& instance);
+    // destroyInstance alone: the host and its widget stay until the test ends.
+    void destroyPlugin(Instance& instance);
 
     // The host widget's pixels as they are in its top-level backing store.
     static QPixmap grab(QWidget* widget);
@@ -140,6 +143,9 @@ bool waitForFile(const std::string& path, int timeoutMs = 10000);
 std::vector<std::string> recordedArguments(const std::string& recordPath);
 // Lines in a file (each ending with a newline).
 int lineCount(const std::string& path);
+
+// Number of an object's children (the view is the host widget's only one).
+int childCount(const QObject* object);
 
 // ---- Pictures ------------------------------------------------------------------------------
 

@@ -1,0 +1,26 @@
+// One program for every benchmark. The application object exists for the whole run, on the
+// virtual clock so that the plug-in's update timer never fires while a benchmark measures.
+
+#include "benchsupport.h"
+
+#include <qapplication.h>
+#include <qeventloop.h>
+
+#include <stdlib.h>
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    // QCop stays within this process even when started from an emulator's environment.
+    unsetenv("NUBESKO_QCOP_SOCKET");
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
+
+    benchmark::RunSpecifiedBenchmarks();
+    endPluginSession();
+    benchmark::Shutdown();
+    return benchFailed() ? 1 : 0;
+}

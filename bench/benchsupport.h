@@ -1,0 +1,25 @@
+#ifndef NUBESKO_BENCH_BENCHSUPPORT_H
+#define NUBESKO_BENCH_BENCHSUPPORT_H
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+// Marks the benchmark as failed with a reason; the program then exits non-zero, so that the
+// CTest run notices a benchmark that could not do its work.
+void benchFail(benchmark::State& state, const std::string& reason);
+bool benchFailed();
+
+// A fresh directory under $TMPDIR (or /tmp), removed by removeTree(); empty on failure.
+std::string makeTempDir(const char* prefix);
+void removeTree(const std::string& path);
+bool writeFile(const std::string& path, const std::string& content);
+
+// Delivers every posted event, including those posted while delivering (a QCop message
+// posts the paint that its refresh asks for).
+void deliverPostedEvents();
+
+// Ends the plug-in session that the view benchmarks started, if any (bench_view.cpp).
+void endPluginSession();
+
+#endif

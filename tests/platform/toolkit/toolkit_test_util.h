@@ -1,0 +1,94 @@
+#ifndef TOOLKIT_TEST_UTIL_H
+#define TOOLKIT_TEST_UTIL_H
+
+#include "qapplication.h"
+#include "qevent.h"
+#include "qeventloop.h"
+#include "qobject.h"
+#include "qpixmap.h"
+#include "qwidget.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+
+// One application object per test binary, on the virtual clock, so that a loop with nothing
+// left to do moves the clock instead of waiting.
+class ToolkitEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = { name, nullptr };
+        m_app = new QApplication(argc, argv);
+        QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
+    }
+    void TearDown() override
+    {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app { nullptr };
+};
+
+inline ::testing::Environment* const toolkitEnvironment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+inline void press(int key)
+{
+    QApplication::sendKeyEvent(QEvent::KeyPress, key, key >= Qt::Key_0 && key <= Qt::Key_9 ? key : 0);
+}
+
+// Feeds keys, one per pass of whichever loop is innermost, starting with the next pass: made
+// before a dialog's exec(), it types into the dialog's nested loop. Steps may also be actions.
+// A loop left with nothing to do ends by itself (virtual clock), so a dialog that ignores the
+// keys makes exec() return 0 rather than hang the test.
+class KeyFeeder : public QObject
+{
+public:
+    KeyFeeder(std::initializer_list<int> keys)
+    {
+        for (int k : keys)
+            m_steps.push_back([k] { press(k); });
+        schedule();
+    }
+    explicit KeyFeeder(std::deque<std::function<void()>> steps) : m_steps(std::move(steps)) { schedule(); }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        if (!m_steps.empty()) {
+            std::function<void()> step = m_steps.front();
+            m_steps.pop_front();
+            schedule();
+            step();
+        }
+        return true;
+    }
+    bool done() const { return m_steps.empty(); }
+
+private:
+    void schedule()
+    {
+        if (!m_steps.empty())
+            QApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+    std::deque<std::function<void()>> m_steps;
+};
+
+// The pixel at (x, y) of a top-level's backing store.
+inline QRgb storePixel(QWidget* topLevel, int x, int y)
+{
+    QPixmap one(1, 1);
+    bitBlt(&one, 0, 0, topLevel, x, y, 1, 1);
+    return one.pixel(0, 0);
+}
+
+#endif
