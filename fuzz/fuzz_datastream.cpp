@@ -41,9 +41,12 @@ void checkRoundTrip(const T& value, uint8_t mode, bool keepsNull = true)
     in >> copy;
     FUZZ_CHECK(in.status() == QDataStream::Ok);
     FUZZ_CHECK(in.atEnd());
-    FUZZ_CHECK(copy == value);
-    if (keepsNull)
+    if (keepsNull) {
+        FUZZ_CHECK(copy == value);
         FUZZ_CHECK(copy.isNull() == value.isNull());
+    } else {
+        FUZZ_CHECK(copy == value || (copy.isEmpty() && value.isEmpty()));
+    }
 }
 
 // Reads one value of `kind`; returns whether it was null, checking it when it was read well.

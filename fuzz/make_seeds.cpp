@@ -206,6 +206,20 @@ void imageSeeds()
         fail("the 16-bit PNG");
     write("image", "png-rgb16-2x1.png", deepPng);
 
+    spng_ihdr interlaced {};
+    interlaced.width = 3;
+    interlaced.height = 3;
+    interlaced.bit_depth = 8;
+    interlaced.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    interlaced.interlace_method = SPNG_INTERLACE_ADAM7;
+    Bytes interlacedRows;
+    for (int i = 0; i < 3 * 3 * 4; ++i)
+        interlacedRows.push_back((unsigned char)(i * 7));
+    Bytes interlacedPng = pngOf(interlaced, interlacedRows);
+    if (interlacedPng.empty())
+        fail("the interlaced PNG");
+    write("image", "png-interlaced-3x3.png", interlacedPng);
+
     const Bytes baseline = jpegOf(16, 8, false, false);
     write("image", "jpeg-rgb-16x8.jpg", baseline);
     write("image", "jpeg-truncated.jpg", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2));

@@ -79,7 +79,7 @@ void ZNumModule::paintEvent(QPaintEvent*)
     const int boxWidth = QMAX(places, number.width(text)) + 4 * ZStyle::textMargin;
     const int boxHeight = number.lineSpacing() + 2 * ZStyle::rowPadding;
     const QRect box((width() - boxWidth) / 2, ZStyle::rowPadding, boxWidth, boxHeight);
-    p.setPen(hasFocus() ? ZStyle::highlightBackground() : ZStyle::checkBox());
+    p.setPen(ZStyle::highlightBackground());
     p.setBrush(QBrush::NoBrush);
     p.drawRect(box);
     p.drawRect(box.x() + 1, box.y() + 1, box.width() - 2, box.height() - 2);

@@ -25,6 +25,8 @@ class Q_EXPORT ZPopup : public ZWidget
 {
     Q_OBJECT
 public:
+    // A popup is always a window, whatever its parent; `modal` adds WType_Modal to its flags.
+    // exec() is modal either way: it holds its caller and takes the keys until it ends.
     ZPopup(QWidget* parent = 0, const char* name = 0, bool modal = TRUE, WFlags f = 0);
     ~ZPopup() override;
 

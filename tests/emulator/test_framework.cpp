@@ -9,6 +9,8 @@
 
 #include <regex>
 
+#include <stdio.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -78,6 +80,8 @@ TEST_F(Framework, UrlReachesTheDownloadProgramUnchangedAndRunsNothing)
     RunResult run = runScript(home, "wait-file " + record + "\n");
     ASSERT_EQ(run.status, 0) << run.err;
 
+    // The time-stamp job runs beside the download; it must be done before the next test.
+    EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
     std::vector<std::string> arguments = recordedArguments(record);
     ASSERT_EQ(arguments.size(), 4u) << run.out;
     EXPECT_EQ(arguments[2], home.home() + "/local/plugins/Nubesko/weather.png");
@@ -141,6 +145,7 @@ TEST_F(Framework, CurlFetchesAFileUrl)
     RunResult run = runScript(home, "wait-file " + target + "\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(target), readFile(picture));
+    EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
 }
 
 // The framework's two messages, with the name payload: the plug-in object goes, and a new one
@@ -169,8 +174,16 @@ TEST_F(Framework, DeactivateThenActivateLeavesOneNewPluginObject)
     ASSERT_EQ(emulator.wait(), 0) << emulator.err();
 
     const std::string out = emulator.out();
-    EXPECT_THAT(out, HasSubstr("rectangle 20,90 219,189"));
-    EXPECT_THAT(out, HasSubstr("rectangle 20,50 219,149"));
+    // The first object had the build's default place, the second the edited one.
+    const std::string build = currentBuild();
+    const bool landscape = build.compare(0, 5, "gen2-") == 0;
+    const std::string columns = landscape ? "60,%d 259,%d" : "20,%d 219,%d";
+    const int top = landscape ? 33 : build == "gen3-y75" ? 75 : 90;
+    char first[64], second[64];
+    snprintf(first, sizeof first, columns.c_str(), top, top + 99);
+    snprintf(second, sizeof second, columns.c_str(), 50, 149);
+    EXPECT_THAT(out, HasSubstr(std::string("rectangle ") + first));
+    EXPECT_THAT(out, HasSubstr(std::string("rectangle ") + second));
     EXPECT_EQ(count(out, "plug-in: created and activated"), 2) << out;
     EXPECT_EQ(count(out, "plug-in: destroyed"), 2) << out;   // the second at exit
     // One timer, at the new interval.

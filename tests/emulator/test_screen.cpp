@@ -185,6 +185,9 @@ TEST_F(Screen, FetchedPictureShowsAfterTheNextRefresh)
     ASSERT_EQ(run.status, 0) << run.err;
     Rect changed = differences(load(shot("before")), load(shot("after")));
     ASSERT_GE(changed.left, 0) << "the refresh did not show the fetched picture";
+    // The time-stamp job runs beside the download; it must be done before the next test.
+    EXPECT_TRUE(waitForFirstLine(kStatusFile, [](const std::string& line) { return line.size() == 17 && line[8] == '_'; },
+                                 10000));
     EXPECT_TRUE(defaultRect().contains(changed.left, changed.top));
     EXPECT_TRUE(defaultRect().contains(changed.right, changed.bottom));
 }

@@ -312,6 +312,7 @@ struct ChoiceCase
 
 TEST(SingleSelectDlg, ExecReportsConfirmationAndTheCheckedEntry)
 {
+    NoStrandedLoop guard;
     const ChoiceCase cases[] = {
         { "select confirms the highlight", 0, { Qt::Key_Return }, 1, 0 },
         { "select checks the entry moved to", 0, { Qt::Key_Down, Qt::Key_Return }, 1, 1 },
@@ -337,6 +338,7 @@ TEST(SingleSelectDlg, ExecReportsConfirmationAndTheCheckedEntry)
 
 TEST(SingleSelectDlg, TakesTheKeysFromTheScreenBelowIt)
 {
+    NoStrandedLoop guard;
     auto screen = makeScreen();
     auto* list = new ZListBox("%I%M", screen.get(), 0, 40);
     addRow(*list, "a");
@@ -362,6 +364,7 @@ struct PickerCase
 
 TEST(NumPickerDlg, DigitsAndUpDownEditWithinTheBounds)
 {
+    NoStrandedLoop guard;
     const PickerCase cases[] = {
         { "up", 1, 999, 60, { Qt::Key_Up, Qt::Key_F1 }, 1, 61 },
         { "down, select", 1, 999, 60, { Qt::Key_Down, Qt::Key_Return }, 1, 59 },
@@ -393,6 +396,7 @@ TEST(NumPickerDlg, DigitsAndUpDownEditWithinTheBounds)
 
 TEST(MessageDlg, ExecGivesOneOnlyForOK)
 {
+    NoStrandedLoop guard;
     struct Case
     {
         const char* name;
@@ -419,6 +423,7 @@ TEST(MessageDlg, ExecGivesOneOnlyForOK)
 
 TEST(MessageDlg, ATimeoutClosesItAsCancelledOnTheLoopsClock)
 {
+    NoStrandedLoop guard;
     auto dialog = makeMessage(ZMessageDlg::TYPE_INFORMATION, 2);
     const long long before = QEventLoop::instance()->now();
     EXPECT_EQ(dialog->exec(), 0);
@@ -429,6 +434,7 @@ TEST(MessageDlg, ATimeoutClosesItAsCancelledOnTheLoopsClock)
 
 TEST(Popup, APopupClosedBelowAnotherEndsWhenTheUpperOneCloses)
 {
+    NoStrandedLoop guard;
     auto lower = makeMessage(ZMessageDlg::TYPE_QUESTION);
     auto upper = makeMessage(ZMessageDlg::TYPE_QUESTION);
     int upperResult = -1;
@@ -448,6 +454,7 @@ TEST(Popup, APopupClosedBelowAnotherEndsWhenTheUpperOneCloses)
 
 TEST(Popup, APopupDeletedInItsOwnLoopEndsIt)
 {
+    NoStrandedLoop guard;
     auto* dialog = makeMessage(ZMessageDlg::TYPE_INFORMATION).release();
     KeyFeeder script(std::deque<std::function<void()>> { [&] { delete dialog; } });
     EXPECT_EQ(dialog->exec(), 0);

@@ -8,6 +8,8 @@
 #include "qpixmap.h"
 #include "qwidget.h"
 
+#include "messagecapture.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -81,6 +83,17 @@ private:
     }
 
     std::deque<std::function<void()>> m_steps;
+};
+
+// Fails the test when a loop ran out of things to do: a dialog whose exec() ended that way
+// was not closed by its keys, whatever it returned.
+class NoStrandedLoop
+{
+public:
+    ~NoStrandedLoop() { EXPECT_FALSE(m_capture.contains("nothing to wait for")) << "a nested loop was stranded"; }
+
+private:
+    MessageCapture m_capture;
 };
 
 // The pixel at (x, y) of a top-level's backing store.
