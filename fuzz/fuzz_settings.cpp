@@ -53,23 +53,6 @@ std::vector<std::pair<std::string, std::string>> namedKeys(std::string_view byte
     return keys;
 }
 
-// Values compared as a reader of the rewritten file sees them. A file whose last line has no
-// line end but ends in a CR keeps that CR in the line's value (with any blanks before it); a
-// write that appends a line after it gives that line an LF, the CR then reads as part of a
-// CRLF line end, and the blanks before it are trimmed off the value.
-bool sameValue(const std::optional<std::string>& before, const std::optional<std::string>& after)
-{
-    if (before == after)
-        return true;
-    if (!before || !after || before->empty() || before->back() != '\r')
-        return false;
-    std::string_view kept(*before);
-    kept.remove_suffix(1);
-    while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t'))
-        kept.remove_suffix(1);
-    return kept == *after;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -112,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(reread.value(group, key) == written);
     for (const auto& other : keys) {
         if (other.first != group || other.second != key)
-            FUZZ_CHECK(sameValue(file.value(other.first, other.second), reread.value(other.first, other.second)));
+            FUZZ_CHECK(file.value(other.first, other.second) == reread.value(other.first, other.second));
     }
     return 0;
 }

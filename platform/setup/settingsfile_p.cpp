@@ -176,9 +176,13 @@ std::string SettingsFile::newline() const
 
 void SettingsFile::insertLine(std::size_t at, Line line)
 {
-    // The line before may be the file's last one and lack an ending; it needs one now.
-    if (at > 0 && m_lines[at - 1].ending.empty())
-        m_lines[at - 1].ending = newline();
+    // The line before may be the file's last one and lack an ending; it needs one now. A line
+    // whose text ends in a CR gets a CRLF whatever the file uses: a bare LF after that CR
+    // would read back as a CRLF ending and take the CR out of the line's text.
+    if (at > 0 && m_lines[at - 1].ending.empty()) {
+        const std::string& text = m_lines[at - 1].text;
+        m_lines[at - 1].ending = !text.empty() && text.back() == '\r' ? "\r\n" : newline();
+    }
     m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), std::move(line));
 }
 

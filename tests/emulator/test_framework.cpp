@@ -135,6 +135,19 @@ TEST_F(Framework, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
     }
 }
 
+// wait-file waits until a download that writes slowly has finished.
+TEST_F(Framework, WaitFileWaitsForASlowDownloadToFinish)
+{
+    const std::string picture = samplePicture("rain.png");
+    home.writeConfig("DWNL = " + testDownloadTool() + " --slow 1 --png " + picture + "\n");
+    const std::string target = home.dataDir() + "/weather.png";
+
+    RunResult run = runScript(home, "wait-file " + target + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(target), readFile(picture));
+    EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
+}
+
 // A real download program: curl with a file:// address puts the picture in the data directory.
 TEST_F(Framework, CurlFetchesAFileUrl)
 {
@@ -292,6 +305,9 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 'seven' is not an int" },
         { "wallpaper missing.png\n", 1, "script.txt:1: wallpaper missing.png: no such file" },
         { "echo 'unterminated\n", 1, "script.txt:1: unterminated ' quote" },
+        { "screenshot /nonexistent/dir/x.png\n", 1, "script.txt:1: screenshot: cannot write the screenshot /nonexistent/dir/x.png" },
+        { "settings\nsettings\n", 1, "script.txt:2: settings: the settings screen is already open" },
+        { "expect-file /dev/null --contains x\n", 1, "script.txt:1: expect-file: /dev/null does not contain \"x\"" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

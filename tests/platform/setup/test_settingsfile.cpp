@@ -129,6 +129,8 @@ const ChangeCase changeCases[] = {
       "[G]\na = 1\n[H]\n[G]\nb = 2\nc = 3\n" },
     { "new_key_after_last_line_without_newline", "[G]\na = 1", "G", "b", "2",
       "[G]\na = 1\nb = 2\n" },
+    { "last_line_ending_in_cr_keeps_it", "[G]\na = 1\r", "G", "b", "2",
+      "[G]\na = 1\r\r\nb = 2\n" },
     { "new_group_at_end_after_blank_line", "[G]\na = 1\n", "N", "k", "v",
       "[G]\na = 1\n\n[N]\nk = v\n" },
     { "new_group_in_crlf_file_uses_crlf", "[G]\r\na = 1\r\n", "N", "k", "v",
