@@ -3,7 +3,7 @@
 // so it follows the exposed area), against what the refresh operations cost (decoding and
 // composing happen there).
 
-#include "BenchHost.h"
+#include "EmulatorHost.h"
 #include "PluginLibrary.h"
 #include "benchsupport.h"
 
@@ -112,7 +112,7 @@ public:
 
         if (!m_library.load(NUBESKO_BENCH_PLUGIN))
             return m_library.errorString();
-        m_host = new BenchHost;
+        m_host = new EmulatorHost;
         m_plugin = m_library.createInstance(m_host);
         if (!m_plugin)
             return "createInstance gave no plug-in object";
@@ -129,7 +129,7 @@ public:
 private:
     Home m_home;
     PluginLibrary m_library;
-    BenchHost* m_host { nullptr };
+    EmulatorHost* m_host { nullptr };
     HSPlugin* m_plugin { nullptr };
     std::vector<std::unique_ptr<QCopChannel>> m_channels;
 };

@@ -5,13 +5,11 @@
 #include "Interrupt.h"
 #include "PhoneKeys.h"
 #include "PhoneScreen.h"
+#include "QCopArguments.h"
 #include "Wallpaper.h"
 
 #include <qcopchannel_qws.h>
-#include <qdatastream.h>
 #include <qeventloop.h>
-#include <qiodevice.h>
-#include <qstring.h>
 
 #include <errno.h>
 #include <poll.h>
@@ -155,75 +153,6 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-bool parseHex(const std::string& text, QByteArray* bytes)
-{
-    if (text == "-") {
-        *bytes = QByteArray();
-        return true;
-    }
-    if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    QByteArray result;
-    result.resize(uint(text.size() / 2));
-    for (size_t i = 0; i < text.size(); i += 2)
-        result.data()[i / 2] = char(strtol(text.substr(i, 2).c_str(), nullptr, 16));
-    *bytes = result;
-    return true;
-}
-
-// The argument types in a message's parentheses, as the qcop tool reads them:
-// "name(QString,int)" gives QString and int, "name()" and "name" give none.
-bool messageArgumentTypes(const std::string& message, std::vector<std::string>* types)
-{
-    size_t open = message.find('(');
-    if (open == std::string::npos)
-        return message.find(')') == std::string::npos;
-    if (open == 0 || message.back() != ')' || message.find(')') != message.size() - 1)
-        return false;
-    std::string list = message.substr(open + 1, message.size() - open - 2);
-    std::string type;
-    for (size_t i = 0; i <= list.size(); ++i) {
-        if (i == list.size() || list[i] == ',') {
-            if (type.empty() && !(i == list.size() && types->empty()))
-                return false;
-            if (!type.empty())
-                types->push_back(type);
-            type.clear();
-        } else if (list[i] != ' ') {
-            type += list[i];
-        }
-    }
-    return true;
-}
-
-bool writeTypedArgument(QDataStream& stream, const std::string& type, const std::string& value, std::string* error)
-{
-    if (type == "QString") {
-        stream << QString::fromUtf8(value.c_str());
-    } else if (type == "QCString") {
-        stream << QCString(value.c_str());
-    } else if (type == "int") {
-        char* end = nullptr;
-        errno = 0;
-        long number = strtol(value.c_str(), &end, 10);
-        if (errno != 0 || value.empty() || *end != '\0' || number < -2147483648L || number > 2147483647L) {
-            *error = "argument '" + value + "' is not an int";
-            return false;
-        }
-        stream << Q_INT32(number);
-    } else if (type == "bool") {
-        if (value != "true" && value != "false" && value != "1" && value != "0") {
-            *error = "argument '" + value + "' is not a bool (true, false, 1 or 0)";
-            return false;
-        }
-        stream << Q_INT8(value == "true" || value == "1" ? 1 : 0);
-    } else {
-        *error = "argument type '" + type + "' is not supported (QString, QCString, int, bool)";
-        return false;
-    }
-    return true;
-}
-
 // Checks made when the script is loaded, so that a mistake on a late line does not cost a run.
 using Check = bool (*)(const std::vector<std::string>& arguments, std::string* error);
 
@@ -274,7 +203,7 @@ bool checkKey(const std::vector<std::string>& arguments, std::string* error)
 bool checkHex(const std::vector<std::string>& arguments, std::string* error)
 {
     QByteArray bytes;
-    if (arguments.size() < 3 || parseHex(arguments[2], &bytes))
+    if (arguments.size() < 3 || QCopArguments::parseHex(arguments[2], &bytes))
         return true;
     *error = "bad payload '" + arguments[2] + "' (hex digits, two per byte, or - for none)";
     return false;
@@ -471,44 +400,24 @@ bool ScriptRunner::advance(const Line& line)
 
 bool ScriptRunner::qcop(const Line& line)
 {
-    QByteArray data;
-    QDataStream stream(data, IO_WriteOnly);
+    QCopArguments arguments;
+    std::string error;
     size_t at = 1;
     while (at < line.words.size() && line.words[at].compare(0, 2, "--") == 0) {
         const std::string& option = line.words[at];
         if (at + 1 >= line.words.size())
             return fail(line, "qcop: option " + option + " needs a value");
-        const std::string& value = line.words[at + 1];
-        if (option == "--hex") {
-            QByteArray bytes;
-            if (!parseHex(value, &bytes))
-                return fail(line, "qcop: bad payload '" + value + "' (hex digits, two per byte)");
-            for (uint i = 0; i < bytes.size(); ++i)
-                stream << Q_INT8(bytes.at(i));
-        } else if (option == "--qstring") {
-            stream << QString::fromUtf8(value.c_str());
-        } else {
-            return fail(line, "qcop: unknown option " + option + " (--hex HEX, --qstring TEXT)");
-        }
+        if (!arguments.addDataOption(option, line.words[at + 1], &error))
+            return fail(line, "qcop: " + error);
         at += 2;
     }
     if (line.words.size() - at < 2)
         return fail(line, "qcop: CHANNEL and MESSAGE are required");
     const std::string& channel = line.words[at];
     const std::string& message = line.words[at + 1];
-    std::vector<std::string> types;
-    if (!messageArgumentTypes(message, &types))
-        return fail(line, "qcop: MESSAGE '" + message + "' is not of the form name or name(type,...)");
-    size_t given = line.words.size() - at - 2;
-    if (given != types.size()) {
-        return fail(line, "qcop: MESSAGE '" + message + "' takes " + std::to_string(types.size()) + " argument(s), "
-                        + std::to_string(given) + " given");
-    }
-    for (size_t i = 0; i < given; ++i) {
-        std::string error;
-        if (!writeTypedArgument(stream, types[i], line.words[at + 2 + i], &error))
-            return fail(line, "qcop: " + error);
-    }
+    if (!arguments.addMessageArguments(message, std::vector<std::string>(line.words.begin() + long(at) + 2, line.words.end()), &error))
+        return fail(line, "qcop: " + error);
+    const QByteArray& data = arguments.data();
     if (!QCopChannel::send(channel.c_str(), message.c_str(), data))
         return fail(line, "qcop: the message to " + channel + " was refused");
     say("qcop %s %s %s: sent", channel.c_str(), message.c_str(), hexOf(data).c_str());
@@ -631,7 +540,7 @@ bool ScriptRunner::expectMessage(const Line& line)
     std::string hex;
     if (withData) {
         QByteArray bytes;
-        parseHex(line.words[3], &bytes);
+        QCopArguments::parseHex(line.words[3], &bytes);
         hex = hexOf(bytes);
     }
     for (size_t i = 0; i < m_messages.size(); ++i) {

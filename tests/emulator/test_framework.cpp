@@ -204,6 +204,50 @@ TEST_F(Framework, DeactivateThenActivateLeavesOneNewPluginObject)
     EXPECT_THAT(emulator.err(), HasSubstr("still live"));
 }
 
+// The same two messages from a shell, through the qcop tool in another process, with the
+// name payload as a data option.
+TEST_F(Framework, QcopToolDeactivatesAndActivatesThePlugin)
+{
+    home.writeConfig("UpdateTime = 60\n");
+    writeFile(home.workPath("script.txt"),
+              "expect-plugin live\n"
+              "wait-file deactivated 20s\n"
+              "expect-message EZX/HSFRAMEWORK deactivePlugIn() " + std::string(kNubeskoPayload) + "\n"
+              "expect-plugin none\n"
+              "wait-file activated 20s\n"
+              "expect-message EZX/HSFRAMEWORK activePlugIn() " + kNubeskoPayload + "\n"
+              "expect-plugin live\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }));
+    ASSERT_TRUE(emulator.waitForOutput("expect-plugin live: ok")) << emulator.out() << emulator.err();
+    std::smatch found;
+    std::string out = emulator.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
+    const std::string qcop = "'" + qcopTool() + "' --socket '" + std::string(found[1]) + "' --qstring Nubesko EZX/HSFRAMEWORK ";
+
+    ASSERT_EQ(system((qcop + "'deactivePlugIn()'").c_str()), 0);
+    writeFile(home.workPath("deactivated"), "yes\n");
+    ASSERT_TRUE(emulator.waitForOutput("expect-plugin none: ok")) << emulator.out() << emulator.err();
+    home.writeConfig("UpdateTime = 60\nPositionY = 50\n");
+    ASSERT_EQ(system((qcop + "'activePlugIn()'").c_str()), 0);
+    writeFile(home.workPath("activated"), "yes\n");
+    ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
+
+    out = emulator.out();
+    // The new object read the edited configuration; the first had the build's default place.
+    std::vector<std::string> rectangles;
+    const std::regex created("plug-in: created and activated, rectangle ([^\n]*)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), created); it != std::sregex_iterator(); ++it)
+        rectangles.push_back((*it)[1]);
+    const bool landscape = currentBuild().compare(0, 5, "gen2-") == 0;
+    ASSERT_EQ(rectangles.size(), 2u) << out;
+    EXPECT_NE(rectangles[0], rectangles[1]);
+    EXPECT_EQ(rectangles[1], landscape ? "60,50 259,149" : "20,50 219,149");
+    // The first at the message, the second at exit: one object was live at a time.
+    EXPECT_EQ(count(out, "plug-in: destroyed"), 2) << out;
+    EXPECT_THAT(emulator.err(), Not(HasSubstr("ignored")));
+}
+
 // Payloads that are not exactly the QString "Nubesko" leave the plug-in alone, each with one
 // line on standard error.
 TEST_F(Framework, ForeignOrMalformedPayloadIsIgnored)
@@ -302,7 +346,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: cannot read nowhere.txt" },
         { "expect-message EZX/System LCDOn\n", 1, "script.txt:1: expect-message: no EZX/System LCDOn" },
         { "wait-file never 200ms\n", 1, "script.txt:1: wait-file: never did not appear" },
-        { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 'seven' is not an int" },
+        { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 1 'seven' is not an int" },
         { "wallpaper missing.png\n", 1, "script.txt:1: wallpaper missing.png: no such file" },
         { "echo 'unterminated\n", 1, "script.txt:1: unterminated ' quote" },
         { "screenshot /nonexistent/dir/x.png\n", 1, "script.txt:1: screenshot: cannot write the screenshot /nonexistent/dir/x.png" },

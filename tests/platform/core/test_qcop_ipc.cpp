@@ -595,6 +595,11 @@ TEST_F(QCopIpcTest, QcopToolRejectsUsageErrors)
         { "empty type", { "test/x", "msg(int,)", "1" }, "empty argument type" },
         { "unknown option", { "--sock", "/x", "test/x", "m" }, "unknown option --sock" },
         { "socket without path", { "--socket" }, "--socket needs a PATH" },
+        { "qstring without text", { "--qstring" }, "--qstring needs TEXT" },
+        { "odd hex digits", { "--hex", "abc", "test/x", "m" }, "bad payload 'abc'" },
+        { "not hex", { "--hex", "0g", "test/x", "m" }, "bad payload '0g'" },
+        { "data option after MESSAGE", { "EZX/HSFRAMEWORK", "deactivePlugIn()", "--qstring", "Nubesko" },
+          "options go before CHANNEL" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -630,6 +635,11 @@ TEST_F(QCopIpcTest, QcopToolWritesArgumentsByTheirTypes)
         { "every type", { "test/typed", "msg(QString, QCString,int,bool,bool)", "Gr\xc3\xbc\xc3\x9f" "e", "bytes", "-42", "true", "0" },
           "test/typed", "msg(QString, QCString,int,bool,bool)", bytesOf(mixed) },
         { "empty argument list", { "test/typed", "msg()" }, "test/typed", "msg()", "" },
+        { "the framework's payload as a data option", { "--qstring", "Nubesko", "EZX/HSFRAMEWORK", "deactivePlugIn()" },
+          "EZX/HSFRAMEWORK", "deactivePlugIn()", std::string(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload) },
+        // Data options append in their order, before the typed ARGs; an ARG may look like an option.
+        { "data options, then ARGs", { "--hex", "00FF", "--qstring=", "--hex=-", "test/typed", "msg(int)", "-42" },
+          "test/typed", "msg(int)", std::string("\x00\xff\x00\x00\x00\x00\xff\xff\xff\xd6", 10) },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,39 +3,15 @@
 
 #include "qapplication.h"
 #include "qevent.h"
-#include "qeventloop.h"
 #include "qpainter.h"
 #include "qscreen_p.h"
 #include "qwidget.h"
 
+#include "applicationenvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-// One application object per test binary, on the virtual clock.
-class ApplicationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = { name, nullptr };
-        m_app = new QApplication(argc, argv);
-        QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication* m_app { nullptr };
-};
-
-inline ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 // Delivers everything that is queued, as a pass of the event loop would.
 inline void flushEvents()
@@ -110,13 +86,5 @@ protected:
             e->ignore();
     }
 };
-
-// The pixel at (x, y) of a top-level's backing store, read through bitBlt like any device.
-inline QRgb storePixel(QWidget* topLevel, int x, int y)
-{
-    QPixmap one(1, 1);
-    bitBlt(&one, 0, 0, topLevel, x, y, 1, 1);
-    return one.pixel(0, 0);
-}
 
 #endif

@@ -3,11 +3,10 @@
 
 #include "qapplication.h"
 #include "qevent.h"
-#include "qeventloop.h"
 #include "qobject.h"
-#include "qpixmap.h"
 #include "qwidget.h"
 
+#include "applicationenvironment.h"
 #include "messagecapture.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +14,6 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
-
-// One application object per test binary, on the virtual clock, so that a loop with nothing
-// left to do moves the clock instead of waiting.
-class ToolkitEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = { name, nullptr };
-        m_app = new QApplication(argc, argv);
-        QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication* m_app { nullptr };
-};
-
-inline ::testing::Environment* const toolkitEnvironment = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 inline void press(int key)
 {
@@ -95,13 +69,5 @@ public:
 private:
     MessageCapture m_capture;
 };
-
-// The pixel at (x, y) of a top-level's backing store.
-inline QRgb storePixel(QWidget* topLevel, int x, int y)
-{
-    QPixmap one(1, 1);
-    bitBlt(&one, 0, 0, topLevel, x, y, 1, 1);
-    return one.pixel(0, 0);
-}
 
 #endif
