@@ -70,7 +70,10 @@ bool Options::parse(const std::vector<std::string>& arguments, std::string* erro
             }
             return true;
         };
-        if (argument == "--build") {
+        if (argument == "--help" || argument == "-h") {
+            help = true;
+            return true;
+        } else if (argument == "--build") {
             if (!value(&build))
                 return false;
         } else if (argument == "--library") {

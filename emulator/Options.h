@@ -11,6 +11,7 @@ struct Options
     std::string build;
     std::string library;        // empty: the build's library beside the emulator
     bool info { false };        // print what the plug-in answers and exit
+    bool help { false };        // print the usage and exit
 
     std::string script;         // empty: the window; "-": standard input
     std::string home;           // empty: a fresh temporary directory

@@ -43,8 +43,13 @@ std::string executableDirectory()
 int main(int argc, char** argv)
 {
     std::string build;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (strcmp(argv[i], "--build") == 0)
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            // Every platform's emulator takes the same options: any of them can tell.
+            build = "gen1";
+            break;
+        }
+        if (strcmp(argv[i], "--build") == 0 && i + 1 < argc)
             build = argv[i + 1];
     }
     if (build.empty()) {

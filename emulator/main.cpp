@@ -149,6 +149,12 @@ int runEmulator(const Options& options, char** argv)
         }
     }
 
+    PluginLibrary library;
+    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
+        warn("%s", library.errorString().c_str());
+        return 1;
+    }
+
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
     // commands (which inherit its socket's path) reach the channels here.
     QCopServer server;
@@ -156,12 +162,6 @@ int runEmulator(const Options& options, char** argv)
         say("qcop socket: %s", server.socketPath().data());
     else
         warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());
-
-    PluginLibrary library;
-    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
-        warn("%s", library.errorString().c_str());
-        return 1;
-    }
 
     HomeScreen homeScreen(library);
     std::unique_ptr<ScriptRunner> runner;
@@ -211,6 +211,10 @@ int main(int argc, char** argv)
     if (!options.parse(std::vector<std::string>(argv + 1, argv + argc), &error)) {
         fprintf(stderr, "nubesko-emu: %s\n%s", error.c_str(), Options::usage());
         return 2;
+    }
+    if (options.help) {
+        fputs(Options::usage(), stdout);
+        return 0;
     }
     if (options.info) {
         PluginLibrary library;
