@@ -129,7 +129,8 @@ void MyPluginClass::timerEvent()
         return;
     fetchWeather();
     // The download runs in the background: this shows the files as they are now, normally
-    // the previous download's picture.
+    // the previous download's picture. The timer only runs once activate() has made the view;
+    // the test merely keeps a stray tick from calling through a null pointer.
     if (view)
         view->refreshPicture();
 }

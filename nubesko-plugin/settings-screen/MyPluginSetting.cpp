@@ -22,14 +22,14 @@ namespace {
 
 // A text of the screen: the phone's language resources by identifier, the English text when
 // they have none.
-QString tr(const char* identifier, const char* english)
+QString screenText(const char* identifier, const char* english)
 {
     return QApplication::translate("MyPluginSetting", identifier, english);
 }
 
 QString onOffText(bool on)
 {
-    return on ? tr("TXT_RID_OPTION_ON", "On") : tr("TXT_RID_OPTION_OFF", "Off");
+    return on ? screenText("TXT_RID_OPTION_ON", "On") : screenText("TXT_RID_OPTION_OFF", "Off");
 }
 
 enum Row { ActivateRow, UpdOnlyViewRow, UpdateTimeRow, LocationRow, InformationRow };
@@ -60,14 +60,14 @@ MyPluginSetting::MyPluginSetting()
     optionList = new ZListBox("%I%M", this, 0, 40);
 
     QStringList rows[InformationRow + 1];
-    rows[ActivateRow] << tr("TXT_RID_HEADER_ACTIVATE", "Activate") << onOffText(activated);
+    rows[ActivateRow] << screenText("TXT_RID_HEADER_ACTIVATE", "Activate") << onOffText(activated);
     // A text that is not a whole number reads as 0, which is off.
-    rows[UpdOnlyViewRow] << tr("TXT_RID_HEADER_UPDonluwiev", "UPDonluwiev") << onOffText(updOnlyView.toInt() != 0);
-    rows[UpdateTimeRow] << tr("TXT_RID_SOFTKEY_UPDATE", "Update") + " weather"
-                        << QString::number(updateTime) + " " + tr("FMT_RID_LIST_A_1_MINUTES2", "min")
-                        << tr("TXT_RID_INSTRUCTIONALTXT_UPDATED_COLON", "Last update:") + " " + lastUpdate;
-    rows[LocationRow] << tr("TXT_RID_LIST_A_LOCATION", "Location") + " Y" << QString::number(positionY);
-    rows[InformationRow] << tr("TXT_RID_OPTION_INFORMATION", "Information");
+    rows[UpdOnlyViewRow] << screenText("TXT_RID_HEADER_UPDonluwiev", "UPDonluwiev") << onOffText(updOnlyView.toInt() != 0);
+    rows[UpdateTimeRow] << screenText("TXT_RID_SOFTKEY_UPDATE", "Update") + " weather"
+                        << QString::number(updateTime) + " " + screenText("FMT_RID_LIST_A_1_MINUTES2", "min")
+                        << screenText("TXT_RID_INSTRUCTIONALTXT_UPDATED_COLON", "Last update:") + " " + lastUpdate;
+    rows[LocationRow] << screenText("TXT_RID_LIST_A_LOCATION", "Location") + " Y" << QString::number(positionY);
+    rows[InformationRow] << screenText("TXT_RID_OPTION_INFORMATION", "Information");
     for (int row = ActivateRow; row <= InformationRow; ++row) {
         ZSettingItem* item = new ZSettingItem(optionList, QString::null);
         for (QStringList::ConstIterator text = rows[row].begin(); text != rows[row].end(); ++text)
@@ -78,8 +78,8 @@ MyPluginSetting::MyPluginSetting()
     setScreenContent(this, optionList);
 
     ZSoftKey* softKey = new ZSoftKey("CST_2", this, this);
-    softKey->setText(ZSoftKey::LEFT, tr("TXT_RID_OPTION_SAVE", "Save"), ZSoftKey::TEXT_PRIORITY(0));
-    softKey->setText(ZSoftKey::RIGHT, tr("TXT_RID_SOFTKEY_CANCEL", "Cancel"), ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::LEFT, screenText("TXT_RID_OPTION_SAVE", "Save"), ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::RIGHT, screenText("TXT_RID_SOFTKEY_CANCEL", "Cancel"), ZSoftKey::TEXT_PRIORITY(0));
     softKey->setClickedSlot(ZSoftKey::RIGHT, this, SLOT(reject()));
     softKey->setClickedSlot(ZSoftKey::LEFT, this, SLOT(accept()));
     setSoftKey(softKey);
@@ -103,10 +103,10 @@ void MyPluginSetting::slot_chengeOption(int index)
         editOnOff(index, "TXT_RID_HEADER_UPDonluwiev", "UPDonluwiev", updOnlyView.toInt() != 0);
         break;
     case UpdateTimeRow:
-        editNumber(index, tr("TXT_RID_OPTION_REFRESH", "Refresh") + " weather", 1, 999, updateTime);
+        editNumber(index, screenText("TXT_RID_OPTION_REFRESH", "Refresh") + " weather", 1, 999, updateTime);
         break;
     case LocationRow:
-        editNumber(index, tr("TXT_RID_LIST_A_LOCATION", "Location") + " Y", 0, 320, positionY);
+        editNumber(index, screenText("TXT_RID_LIST_A_LOCATION", "Location") + " Y", 0, 320, positionY);
         break;
     default:
         showInformation();
@@ -119,7 +119,7 @@ void MyPluginSetting::editOnOff(int index, const char* titleId, const char* titl
     QStringList choices;
     choices << onOffText(true) << onOffText(false);
 
-    ZSingleSelectDlg* dialog = new ZSingleSelectDlg(tr(titleId, titleText), "", this, 0, true, 0, 0 PROFILE_DISPLAY_ID);
+    ZSingleSelectDlg* dialog = new ZSingleSelectDlg(screenText(titleId, titleText), "", this, 0, true, 0, 0 PROFILE_DISPLAY_ID);
     dialog->addItemsList(choices);
     dialog->getListBox()->checkItem(on ? 0 : 1, true);
     // Confirming counts as a change even when the choice is the one already stored.
@@ -155,7 +155,7 @@ void MyPluginSetting::editNumber(int index, const QString& title, int minimum, i
 
 void MyPluginSetting::showInformation()
 {
-    QString text = tr("TXT_RID_STANDARD_COPYRIGHT", "Author:") + " " + AUTHOR_NAME + "\ne-mail: " + AUTHOR_EMAIL + "\n"
+    QString text = screenText("TXT_RID_STANDARD_COPYRIGHT", "Author:") + " " + AUTHOR_NAME + "\ne-mail: " + AUTHOR_EMAIL + "\n"
                    + "Based on Tilemold by Brisko";
     ZMessageDlg* dialog = new ZMessageDlg(PLUGIN_NAME, text, ZMessageDlg::MessageType(2), 0, 0, 0, true, 0 PROFILE_DISPLAY_ID);
     dialog->exec();

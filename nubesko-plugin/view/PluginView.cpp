@@ -32,8 +32,8 @@ PluginView::PluginView(QWidget* host)
 
 PluginView::~PluginView()
 {
-    // The host widget outlives the view only when the framework deletes the plug-in first;
-    // it keeps the NoBackground mode, which is harmless for a widget nobody paints any more.
+    // The framework deletes the plug-in, and with it the view, before the host widget. The
+    // widget keeps the NoBackground mode, which is harmless for a widget nobody paints any more.
     host->removeEventFilter(this);
 }
 
