@@ -16,9 +16,10 @@ class QMetaObject;
 // The object tree, ownership and deferred deletion.
 //
 // An object created with a parent belongs to it: the parent's destructor deletes its
-// children, in insertion order, after emitting destroyed(); a child deleted on its own leaves
-// its parent's list at once, so deleting a child explicitly and then its parent is safe, and
-// so is a child's destructor that deletes a sibling. The parent stays set while a child's
+// children, in insertion order, after emitting destroyed() (a widget deletes them before, while
+// it is still a widget); a child deleted on its own leaves its parent's list at once, so
+// deleting a child explicitly and then its parent is safe, and so is a child's destructor that
+// deletes a sibling. The parent stays set while a child's
 // destructor runs. Nothing else is owned: connections, event filters, timers and posted events
 // that involve an object are dropped when it is destroyed, so a signal whose receiver has gone,
 // a filter that was deleted or an event posted to a deleted object simply reaches nobody.

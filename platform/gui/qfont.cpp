@@ -19,6 +19,7 @@ QFont::QFont(const QString& family, int pointSize, int weight, bool italic)
 void QFont::setPointSize(int pointSize)
 {
     m_pointSize = pointSize < 1 ? 1 : pointSize;
+    m_engine = nullptr;
 }
 
 bool QFont::operator==(const QFont& o) const

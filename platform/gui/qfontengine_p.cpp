@@ -18,6 +18,7 @@ struct ResolvedFont
     int index { 0 };
     bool embolden { false };
     bool oblique { false };
+    std::map<int, QFontEngine*> bySize; // pixel size -> engine, owned by FontSystem or faceless
 };
 
 // Process-wide font state. Torn down at exit, after which no painting happens.
@@ -26,10 +27,9 @@ struct FontSystem
     FT_Library library { nullptr };
     bool fontconfigReady { false };
     // (family, weight class, italic) -> file; fontconfig is asked once per key.
-    std::map<std::tuple<std::string, int, bool>, ResolvedFont> resolved;
+    std::map<std::tuple<QString, int, bool>, ResolvedFont> resolved;
     // (file, index, pixel size, embolden, oblique) -> engine.
     std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<QFontEngine>> engines;
-    std::unique_ptr<QFontEngine> noFace[2];
 
     FontSystem()
     {
@@ -40,8 +40,6 @@ struct FontSystem
     ~FontSystem()
     {
         engines.clear();
-        for (auto& e : noFace)
-            e.reset();
         if (library)
             FT_Done_FreeType(library);
         if (fontconfigReady)
@@ -109,21 +107,8 @@ int ceil26_6(FT_Pos v)
     return int((v + 63) >> 6);
 }
 
-} // namespace
-
-QFontEngine* QFontEngine::forFont(const QFont& font)
+QFontEngine* engineFor(FontSystem& fs, const ResolvedFont& rf, int pixelSize)
 {
-    FontSystem& fs = fontSystem();
-    const std::string family = font.family().isEmpty() ? std::string(QFont::defaultFamily().utf8().data())
-                                                       : std::string(font.family().utf8().data());
-    const int weight = fcWeight(font.weight());
-    const auto key = std::make_tuple(family, weight, bool(font.italic()));
-    auto it = fs.resolved.find(key);
-    if (it == fs.resolved.end())
-        it = fs.resolved.emplace(key, resolve(family, weight, font.italic())).first;
-    const ResolvedFont& rf = it->second;
-    const int pixelSize = font.pixelSize();
-
     if (rf.file.empty() || !fs.library) {
         // Faceless engines only need their size; keep a small set keyed by it.
         static std::map<int, std::unique_ptr<QFontEngine>> faceless;
@@ -138,6 +123,29 @@ QFontEngine* QFontEngine::forFont(const QFont& font)
         engine = std::make_unique<QFontEngine>(QString::fromUtf8(rf.file.c_str()), rf.index, pixelSize,
                                                rf.embolden, rf.oblique);
     return engine.get();
+}
+
+} // namespace
+
+QFontEngine* QFontEngine::forFont(const QFont& font)
+{
+    if (font.m_engine)
+        return font.m_engine;
+    FontSystem& fs = fontSystem();
+    const int weight = fcWeight(font.weight());
+    const auto key = std::make_tuple(font.family().isEmpty() ? QFont::defaultFamily() : font.family(), weight,
+                                     bool(font.italic()));
+    auto it = fs.resolved.find(key);
+    if (it == fs.resolved.end())
+        it = fs.resolved.emplace(key, resolve(std::string(std::get<0>(key).utf8().data()), weight, font.italic()))
+                 .first;
+    ResolvedFont& rf = it->second;
+    const int pixelSize = font.pixelSize();
+    QFontEngine*& cached = rf.bySize[pixelSize];
+    if (!cached)
+        cached = engineFor(fs, rf, pixelSize);
+    font.m_engine = cached;
+    return cached;
 }
 
 QFontEngine::QFontEngine(const QString& file, int faceIndex, int pixelSize, bool embolden, bool oblique)

@@ -281,7 +281,9 @@ bool qt_readImageFile(const char* path, std::vector<uchar>* out, std::string* er
         setError(error, "no file name");
         return false;
     }
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so that opening a FIFO with no writer cannot block before the check below;
+    // reads from a regular file ignore it.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         setError(error, std::string(path) + ": " + std::strerror(errno));
         return false;
@@ -304,7 +306,13 @@ bool qt_readImageFile(const char* path, std::vector<uchar>* out, std::string* er
         const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            const int err = errno;
+            setError(error, std::string(path) + ": " + std::strerror(err));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
             break; // the file shrank meanwhile: decode what there is
         done += size_t(n);
     }

@@ -20,6 +20,7 @@
 #include "qcolor.h"
 #include "qpaintdevice.h"
 
+#include <climits>
 #include <cstring>
 
 // Half-open rectangle [x0, x1) × [y0, y1) for clipping arithmetic.
@@ -30,7 +31,8 @@ struct QRasterRect
     int x1 { 0 };
     int y1 { 0 };
 
-    static QRasterRect fromXYWH(int x, int y, int w, int h) { return { x, y, x + w, y + h }; }
+    // The far edge saturates rather than overflow when a drawing lies near the int range's end.
+    static QRasterRect fromXYWH(int x, int y, int w, int h) { return { x, y, edge(x, w), edge(y, h) }; }
     // QRect's corners are inclusive.
     static QRasterRect fromQRect(const QRect& r) { return { r.left(), r.top(), r.right() + 1, r.bottom() + 1 }; }
 
@@ -43,6 +45,12 @@ struct QRasterRect
         return r;
     }
     QRasterRect translated(int dx, int dy) const { return { x0 + dx, y0 + dy, x1 + dx, y1 + dy }; }
+
+    static int edge(int start, int length)
+    {
+        const long long e = (long long)start + length;
+        return e > INT_MAX ? INT_MAX : e < INT_MIN ? INT_MIN : int(e);
+    }
 };
 
 namespace QRaster {

@@ -87,7 +87,6 @@ void QScreen::raise(QWidget* w)
     if (it + 1 != m_stack.end()) {
         m_stack.erase(it);
         m_stack.push_back(w);
-        markChanged();
     }
     stackingChanged();
 }
@@ -100,7 +99,6 @@ void QScreen::lower(QWidget* w)
     if (it != m_stack.begin()) {
         m_stack.erase(it);
         m_stack.insert(m_stack.begin(), w);
-        markChanged();
     }
     stackingChanged();
 }

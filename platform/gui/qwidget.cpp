@@ -6,6 +6,7 @@
 #include "qlayout.h"
 #include "qobject_p.h"
 #include "qpainter.h"
+#include "qraster_p.h"
 #include "qscreen_p.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ public:
     QRect rect;
 };
 
+// The bound on positions and sizes (see setGeometry()).
+const int MaxCoordinate = 1 << 24;
+
 bool isAlive(const QObjectRef& ref)
 {
     return *ref != nullptr;
@@ -37,6 +41,9 @@ class QWidgetPrivate
 public:
     // A copy: handlers called while walking it may create or delete siblings.
     static std::vector<QWidget*> childWidgets(const QWidget* w) { return w->m_childWidgets; }
+    // Weak references, for walks that call handlers: one of them may delete a later sibling.
+    static std::vector<QObjectRef> childRefs(const QWidget* w);
+    static QWidget* widget(const QObjectRef& ref) { return static_cast<QWidget*>(*ref); }
 
     static void setVisibleTree(QWidget* w, bool visible);
     static void paintTree(QWidget* w, const QRect& area, bool erase);
@@ -46,6 +53,15 @@ public:
     static void dropFocusWithin(QWidget* w, bool sendEvents);
     static bool contains(const QWidget* ancestor, const QWidget* w);
 };
+
+std::vector<QObjectRef> QWidgetPrivate::childRefs(const QWidget* w)
+{
+    std::vector<QObjectRef> refs;
+    refs.reserve(w->m_childWidgets.size());
+    for (QWidget* c : w->m_childWidgets)
+        refs.push_back(QObjectPrivate::ref(c));
+    return refs;
+}
 
 bool QWidgetPrivate::contains(const QWidget* ancestor, const QWidget* w)
 {
@@ -64,9 +80,9 @@ void QWidgetPrivate::setVisibleTree(QWidget* w, bool visible)
     QObjectRef ref = QObjectPrivate::ref(w);
     w->m_visible = visible;
     if (visible) {
-        for (QWidget* c : childWidgets(w)) {
-            QObjectRef cref = QObjectPrivate::ref(c);
-            if (!c->m_topLevel && !c->m_hidden && !c->m_visible)
+        for (const QObjectRef& cref : childRefs(w)) {
+            QWidget* c = widget(cref);
+            if (c && !c->m_topLevel && !c->m_hidden && !c->m_visible)
                 setVisibleTree(c, true);
             if (!isAlive(ref))
                 return;
@@ -78,8 +94,9 @@ void QWidgetPrivate::setVisibleTree(QWidget* w, bool visible)
         QEventLoop::sendEvent(w, &e);
         if (!isAlive(ref))
             return;
-        for (QWidget* c : childWidgets(w)) {
-            if (!c->m_topLevel && c->m_visible)
+        for (const QObjectRef& cref : childRefs(w)) {
+            QWidget* c = widget(cref);
+            if (c && !c->m_topLevel && c->m_visible)
                 setVisibleTree(c, false);
             if (!isAlive(ref))
                 return;
@@ -119,10 +136,11 @@ void QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
     w->m_paintClip = savedClip;
     w->m_painting = savedPainting;
 
-    for (QWidget* c : childWidgets(w)) {
+    for (const QObjectRef& cref : childRefs(w)) {
         if (!w->m_visible)
             return;
-        if (c->m_topLevel || !c->m_visible)
+        QWidget* c = widget(cref);
+        if (!c || c->m_topLevel || !c->m_visible)
             continue;
         QRect r = area & c->geometry();
         if (r.isEmpty())
@@ -145,13 +163,14 @@ void QWidgetPrivate::paintAbove(QWidget* w, const QRect& area)
         r = r & p->rect();
         if (r.isEmpty())
             return;
-        const std::vector<QWidget*> siblings = childWidgets(p);
-        auto it = std::find(siblings.begin(), siblings.end(), cur);
+        const std::vector<QObjectRef> siblings = childRefs(p);
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [cur](const QObjectRef& s) { return *s == cur; });
         if (it != siblings.end()) {
             QObjectRef pref = QObjectPrivate::ref(p);
             for (++it; it != siblings.end(); ++it) {
-                QWidget* s = *it;
-                if (s->m_topLevel || !s->m_visible)
+                QWidget* s = widget(*it);
+                if (!s || s->m_topLevel || !s->m_visible)
                     continue;
                 QRect sr = r & s->geometry();
                 if (sr.isEmpty())
@@ -275,8 +294,10 @@ void QWidget::setGeometry(int x, int y, int w, int h)
 {
     w = QMAX(m_minimumSize.width(), QMIN(w, m_maximumSize.width()));
     h = QMAX(m_minimumSize.height(), QMIN(h, m_maximumSize.height()));
-    w = QMAX(w, 0);
-    h = QMAX(h, 0);
+    w = QMAX(0, QMIN(w, MaxCoordinate));
+    h = QMAX(0, QMIN(h, MaxCoordinate));
+    x = QMAX(-MaxCoordinate, QMIN(x, MaxCoordinate));
+    y = QMAX(-MaxCoordinate, QMIN(y, MaxCoordinate));
     const QRect old = m_geometry;
     const QRect now(x, y, w, h);
     const bool moved = old.topLeft() != now.topLeft();
@@ -532,10 +553,10 @@ void QWidget::update(const QRect& r)
         return;
     QEventLoop* loop = QEventLoop::instance();
     if (QEvent* pending = loop->pendingEvent(this, UpdateRequest)) {
-        if (auto* u = dynamic_cast<QUpdateRequestEvent*>(pending)) {
-            u->rect = u->rect | area;
-            return;
-        }
+        // Nothing else posts this type.
+        auto* u = static_cast<QUpdateRequestEvent*>(pending);
+        u->rect = u->rect | area;
+        return;
     }
     QEventLoop::postEvent(this, new QUpdateRequestEvent(area));
 }
@@ -588,23 +609,31 @@ void QWidget::erase(const QRect& r)
     const QRect area = r & rect();
     if (area.isEmpty())
         return;
-    QPainter p(this);
     if (m_backgroundMode == FixedPixmap && !m_backgroundPixmap.isNull()) {
-        // Tiles are copied, not blended: erasing replaces whatever was there.
-        const int tw = m_backgroundPixmap.width();
-        const int th = m_backgroundPixmap.height();
-        p.fillRect(area, m_backgroundColor);
-        const int x0 = (area.left() / tw) * tw;
-        const int y0 = (area.top() / th) * th;
-        for (int ty = y0; ty <= area.bottom(); ty += th) {
-            for (int tx = x0; tx <= area.right(); tx += tw) {
-                const QRect tile = QRect(tx, ty, tw, th) & area;
-                bitBlt(this, tile.x(), tile.y(), &m_backgroundPixmap, tile.x() - tx, tile.y() - ty,
-                       tile.width(), tile.height(), CopyROP, TRUE);
+        // Tiles are copied, not blended: erasing replaces whatever was there. The destination
+        // first: it may detach from a pixmap it shares with the background.
+        const QPaintTarget d = paintTarget();
+        const QPaintTarget s = m_backgroundPixmap.sourceTarget();
+        if (d.isNull() || s.isNull())
+            return;
+        const QRasterRect to = QRasterRect::fromQRect(area).translated(d.originX, d.originY)
+                                   .intersected(QRaster::writableArea(d));
+        const int tw = s.deviceWidth;
+        const int th = s.deviceHeight;
+        // Widget coordinates inside `to` are not negative, so % gives the offset in the tile.
+        for (int y = to.y0; y < to.y1; ++y) {
+            QRgb* row = d.bits + ptrdiff_t(y) * d.stride;
+            const QRgb* tile = s.bits + ptrdiff_t((y - d.originY) % th) * s.stride;
+            for (int x = to.x0; x < to.x1;) {
+                const int tx = (x - d.originX) % tw;
+                const int n = QMIN(tw - tx, to.x1 - x);
+                QRaster::copyRect(row + x, d.stride, tile + tx, s.stride, n, 1);
+                x += n;
             }
         }
         return;
     }
+    QPainter p(this);
     p.fillRect(area, m_backgroundColor);
 }
 

@@ -82,6 +82,9 @@ public:
     int height() const { return m_geometry.height(); }
     QSize size() const { return m_geometry.size(); }
 
+    // Positions are kept within ±2^24 and sizes within 0..2^24, so that sums of positions and
+    // sizes (a child's place in its window, a rectangle's far edge) cannot overflow; a widget
+    // that far out is off every screen anyway.
     virtual void setGeometry(int x, int y, int w, int h);
     virtual void setGeometry(const QRect& r);
     virtual void move(int x, int y);

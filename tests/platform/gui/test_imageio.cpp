@@ -13,6 +13,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <jpeglib.h>
 
 // The largest single allocation through operator new, so a test can show that an oversized
@@ -409,6 +412,23 @@ TEST(ImageIO, UnreadablePathsGiveNullPixmap)
     QPixmap pm;
     EXPECT_FALSE(pm.load(QString()));
     EXPECT_FALSE(pm.loadFromData(nullptr, 0));
+}
+
+// A FIFO with no writer must be refused, not waited on: the load runs in a child process with
+// an alarm so that a hang fails the test instead of stalling it.
+TEST(ImageIO, FifoIsRefusedWithoutBlocking)
+{
+    TempDir dir;
+    const std::string path = dir.file("pipe.png");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            QPixmap pm(2, 2);
+            const bool loaded = pm.load(QString(path.c_str()));
+            std::exit(!loaded && pm.isNull() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---- writing -----------------------------------------------------------------------------------

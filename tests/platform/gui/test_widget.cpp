@@ -3,6 +3,7 @@
 #include "qlayout.h"
 #include "qpixmap.h"
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -407,6 +408,143 @@ TEST_F(WidgetTest, VerticalBoxLayoutStacksItsWidgets)
 
     delete fixed;
     EXPECT_EQ(rest->geometry(), QRect(0, 0, 120, 200));
+}
+
+// Deletes `victim` from the handler named by `when`, once.
+class SiblingKiller : public TestWidget
+{
+public:
+    enum When { OnShow, OnHide, OnPaint };
+    SiblingKiller(QWidget* parent, When w) : TestWidget(parent), when(w) {}
+
+    When when;
+    QWidget* victim { nullptr };
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        TestWidget::showEvent(e);
+        if (when == OnShow)
+            kill();
+    }
+    void hideEvent(QHideEvent* e) override
+    {
+        TestWidget::hideEvent(e);
+        if (when == OnHide)
+            kill();
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        TestWidget::paintEvent(e);
+        if (when == OnPaint)
+            kill();
+    }
+
+private:
+    void kill()
+    {
+        delete victim;
+        victim = nullptr;
+    }
+};
+
+// Walks over the children (showing, hiding, painting, painting what lies above) must skip a
+// sibling that an earlier sibling's handler deleted, not touch it.
+TEST_F(WidgetTest, HandlerThatDeletesALaterSiblingDoesNotBreakTheWalk)
+{
+    struct Case { const char* name; SiblingKiller::When when; bool above; };
+    const Case cases[] = { { "show", SiblingKiller::OnShow, false }, { "hide", SiblingKiller::OnHide, false },
+                           { "paint", SiblingKiller::OnPaint, false },
+                           { "paint above", SiblingKiller::OnPaint, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto top = std::make_unique<TestWidget>();
+        top->setGeometry(0, 0, 50, 50);
+        // Painting `under` repaints the later siblings that overlap it: killer, then victim.
+        auto* under = new TestWidget(top.get());
+        under->setGeometry(0, 0, 50, 50);
+        auto* killer = new SiblingKiller(top.get(), c.when);
+        killer->setGeometry(0, 0, 20, 20);
+        auto* victim = new TestWidget(top.get());
+        victim->setGeometry(10, 10, 20, 20);
+        auto* last = new TestWidget(top.get());
+        last->setGeometry(5, 5, 20, 20);
+        if (c.when != SiblingKiller::OnShow) {
+            top->show();
+            flushEvents();
+        }
+        killer->victim = victim;
+        if (c.when == SiblingKiller::OnShow)
+            top->show();
+        else if (c.when == SiblingKiller::OnHide)
+            top->hide();
+        else if (c.above)
+            under->repaint();
+        else
+            top->repaint();
+        EXPECT_EQ(killer->victim, nullptr) << "the handler ran";
+        ASSERT_NE(top->children(), nullptr);
+        EXPECT_EQ(int(top->children()->count()), 3);
+        if (c.when == SiblingKiller::OnShow)
+            EXPECT_EQ(last->shows, 1);
+        else if (c.when == SiblingKiller::OnHide)
+            EXPECT_EQ(last->hides, 1);
+        else
+            EXPECT_FALSE(last->paints.empty());
+        flushEvents();
+    }
+}
+
+// Positions and sizes are bounded, so extreme ones (from a configuration file, say) paint and
+// compose without arithmetic overflow.
+TEST_F(WidgetTest, ExtremePositionsAreClampedAndPaintSafely)
+{
+    const int bound = 1 << 24;
+    auto* child = new TestWidget(window.get());
+    child->fill = QColor(255, 0, 0);
+    child->show();
+    const QPoint cases[] = { QPoint(INT_MAX - 10, INT_MIN + 10), QPoint(INT_MIN + 10, INT_MAX - 10) };
+    for (const QPoint& pos : cases) {
+        child->move(pos);
+        EXPECT_EQ(child->x(), pos.x() > 0 ? bound : -bound);
+        EXPECT_EQ(child->y(), pos.y() > 0 ? bound : -bound);
+        child->resize(INT_MAX, INT_MAX);
+        child->setMaximumSize(INT_MAX, INT_MAX);
+        child->resize(INT_MAX, INT_MAX);
+        EXPECT_EQ(child->width(), bound);
+        child->repaint();
+        window->repaint();
+        flushEvents();
+
+        window->move(pos);
+        flushEvents();
+        QScreen::instance()->compose();
+        window->move(10, 20);
+    }
+    EXPECT_EQ(storePixel(window.get(), 5, 5), window->backgroundColor().rgb()) << "the child lies far outside";
+}
+
+// A pixmap background is tiled from the widget's own origin and copied, alpha included.
+TEST_F(WidgetTest, PixmapBackgroundTilesFromTheWidgetsOrigin)
+{
+    QPixmap tile(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            tile.setPixel(x, y, qRgba(x * 80, y * 200, 7, x == 2 && y == 1 ? 0x40 : 0xff));
+    auto* child = new QWidget(window.get());
+    child->setGeometry(7, 5, 20, 9);
+    child->show();
+    flushEvents();
+    QPainter(window.get()).fillRect(window->rect(), QColor(0, 0, 255));
+    child->setBackgroundPixmap(tile);
+    child->erase(4, 3, 8, 5);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool inside = x >= 4 && x < 12 && y >= 3 && y < 8;
+            EXPECT_EQ(storePixel(window.get(), 7 + x, 5 + y), inside ? tile.pixel(x % 3, y % 2) : Blue)
+                << x << "," << y;
+        }
+    }
 }
 
 } // namespace
