@@ -19,7 +19,9 @@
 #include <jpeglib.h>
 
 // The largest single allocation through operator new, so a test can show that an oversized
-// header never reaches the pixel buffer.
+// header never reaches the pixel buffer. The replacement pairs malloc with free throughout;
+// the compiler cannot see that every new in this program is this one and warns wrongly.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static size_t g_maxAllocation = 0;
 
 void* operator new(size_t size)
