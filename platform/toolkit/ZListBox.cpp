@@ -6,6 +6,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// The widest icon of the list being painted. columnRect() runs for every cell of every row
+// drawn, and the list may gain no member to keep it (its layout is part of the ABI), so a
+// paint pass measures it once here; columnRect() of any other list still measures its own.
+struct PaintPass
+{
+    const ZListBox* list;
+    int iconWidth;
+    PaintPass* outer;
+};
+PaintPass* s_paintPass = nullptr;
+
+} // namespace
+
 ZListBox::ZListBox(const QString& itemFormat, QWidget* parent, WFlags f, int skinClassId)
     : ZWidget(parent, "ZListBox", f), m_format(itemFormat), m_skin(skinClassId)
 {
@@ -202,16 +217,19 @@ int ZListBox::totalHeight() const
     return h;
 }
 
-int ZListBox::rowWidth() const
+int ZListBox::iconWidth() const
 {
-    return totalHeight() > height() ? width() - ZStyle::scrollBarWidth : width();
+    if (s_paintPass && s_paintPass->list == this)
+        return s_paintPass->iconWidth;
+    int w = 0;
+    for (const ZListBoxItem* r : m_items)
+        w = QMAX(w, r->pixmap().width());
+    return w;
 }
 
 QRect ZListBox::columnRect(int column, const QRect& row) const
 {
-    int iconWidth = 0;
-    for (const ZListBoxItem* r : m_items)
-        iconWidth = QMAX(iconWidth, r->pixmap().width());
+    const int iconWidth = this->iconWidth();
     const int iconColumn = ZStyle::textMargin + (iconWidth > 0 ? iconWidth + ZStyle::textMargin : 0);
 
     int fixed = 0;
@@ -248,17 +266,25 @@ void ZListBox::ensureCurrentVisible()
     }
     m_top = QMIN(m_top, m_current);
     m_top = QMIN(m_top, QMAX(count() - 1, 0));
+    // Running sums: this runs on every insertion, so re-adding the spans would make filling
+    // a list cubic. Only the rows the loops look at are measured.
     auto span = [this](int from, int to) {
         int h = 0;
         for (int i = from; i <= to; ++i)
             h += rowHeight(i);
         return h;
     };
-    while (m_top < m_current && span(m_top, m_current) > height())
-        ++m_top;
+    if (m_top < m_current) {
+        int shown = span(m_top, m_current);
+        while (m_top < m_current && shown > height())
+            shown -= rowHeight(m_top++);
+    }
     // Rows that fit again (the list grew or rows shrank) are pulled back into view.
-    while (m_top > 0 && span(m_top - 1, count() - 1) <= height())
-        --m_top;
+    if (m_top > 0) {
+        int below = span(m_top, count() - 1);
+        while (m_top > 0 && below + rowHeight(m_top - 1) <= height())
+            below += rowHeight(--m_top);
+    }
 }
 
 QSize ZListBox::sizeHint() const
@@ -276,10 +302,21 @@ void ZListBox::resizeEvent(QResizeEvent*)
 void ZListBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int w = rowWidth();
+    // Every row is measured once per paint: for the scroll bar, the rows' width and the rows.
+    std::vector<int> heights;
+    heights.reserve(m_items.size());
+    int total = 0;
+    for (int i = 0; i < count(); ++i) {
+        heights.push_back(rowHeight(i));
+        total += heights.back();
+    }
+    const int w = total > height() ? width() - ZStyle::scrollBarWidth : width();
+    PaintPass pass { this, iconWidth(), s_paintPass };
+    s_paintPass = &pass;
     int y = 0;
-    for (int i = m_top; i < count() && y < height(); ++i) {
-        const int h = rowHeight(i);
+    // A row's paint that inserts rows leaves those for the next paint.
+    for (int i = m_top; i < count() && i < int(heights.size()) && y < height(); ++i) {
+        const int h = heights[size_t(i)];
         const QRect row(0, y, w, h);
         const bool current = i == m_current;
         if (current)
@@ -292,12 +329,12 @@ void ZListBox::paintEvent(QPaintEvent*)
         p.setClipping(false);
         y += h;
     }
+    s_paintPass = pass.outer;
 
-    const int total = totalHeight();
     if (total > height() && height() > 0) {
         int above = 0;
         for (int i = 0; i < m_top; ++i)
-            above += rowHeight(i);
+            above += heights[size_t(i)];
         const int x = width() - ZStyle::scrollBarWidth;
         p.fillRect(x, 0, ZStyle::scrollBarWidth, height(), ZStyle::scrollTrack());
         const int length = QMAX(8, int((long long)height() * height() / total));

@@ -96,8 +96,8 @@ protected:
 private:
     int rowHeight(int index) const;
     int totalHeight() const;
-    // Width left for the rows when a scroll bar takes its share.
-    int rowWidth() const;
+    // The widest row icon (0 when none has one).
+    int iconWidth() const;
     void ensureCurrentVisible();
     void rowsChanged();
 

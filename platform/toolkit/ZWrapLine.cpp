@@ -14,14 +14,32 @@ bool isHighSurrogate(QChar c)
     return c.unicode() >= 0xd800 && c.unicode() < 0xdc00;
 }
 
+bool isSurrogate(QChar c)
+{
+    return c.unicode() >= 0xd800 && c.unicode() < 0xe000;
+}
+
+// The width of s.mid(start, n + step) given w, the width of s.mid(start, n). A width is the
+// sum of the characters' advances, so a plain character adds its own; only a surrogate, which
+// may pair with its neighbour, needs the whole piece measured again. This keeps breaking and
+// eliding linear in the text's length instead of measuring every prefix in full.
+int extendedWidth(const QString& s, uint start, uint n, uint step, int w, const QFontMetrics& fm)
+{
+    if (step == 1 && !isSurrogate(s.at(start + n)))
+        return w + fm.width(s.at(start + n));
+    return fm.width(s.mid(start, n + step));
+}
+
 // How many characters of s from `start` (up to `end`) fit in width, never splitting a
 // surrogate pair; at least one character (or pair) when start < end.
 uint fittingLength(const QString& s, uint start, uint end, const QFontMetrics& fm, int width)
 {
     uint n = 0;
+    int w = 0;
     while (start + n < end) {
         const uint step = (isHighSurrogate(s.at(start + n)) && start + n + 1 < end) ? 2 : 1;
-        if (n > 0 && fm.width(s.mid(start, n + step)) > width)
+        w = extendedWidth(s, start, n, step, w, fm);
+        if (n > 0 && w > width)
             break;
         n += step;
     }
@@ -114,14 +132,28 @@ QString ZWrapLine::elide(const QString& text, const QFontMetrics& fm, int width,
         return text;
     if (always && fm.width(trimmedRight(text) + marker) <= width)
         return trimmedRight(text) + marker;
-    uint n = text.length();
+    // The widths of every start of the text and its length without trailing blanks, so that
+    // each shorter try costs no measuring of its own.
+    const uint len = text.length();
+    std::vector<int> prefix(len + 1, 0);
+    std::vector<uint> kept(len + 1, 0);
+    for (uint i = 0; i < len; ++i) {
+        prefix[i + 1] = extendedWidth(text, 0, i, 1, prefix[i], fm);
+        kept[i + 1] = isBlank(text.at(i)) ? kept[i] : i + 1;
+    }
+    const int markerWidth = fm.width(marker);
+    const bool markerPairs = marker.length() > 0 && marker.at(0).unicode() >= 0xdc00 && marker.at(0).unicode() < 0xe000;
+    uint n = len;
     while (n > 0) {
         --n;
         if (n > 0 && isHighSurrogate(text.at(n - 1)))
             --n;
-        const QString shown = trimmedRight(text.left(n)) + marker;
-        if (fm.width(shown) <= width)
-            return shown;
+        const uint m = kept[n];
+        // A high surrogate at the cut pairs with a marker that starts with a low one.
+        const bool joins = m > 0 && markerPairs && isHighSurrogate(text.at(m - 1));
+        const int shownWidth = joins ? fm.width(text.left(m) + marker) : prefix[m] + markerWidth;
+        if (shownWidth <= width)
+            return text.left(m) + marker;
     }
     // Not even the marker fits: as much of it as does.
     for (uint m = marker.length(); m > 0; --m)

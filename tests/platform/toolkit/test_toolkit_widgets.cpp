@@ -175,6 +175,49 @@ TEST(ListBox, ScrollsToKeepTheHighlightedRowInView)
     EXPECT_EQ(list.topItem(), 0) << "rows that fit again come back into view";
 }
 
+TEST(ListBox, ALongListOfMixedRowsKeepsTheHighlightInViewAtTheBottom)
+{
+    ZListBox list("%I%M", nullptr, 0, 40);
+    std::vector<int> heights;
+    for (int i = 0; i < 200; ++i) {
+        ZSettingItem* row = addRow(list, QString::number(i));
+        for (int v = 0; v < i % 3; ++v)
+            row->appendSubItem(1, "value", false);
+        heights.push_back(row->height());
+    }
+    ASSERT_GT(heights[2], heights[0]);
+    const int view = heights[0] * 2 + heights[2] * 2;
+    list.resize(120, view);
+    auto span = [&](int from, int to) {
+        int h = 0;
+        for (int i = from; i <= to; ++i)
+            h += heights[size_t(i)];
+        return h;
+    };
+
+    // Going down, the list scrolls only as far as the highlighted row needs.
+    for (int i = 1; i < 200; ++i) {
+        list.setCurrentItem(i);
+        const int top = list.topItem();
+        ASSERT_LE(top, i);
+        EXPECT_LE(span(top, i), view) << "row " << i;
+        if (top > 0)
+            EXPECT_GT(span(top - 1, i), view) << "row " << i;
+    }
+    // Going up, the rows in view stay until the highlight passes the first of them.
+    const int bottomTop = list.topItem();
+    for (int i = 198; i >= 150; --i) {
+        list.setCurrentItem(i);
+        EXPECT_EQ(list.topItem(), QMIN(bottomTop, i)) << "row " << i;
+    }
+    // Rows removed below bring earlier rows back into view to fill the list.
+    while (list.count() > 152)
+        list.removeItem(list.count() - 1);
+    const int top = list.topItem();
+    EXPECT_LE(span(top, 151), view);
+    EXPECT_GT(span(top - 1, 151), view);
+}
+
 TEST(ListBox, ChecksOneRowOfASingleChoiceListAndAnyOfAPlainOne)
 {
     ZListBox choice("%C%M");

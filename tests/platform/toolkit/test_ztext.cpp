@@ -201,4 +201,57 @@ TEST(ZWrapLineTest, LimitsLinesAndElides)
     EXPECT_EQ(ZWrapLine::elide("anything", fm, 1, "..."), QString(""));
 }
 
+TEST(ZWrapLineTest, LinesAndElisionAreTheLongestThatFitAndKeepSurrogatePairs)
+{
+    QFont f;
+    f.setPointSize(12);
+    const QFontMetrics fm(f);
+    // Plain characters, blanks and two astral characters (surrogate pairs), one of them at
+    // the very end.
+    QString text = "Ab iW mm ";
+    text += QChar(ushort(0xd83d));
+    text += QChar(ushort(0xde00));
+    text += "xyz wide";
+    text += QChar(ushort(0xd83d));
+    text += QChar(ushort(0xde01));
+    auto splitsPair = [](const QString& s) {
+        return s.length() > 0 && s.at(s.length() - 1).unicode() >= 0xd800 && s.at(s.length() - 1).unicode() < 0xdc00;
+    };
+
+    for (int width = fm.width(QString("...")); width <= fm.width(text) + 3; width += 3) {
+        // Every line but the last fits, and one more character (or pair) would not.
+        const QStringList lines = ZWrapLine::wrap(text, fm, width, ZWrapLine::CharWrap);
+        uint at = 0;
+        for (uint i = 0; i < lines.count(); ++i) {
+            const QString& l = lines[i];
+            EXPECT_FALSE(splitsPair(l)) << "width " << width;
+            EXPECT_TRUE(l.length() == 1 || l.length() == 2 || fm.width(l) <= width) << "width " << width;
+            at = uint(text.find(l, int(at))) + l.length();
+            if (i + 1 < lines.count() && l.at(l.length() - 1) != ' ' && text.at(at) != ' ') {
+                const uint next = text.at(at).unicode() >= 0xd800 && text.at(at).unicode() < 0xdc00 ? 2 : 1;
+                EXPECT_GT(fm.width(l + text.mid(at, next)), width) << "width " << width << " line " << i;
+            }
+        }
+
+        // The elided text fits with its marker, and the next character would not.
+        const QString cut = ZWrapLine::elide(text, fm, width, "...");
+        if (fm.width(text) <= width) {
+            EXPECT_EQ(cut, text);
+            continue;
+        }
+        ASSERT_EQ(cut.right(3), QString("...")) << "width " << width;
+        const QString shown = cut.left(cut.length() - 3);
+        EXPECT_LE(fm.width(cut), width);
+        EXPECT_FALSE(splitsPair(shown));
+        ASSERT_EQ(text.left(shown.length()), shown);
+        uint more = shown.length();
+        while (more < text.length() && text.at(more) == ' ')
+            ++more;
+        if (more < text.length()) {
+            const uint next = text.at(more).unicode() >= 0xd800 && text.at(more).unicode() < 0xdc00 ? 2 : 1;
+            EXPECT_GT(fm.width(text.left(more + next) + "..."), width) << "width " << width;
+        }
+    }
+}
+
 } // namespace
