@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 // The variable is the server's (QCopServer::kSocketVariable); repeated here so that a client
@@ -75,7 +77,7 @@ QCopClient::~QCopClient()
     disconnectFromServer();
 }
 
-bool QCopClient::connectTo(const QCString& path, QCString* error)
+bool QCopClient::connectTo(const QCString& path, QCString* error, int timeoutMs)
 {
     disconnectFromServer();
     sockaddr_un address {};
@@ -87,25 +89,46 @@ bool QCopClient::connectTo(const QCString& path, QCString* error)
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, path.data(), path.length() + 1);
 
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         if (error)
             *error = strerror(errno);
         return false;
     }
-    // A local stream connect completes at once or fails (the server's backlog is full only
-    // under a flood, where failing is the right answer), so it is made blocking.
+    // A blocking connect waits without end while the server's backlog is full, which is how a
+    // socket left behind by a stopped (not exited) server looks. Linux says EAGAIN for a full
+    // backlog, so the connect is tried again until the deadline; EINPROGRESS, elsewhere, is
+    // waited for.
+    const long long deadline = monotonicMs() + timeoutMs;
     int result;
-    do {
+    for (;;) {
         result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
+        if (result == 0 || (errno != EINTR && errno != EAGAIN))
+            break;
+        const long long left = deadline - monotonicMs();
+        if (left <= 0) {
+            errno = ETIMEDOUT;
+            break;
+        }
+        if (errno == EAGAIN)
+            poll(nullptr, 0, int(std::min(left, 10LL)));
+    }
+    if (result != 0 && errno == EINPROGRESS) {
+        int soError = 0;
+        socklen_t length = sizeof soError;
+        if (!waitFor(fd, POLLOUT, deadline))
+            soError = ETIMEDOUT;
+        else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) != 0)
+            soError = errno;
+        result = soError ? -1 : 0;
+        errno = soError;
+    }
     if (result != 0) {
         if (error)
-            *error = strerror(errno);
+            *error = errno == ETIMEDOUT ? QCString("the server does not accept connections (timed out)") : QCString(strerror(errno));
         close(fd);
         return false;
     }
-    QCopWire::setNonBlocking(fd);
     m_fd = fd;
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);

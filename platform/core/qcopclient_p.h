@@ -27,12 +27,15 @@ public:
     static constexpr int kQueryTimeoutMs = 2000;
     // Longest wait for the server to take queued bytes before the connection is given up.
     static constexpr int kFlushTimeoutMs = 2000;
+    // Longest wait for the server to take a connection.
+    static constexpr int kConnectTimeoutMs = 2000;
 
     QCopClient(QObject* parent = 0, const char* name = 0);
     ~QCopClient();
 
-    // Blocking connect to the server's socket at `path`; false with `error` set on failure.
-    bool connectTo(const QCString& path, QCString* error = 0);
+    // Connects to the server's socket at `path`, waiting at most `timeoutMs` for the server to
+    // take the connection; false with `error` set on failure.
+    bool connectTo(const QCString& path, QCString* error = 0, int timeoutMs = kConnectTimeoutMs);
     bool isConnected() const { return m_fd >= 0; }
     // Makes this client the process's QCop transport (until it is deleted or replaced).
     void install();

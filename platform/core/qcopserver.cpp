@@ -4,6 +4,7 @@
 #include "qcopclient_p.h"
 #include "qcopframe_p.h"
 #include "qsocketnotifier.h"
+#include "qtimer.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -121,8 +122,8 @@ bool QCopServer::listenOn(const std::string& base)
     std::string pattern = base + "/nubesko-qcop-XXXXXX";
     std::vector<char> directory(pattern.begin(), pattern.end());
     directory.push_back('\0');
-    // mkdtemp makes the directory with mode 0700, readable by this user only, so no other
-    // user can reach the socket inside whatever the socket's own mode.
+    // The directory is this user's alone (0700), so no other user can reach the socket inside
+    // whatever the socket's own mode.
     if (!mkdtemp(directory.data())) {
         m_error = QCString("cannot create a runtime directory in ") + base.c_str() + ": " + strerror(errno);
         return false;
@@ -133,6 +134,8 @@ bool QCopServer::listenOn(const std::string& base)
         rmdir(directory.data());
         return false;
     }
+    // mkdtemp's 0700 is narrowed by the umask, which may take the owner's own bits and so
+    // make the bind below fail; the mode is set outright.
     chmod(directory.data(), 0700);
 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -161,8 +164,13 @@ void QCopServer::acceptConnections(int)
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
-            // EAGAIN ends the batch; anything else (a peer that left before it was accepted,
-            // descriptors exhausted) is retried on the next readiness.
+            // Out of descriptors, the connection stays queued and the socket readable: waiting
+            // for readiness again would spin, so accepting pauses for a while.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                m_listenNotifier->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, SLOT(resumeAccepting()));
+            }
+            // EAGAIN ends the batch; a peer that left before it was accepted is forgotten.
             return;
         }
         ucred peer {};
@@ -183,6 +191,11 @@ void QCopServer::acceptConnections(int)
         connect(client->writeNotifier, SIGNAL(activated(int)), this, SLOT(clientWritable(int)));
         m_clients[fd] = client;
     }
+}
+
+void QCopServer::resumeAccepting()
+{
+    m_listenNotifier->setEnabled(true);
 }
 
 void QCopServer::clientReadable(int fd)
@@ -294,8 +307,9 @@ void QCopServer::route(Client* origin, const QCString& channel, const QCString& 
         }
         queue(client, bytes);
     }
-    // Called from QCopChannel::send in this process, the route must not delete clients under
-    // a caller that may be iterating them; clientReadable() sweeps after its own work.
+    // A route for a client's frame runs inside clientReadable(), which still holds that client
+    // and sweeps after its own work. A send from this process has no such caller (its local
+    // delivery is posted, not called back), so the clients it dropped are swept here.
     if (!origin)
         sweepDropped();
 }

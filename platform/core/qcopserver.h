@@ -34,6 +34,8 @@ public:
     static const char* const kSocketVariable;
     // Bytes that may wait to be written to one client before it is dropped as not reading.
     static constexpr size_t kMaxClientBacklog = 1024 * 1024;
+    // Pause before accepting again when the process has run out of descriptors.
+    static constexpr int kAcceptRetryMs = 100;
 
     QCopServer(QObject* parent = 0, const char* name = 0);
     ~QCopServer();
@@ -47,6 +49,7 @@ public:
 
 private slots:
     void acceptConnections(int fd);
+    void resumeAccepting();
     void clientReadable(int fd);
     void clientWritable(int fd);
 

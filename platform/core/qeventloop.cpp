@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <list>
 #include <map>
 #include <poll.h>
@@ -66,6 +67,9 @@ class QEventLoopPrivate
 public:
     std::list<PostedEvent> posted;
     unsigned long long nextSeq { 1 };
+    // Positions of the sendPosted() calls in progress (nested when a handler runs a pass);
+    // every removal goes through erasePosted(), which moves them past the entry it removes.
+    std::vector<std::list<PostedEvent>::iterator*> cursors;
 
     std::map<int, Timer> timers;
     int nextTimerId { 1 };
@@ -86,6 +90,7 @@ public:
     std::function<void()> idleHandler;
     int maxIdleWait { -1 };
     int handlerDepth { 0 };   // sendEvent() calls in progress
+    bool pollFailureWarned { false };
 
     long long now() const { return mode == QEventLoop::Virtual ? virtualNow : steadyMs() - realBase; }
     int level() const { return int(loops.size()); }
@@ -111,6 +116,7 @@ public:
         return false;
     }
 
+    std::list<PostedEvent>::iterator erasePosted(std::list<PostedEvent>::iterator it);
     int sendPosted(QObject* receiver, int type);
     int fireTimers();
     int pollNotifiers(int timeout);
@@ -158,25 +164,44 @@ bool QEventLoop::sendEvent(QObject* receiver, QEvent* event)
     return handled;
 }
 
+// Drops the entry without deleting its event. A deferred delete taken off the queue, delivered
+// or not, lets the receiver ask for another one.
+std::list<PostedEvent>::iterator QEventLoopPrivate::erasePosted(std::list<PostedEvent>::iterator it)
+{
+    const auto next = std::next(it);
+    for (std::list<PostedEvent>::iterator* cursor : cursors) {
+        if (*cursor == it)
+            *cursor = next;
+    }
+    if (it->event->type() == QEvent::DeferredDelete)
+        QObjectPrivate::get(it->receiver)->deferredDeletePending = false;
+    posted.erase(it);
+    return next;
+}
+
 int QEventLoopPrivate::sendPosted(QObject* receiver, int type)
 {
     // Events posted while these are delivered wait for the next call, so a handler that
-    // posts to itself cannot hold a pass forever.
+    // posts to itself cannot hold a pass forever. The queue is in posting order, and whether
+    // an entry may be delivered here does not change while this call runs, so one walk from
+    // the head serves, even when handlers remove entries or run a nested pass.
     const unsigned long long limit = nextSeq;
     int delivered = 0;
-    for (;;) {
-        auto it = std::find_if(posted.begin(), posted.end(), [&](const PostedEvent& p) {
-            return p.seq < limit && (!receiver || p.receiver == receiver)
-                && (!type || p.event->type() == type) && deliverable(p, type);
-        });
-        if (it == posted.end())
-            break;
+    auto it = posted.begin();
+    cursors.push_back(&it);
+    while (it != posted.end() && it->seq < limit) {
+        if ((receiver && it->receiver != receiver) || (type && it->event->type() != type)
+            || !deliverable(*it, type)) {
+            ++it;
+            continue;
+        }
         const PostedEvent p = *it;
-        posted.erase(it);
+        it = erasePosted(it);
         QEventLoop::sendEvent(p.receiver, p.event);
         delete p.event;
         ++delivered;
     }
+    cursors.pop_back();
     return delivered;
 }
 
@@ -187,11 +212,12 @@ void QEventLoop::sendPostedEvents(QObject* receiver, int type)
 
 void QEventLoop::removePostedEvents(QObject* receiver, int type)
 {
-    std::list<PostedEvent>& posted = instance()->m_d->posted;
-    for (auto it = posted.begin(); it != posted.end();) {
+    QEventLoopPrivate* d = instance()->m_d;
+    for (auto it = d->posted.begin(); it != d->posted.end();) {
         if (it->receiver == receiver && (!type || it->event->type() == type)) {
-            delete it->event;
-            it = posted.erase(it);
+            QEvent* event = it->event;
+            it = d->erasePosted(it);
+            delete event;
         } else {
             ++it;
         }
@@ -223,8 +249,9 @@ void QEventLoop::removeChildEvents(QObject* parent, QObject* child)
     for (auto it = posted.begin(); it != posted.end();) {
         if (it->receiver == parent && it->event->type() == QEvent::ChildInserted
             && static_cast<QChildEvent*>(it->event)->child() == child) {
-            delete it->event;
-            it = posted.erase(it);
+            QEvent* event = it->event;
+            it = m_d->erasePosted(it);
+            delete event;
         } else {
             ++it;
         }
@@ -243,8 +270,9 @@ void QEventLoop::objectDestroyed(QObject* object)
         const bool childEvent = it->event->type() == QEvent::ChildInserted
             || it->event->type() == QEvent::ChildRemoved;
         if (it->receiver == object || (childEvent && static_cast<QChildEvent*>(it->event)->child() == object)) {
-            delete it->event;
-            it = posted.erase(it);
+            QEvent* event = it->event;
+            it = m_d->erasePosted(it);
+            delete event;
         } else {
             ++it;
         }
@@ -371,6 +399,18 @@ int QEventLoopPrivate::pollNotifiers(int timeout)
         fds.push_back(pollfd { n.notifier->socket(), events, 0 });
     }
     const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
+    if (ready < 0 && errno != EINTR) {
+        // EINVAL (more descriptors than the process may have) or ENOMEM would fail every
+        // pass alike: sleep a little in place of the wait, so that the loop does not spin.
+        if (!pollFailureWarned) {
+            qWarning("QEventLoop: cannot watch %d descriptors (%s); polling them at intervals",
+                     int(fds.size()), strerror(errno));
+            pollFailureWarned = true;
+        }
+        if (timeout != 0)
+            ::poll(nullptr, 0, timeout < 0 ? 10 : std::min(timeout, 10));
+        return 0;
+    }
     if (ready <= 0)
         return 0;   // EINTR and timeouts alike: the next pass looks again
     int activated = 0;

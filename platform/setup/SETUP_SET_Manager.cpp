@@ -134,8 +134,10 @@ void SETUP_SET_Manager::setSettingInfo(const QString& group, const QString& key,
  * crash at any moment finds the old file or the complete new one, never a mix or a file cut
  * short. A full disk, a read-only or missing directory, any failure before the rename stops
  * the work on the temporary file, which is removed; the old file is untouched and the values
- * stay pending, so a later flush() may try again. Directories are never created: the setup
- * directory is the platform's to provide.
+ * stay pending, so a later flush() may try again. Once the rename is done, so is the flush:
+ * the directory is then fsync'ed so that the rename survives a crash, and a failure there is
+ * only a warning in errorString(). Directories are never created: the setup directory is the
+ * platform's to provide.
  *
  * A file that cannot be read (larger than 1 MiB, not a regular file, no permission) is not
  * rewritten, since the merge would lose what it holds. Keys and values that could not be
@@ -184,7 +186,7 @@ bool SETUP_SET_Manager::flush()
     }
     d.file = std::move(merged);
     d.pending.clear();
-    d.error.clear();
+    d.error = error;   // empty, or the warning of a save whose directory was not flushed
     return true;
 }
 

@@ -49,7 +49,9 @@ public:
     virtual bool flush();
 
     // Why the last flush() failed, or why the file could not be read when the store was
-    // opened (a missing file is no error); empty otherwise.
+    // opened (a missing file is no error); after a flush() that succeeded, a warning when the
+    // new file is in place but its directory could not be flushed to disk ("saved, but ...");
+    // empty otherwise.
     QString errorString() const;
 
 private:

@@ -389,6 +389,8 @@ SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string
 // followed, so that the link stays and its target is replaced.
 bool SettingsFile::save(const std::string& path, std::string* error) const
 {
+    if (error)
+        error->clear();
     const std::string bytes = toBytes();
     if (bytes.size() > maxFileSize) {
         setError(error, path, "would grow beyond 1 MiB, not written");
@@ -456,18 +458,17 @@ bool SettingsFile::save(const std::string& path, std::string* error) const
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return fail("cannot replace the file", errno, -1);
 
-    // The new file is in place now; what remains only makes the rename survive a crash.
-    // Some file systems cannot sync a directory and say EINVAL; there is nothing more to do.
+    // The new file is in place now, so the save is done: what remains only makes the rename
+    // survive a crash, and a failure there is a warning, not a failed save (the caller would
+    // otherwise keep as pending what the file already holds). Some file systems cannot sync a
+    // directory and say EINVAL; there is nothing more to do.
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         setError(error, path, "saved, but cannot open its directory to flush it", errno);
-        return false;
+        return true;
     }
-    if (::fsync(dirFd) != 0 && errno != EINVAL) {
+    if (::fsync(dirFd) != 0 && errno != EINVAL)
         setError(error, path, "saved, but cannot flush its directory to disk", errno);
-        ::close(dirFd);
-        return false;
-    }
     ::close(dirFd);
     return true;
 }

@@ -32,7 +32,9 @@ public:
     LoadStatus load(const std::string& path, std::string* error = nullptr);
 
     // Replaces the file at path with toBytes() atomically (temporary file, fsync, rename).
-    // Keeps the mode bits of the file last loaded from that path, if it existed.
+    // Keeps the mode bits of the file last loaded from that path, if it existed. True once the
+    // new file is in place; when its directory could not be flushed after that, error holds a
+    // warning ("saved, but ..."), else it is left empty.
     bool save(const std::string& path, std::string* error) const;
 
     void parse(std::string_view bytes);

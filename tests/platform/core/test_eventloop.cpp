@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,6 +115,29 @@ TEST_F(EventLoopTest, SendPostedEventsByReceiverAndType)
     EXPECT_TRUE(b.m_own.empty());
     QEventLoop::sendPostedEvents();
     EXPECT_EQ(b.m_own, (std::vector<int> { 3 }));
+}
+
+TEST_F(EventLoopTest, HandlersMayDropOrDeliverTheEventsQueuedBehindTheirOwn)
+{
+    // 1 deletes the receiver of 2, the very next entry; 3 runs a nested pass that delivers 4.
+    std::vector<int> log;
+    Sink a(&log), c(&log);
+    Sink* b = new Sink(&log);
+    a.m_onEvent = [&](int value) {
+        if (value == 1) {
+            delete b;
+            b = nullptr;
+        }
+    };
+    c.m_onEvent = [&](int) { loop->processEvents(); };
+    QEventLoop::postEvent(&a, custom(1));
+    QEventLoop::postEvent(b, custom(2));
+    QEventLoop::postEvent(&c, custom(3));
+    QEventLoop::postEvent(&a, custom(4));
+    loop->processEvents();
+    EXPECT_EQ(log, (std::vector<int> { 1, 3, 4 }));
+    loop->processEvents();
+    EXPECT_EQ(log, (std::vector<int> { 1, 3, 4 }));
 }
 
 TEST_F(EventLoopTest, PendingEventsCanBeFoundAndCoalesced)
@@ -333,6 +358,35 @@ TEST_F(PipeTest, RealClockLoopWakesForADescriptor)
     ASSERT_EQ(::write(fds[1], "x", 1), 1);
     loop->enterLoop();
     EXPECT_EQ(r.m_calls, 1);
+}
+
+TEST_F(PipeTest, PollThatFailsWarnsOnceAndDoesNotSpin)
+{
+    // poll() refuses to watch more descriptors than the process may have open (EINVAL).
+    loop->setClockMode(QEventLoop::Real);
+    QSocketNotifier first(fds[0], QSocketNotifier::Read);
+    QSocketNotifier second(fds[0], QSocketNotifier::Read);
+    QSocketNotifier third(fds[0], QSocketNotifier::Read);
+    int idlePasses = 0;
+    loop->setIdleHandler([&] {
+        if (++idlePasses == 5)
+            loop->exitLoop();
+    });
+    MessageCapture capture;
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    const auto start = std::chrono::steady_clock::now();
+    loop->enterLoop();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ::setrlimit(RLIMIT_NOFILE, &old);
+
+    EXPECT_EQ(capture.count(), 1);
+    EXPECT_TRUE(capture.contains("cannot watch 3 descriptors"));
+    // Each of the four idle passes that did not end the loop slept in place of the wait.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(40));
 }
 
 TEST_F(PipeTest, NotifierDeletedByAnotherNotifiersSlotIsNotActivated)

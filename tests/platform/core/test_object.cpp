@@ -335,6 +335,24 @@ TEST_F(ObjectTest, DeleteLaterWaitsForTheLoopAndForTheLevelItWasAskedAt)
     EXPECT_EQ(watcher.m_calls, 1);
 }
 
+TEST_F(ObjectTest, DeleteLaterWorksAgainAfterItsEventWasRemoved)
+{
+    for (int type : { 0, int(QEvent::DeferredDelete) }) {
+        SCOPED_TRACE(type);
+        Receiver* victim = new Receiver;
+        SignalSpy gone(victim, SIGNAL(destroyed()));
+        victim->deleteLater();
+        QEventLoop::removePostedEvents(victim, type);
+        QEventLoop::sendPostedEvents();
+        ASSERT_EQ(gone.count(), 0);
+        victim->deleteLater();
+        QEventLoop::sendPostedEvents();
+        EXPECT_EQ(gone.count(), 1);
+        if (gone.count() == 0)
+            delete victim;
+    }
+}
+
 TEST_F(ObjectTest, DeleteLaterIsNotDoneByProcessEventsInsideAHandler)
 {
     QEventLoop* loop = QEventLoop::instance();

@@ -4,6 +4,7 @@
 #include "qcop_ipc_support.h"
 
 #include <qcopchannel_qws.h>
+#include <qcopclient_p.h>
 #include <qcopframe_p.h>
 #include <qcopserver.h>
 #include <qdatastream.h>
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -536,6 +538,131 @@ TEST_F(QCopIpcTest, PeerOfAnotherUserIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not closed, 2: connect failed, 3: setuid failed";
     EXPECT_EQ(warnings.count("refused a connection from uid 65534"), 1);
     EXPECT_EQ(server.clientCount(), 0);
+}
+
+// ---- resources run out -------------------------------------------------------------------
+
+// Calls a function once, after `ms` of the loop's clock.
+class At : public QObject
+{
+public:
+    At(int ms, std::function<void()> f)
+        : m_f(std::move(f))
+    {
+        m_id = startTimer(ms);
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        killTimer(m_id);
+        m_f();
+    }
+
+private:
+    std::function<void()> m_f;
+    int m_id { 0 };
+};
+
+TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers check objects by reading the process's maps, which needs a descriptor:
+    // with none left they report every virtual call as invalid.
+    GTEST_SKIP() << "needs a process without sanitizers";
+#endif
+    // In a child, since it lowers its descriptor limit. On a virtual clock a loop that stays
+    // busy never reaches its timers, so a spinning server never gets to the end.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        QEventLoop* loop = QEventLoop::instance();
+        loop->setClockMode(QEventLoop::Virtual);
+        QCopServer server;
+        if (!server.isListening())
+            _exit(2);
+        const std::string path = server.socketPath().data();
+        char c;
+        if (write(ready[1], path.c_str(), path.size() + 1) != ssize_t(path.size() + 1) || read(go[0], &c, 1) != 1)
+            _exit(2);
+        rlimit old {};
+        getrlimit(RLIMIT_NOFILE, &old);
+        At restore(500, [&] { setrlimit(RLIMIT_NOFILE, &old); });
+        At stop(1000, [&] { loop->exitLoop(); });
+        // No descriptor is left: the lowest free one is beyond the limit.
+        rlimit none = old;
+        const int lowest = dup(0);
+        close(lowest);
+        none.rlim_cur = rlim_t(lowest);
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0)
+            _exit(2);
+        loop->enterLoop();
+        // Once descriptors are back, the waiting connection is taken.
+        _exit(server.clientCount() == 1 ? 0 : 3);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char path[sizeof(sockaddr_un::sun_path) + 1] = {};
+    pollfd p { ready[0], POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_GT(read(ready[0], path, sizeof path - 1), 0);
+    int fd = rawConnect(path);
+    EXPECT_GE(fd, 0);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+
+    int status = -1;
+    const bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(fd);
+    close(ready[0]);
+    close(go[1]);
+    ASSERT_TRUE(ended) << "the server spins while it cannot accept";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: setup failed, 3: the connection was not accepted later";
+}
+
+TEST_F(QCopIpcTest, ConnectGivesUpOnAServerWhoseBacklogIsFull)
+{
+    // A server that is stopped, not gone: its socket listens, nobody accepts.
+    char directory[] = "/tmp/qcop-test-full-XXXXXX";
+    ASSERT_TRUE(mkdtemp(directory));
+    std::string path = std::string(directory) + "/socket";
+    int stopped = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(stopped, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(stopped, 0), 0);
+    std::vector<int> waiting;
+    int last = 0;
+    for (int i = 0; i < 16 && last == 0; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        last = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (last != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+        }
+        waiting.push_back(fd);
+    }
+    ASSERT_NE(last, 0) << "the backlog never filled";
+
+    QCopClient client;
+    QCString error;
+    const long long start = monotonicMs();
+    EXPECT_FALSE(client.connectTo(path.c_str(), &error, 100));
+    EXPECT_LT(monotonicMs() - start, 5000);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_NE(std::string(error.data()).find("does not accept"), std::string::npos) << error.data();
+
+    for (int fd : waiting)
+        close(fd);
+    close(stopped);
+    unlink(path.c_str());
+    rmdir(directory);
 }
 
 // ---- the qcop tool ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -490,6 +491,62 @@ TEST(SetupFailures, DiskFull)
     EXPECT_NE(s(store.errorString()).find("cannot write"), std::string::npos) << s(store.errorString());
     EXPECT_EQ(dir.read("s.cfg"), before);
     EXPECT_EQ(dir.entries(), std::vector<std::string> { "s.cfg" });
+}
+
+TEST(SetupFailures, DirectoryNotFlushedAfterTheRenameIsOnlyAWarning)
+{
+    // Without read permission on the directory the file is still replaced (write and search
+    // suffice), but the directory cannot be opened for its fsync. Permissions do not stop
+    // root, so root flushes in a child that runs as another user.
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.path("wx").c_str(), 0700), 0);
+    dir.write("wx/s.cfg", "[G]\nn = 1\n");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const char* name : { "", "wx", "wx/s.cfg" })
+            ASSERT_EQ(::chown(dir.path(name).c_str(), 65534, 65534), 0) << name;
+    }
+    ASSERT_EQ(::chmod(dir.path("wx").c_str(), 0300), 0);
+
+    auto flushTwice = [&]() -> int {
+        SETUP_SET_Manager store(q(dir.path("wx/s.cfg")), false);
+        store.setSettingInfo(q("G"), q("n"), 2);
+        if (!store.flush())
+            return 1;
+        if (s(store.errorString()).find("saved, but cannot open its directory") == std::string::npos)
+            return 2;
+        // Nothing stayed pending: the next flush writes nothing, so it succeeds cleanly.
+        if (!store.flush() || !store.errorString().isEmpty())
+            return 3;
+        return 0;
+    };
+    int result = -1;
+    if (!root) {
+        result = flushTwice();
+    } else {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                _exit(4);
+            _exit(flushTwice());
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        bool ended = false;
+        for (int waited = 0; !ended && waited < 10000; waited += 10) {
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+            if (!ended)
+                ::usleep(10 * 1000);
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        result = WEXITSTATUS(status);
+    }
+    EXPECT_EQ(result, 0) << "1: flush failed, 2: no warning, 3: values stayed pending, 4: setuid failed";
+    EXPECT_EQ(dir.read("wx/s.cfg"), "[G]\nn = 2\n");
 }
 
 TEST(SetupFailures, MissingDirectoryIsNotCreated)

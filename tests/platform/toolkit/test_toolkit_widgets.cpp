@@ -201,8 +201,9 @@ TEST(ListBox, ALongListOfMixedRowsKeepsTheHighlightInViewAtTheBottom)
         const int top = list.topItem();
         ASSERT_LE(top, i);
         EXPECT_LE(span(top, i), view) << "row " << i;
-        if (top > 0)
+        if (top > 0) {
             EXPECT_GT(span(top - 1, i), view) << "row " << i;
+        }
     }
     // Going up, the rows in view stay until the highlight passes the first of them.
     const int bottomTop = list.topItem();
