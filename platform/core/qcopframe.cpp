@@ -4,7 +4,6 @@
 #include "qiodevice.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -196,13 +195,6 @@ bool writeSome(int fd, std::string* out, QCString* error)
     }
     out->erase(0, written);
     return true;
-}
-
-void setNonBlocking(int fd)
-{
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 } // namespace QCopWire

@@ -73,7 +73,6 @@ namespace QCopWire {
 Q_EXPORT bool readAvailable(int fd, std::string* in, QCString* error);
 // Writes as much of `out` as the socket takes now and removes it from `out`.
 Q_EXPORT bool writeSome(int fd, std::string* out, QCString* error);
-Q_EXPORT void setNonBlocking(int fd);
 }
 
 #endif
