@@ -84,7 +84,11 @@ public:
     int exitCode { 0 };
 
     QEventLoop::ClockMode mode { QEventLoop::Real };
-    long long realBase { steadyMs() };   // steady time that reads as 0 on the clock
+    // The real clock reads realOrigin at steady time realBase and runs `speed` times as fast
+    // as steady time from there.
+    long long realBase { steadyMs() };
+    long long realOrigin { 0 };
+    int speed { 1 };
     long long virtualNow { 0 };
 
     std::function<void()> idleHandler;
@@ -92,7 +96,18 @@ public:
     int handlerDepth { 0 };   // sendEvent() calls in progress
     bool pollFailureWarned { false };
 
-    long long now() const { return mode == QEventLoop::Virtual ? virtualNow : steadyMs() - realBase; }
+    long long now() const
+    {
+        return mode == QEventLoop::Virtual ? virtualNow : realOrigin + (steadyMs() - realBase) * speed;
+    }
+    // Real milliseconds until the clock has moved by `clockMs` (rounded up, so that a wait
+    // never ends before a timer is due).
+    long long realWait(long long clockMs) const { return (clockMs + speed - 1) / speed; }
+    void rebaseReal(long long clockValue)
+    {
+        realOrigin = clockValue;
+        realBase = steadyMs();
+    }
     int level() const { return int(loops.size()); }
 
     bool deliverable(const PostedEvent& p, int requestedType) const
@@ -473,7 +488,7 @@ void QEventLoopPrivate::idle(LoopRecord* loop)
             return;
         }
     } else {
-        long long timeout = next < 0 ? -1 : std::max(0LL, next - t);
+        long long timeout = next < 0 ? -1 : realWait(std::max(0LL, next - t));
         if (maxIdleWait >= 0)
             timeout = timeout < 0 ? maxIdleWait : std::min<long long>(timeout, maxIdleWait);
         if (timeout >= 0 || !notifiers.empty()) {
@@ -533,6 +548,21 @@ void QEventLoop::processEvents()
     m_d->pass(nullptr);
 }
 
+bool QEventLoop::processEvents(int maxWaitMs)
+{
+    QEventLoopPrivate* d = m_d;
+    int work = d->sendPosted(nullptr, 0);
+    work += d->pollNotifiers(0);
+    work += d->fireTimers();
+    if (work || maxWaitMs <= 0)
+        return work > 0;
+    long long timeout = maxWaitMs;
+    const long long next = d->nextDue(false);
+    if (d->mode == Real && next >= 0)
+        timeout = std::min(timeout, d->realWait(std::max(0LL, next - d->now())));
+    return d->pollNotifiers(int(timeout)) > 0;
+}
+
 // ---- clock ------------------------------------------------------------------------------
 
 void QEventLoop::setClockMode(ClockMode mode)
@@ -543,8 +573,23 @@ void QEventLoop::setClockMode(ClockMode mode)
     if (mode == Virtual)
         m_d->virtualNow = t;
     else
-        m_d->realBase = steadyMs() - t;
+        m_d->rebaseReal(t);
     m_d->mode = mode;
+}
+
+void QEventLoop::setClockSpeed(int factor)
+{
+    Q_ASSERT(factor >= 1);
+    if (factor < 1)
+        factor = 1;
+    if (m_d->mode == Real)
+        m_d->rebaseReal(m_d->now());
+    m_d->speed = factor;
+}
+
+int QEventLoop::clockSpeed() const
+{
+    return m_d->speed;
 }
 
 QEventLoop::ClockMode QEventLoop::clockMode() const

@@ -63,6 +63,12 @@ public:
     void exit(int code = 0);
     // One pass, never waiting and never calling the idle handler.
     void processEvents();
+    // One pass; when it found nothing to do, waits up to `maxWaitMs` real milliseconds for a
+    // watched descriptor (on the real clock, no longer than until the next timer), in either
+    // clock mode. Never moves the virtual clock and never calls the idle handler: for a caller
+    // that waits for something outside the loop (a file to appear) while descriptors keep
+    // being served. Returns whether anything was delivered, activated or fired.
+    bool processEvents(int maxWaitMs);
 
     // The clock, in milliseconds. It starts at 0 when the loop is made and never goes back;
     // switching modes continues from the current value.
@@ -77,6 +83,11 @@ public:
     int advanceClock(long long ms);
     // Due time of the next timer, or -1 when there is none.
     long long nextTimerDue() const;
+    // Real clock only: from now on the clock runs `factor` (at least 1) times as fast as real
+    // time, and idle waits for a timer shrink to match; 1, the default, is real time. The clock
+    // continues from its current value; a switch to the virtual clock and back keeps the factor.
+    void setClockSpeed(int factor);
+    int clockSpeed() const;
 
     // Called by the innermost running loop on each idle pass. An empty function removes it.
     void setIdleHandler(std::function<void()> handler);

@@ -40,6 +40,13 @@ public:
     std::function<void(int)> m_onEvent;
 };
 
+// Puts the clock back to real speed however the test ends.
+struct TearDownSpeed
+{
+    QEventLoop* loop;
+    ~TearDownSpeed() { loop->setClockSpeed(1); }
+};
+
 QCustomEvent* custom(int value, int type = QEvent::User)
 {
     return new QCustomEvent(QEvent::Type(type), reinterpret_cast<void*>(intptr_t(value)));
@@ -311,6 +318,33 @@ TEST_F(EventLoopTest, ClockNeverGoesBackAcrossModeSwitches)
     EXPECT_GE(loop->now(), t);
 }
 
+TEST_F(EventLoopTest, FasterRealClockShortensTheWaitForATimer)
+{
+    loop->setClockMode(QEventLoop::Real);
+    loop->setClockSpeed(1000);
+    TearDownSpeed restore { loop };
+    const long long start = loop->now();
+    QTimer timer;
+    Receiver r;
+    r.m_hook = [&] { loop->exitLoop(); };
+    QObject::connect(&timer, SIGNAL(timeout()), &r, SLOT(onPing()));
+    timer.start(20000, true);
+    const auto realStart = std::chrono::steady_clock::now();
+    loop->enterLoop();
+    const auto real = std::chrono::steady_clock::now() - realStart;
+    EXPECT_EQ(r.m_calls, 1);
+    EXPECT_GE(loop->now() - start, 20000);
+    // 20 ms of real time at this speed; at real speed the wait would be 20 s.
+    EXPECT_LT(real, std::chrono::seconds(5));
+
+    // A change of speed continues from the clock's value, in both directions.
+    const long long before = loop->now();
+    loop->setClockSpeed(1);
+    EXPECT_GE(loop->now(), before);
+    EXPECT_LT(loop->now(), before + 1000);
+    EXPECT_EQ(loop->clockSpeed(), 1);
+}
+
 class PipeTest : public EventLoopTest
 {
 protected:
@@ -358,6 +392,30 @@ TEST_F(PipeTest, RealClockLoopWakesForADescriptor)
     ASSERT_EQ(::write(fds[1], "x", 1), 1);
     loop->enterLoop();
     EXPECT_EQ(r.m_calls, 1);
+}
+
+TEST_F(PipeTest, WaitingPassServesDescriptorsWithoutMovingTheVirtualClock)
+{
+    QTimer timer;
+    SignalSpy fired(&timer, SIGNAL(timeout()));
+    timer.start(1000, true);
+    QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+    SignalSpy activated(&notifier, SIGNAL(activated(int)));
+    const long long start = loop->now();
+
+    // Nothing ready: the wait runs out, the clock and the timer stay where they were.
+    const auto realStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loop->processEvents(30));
+    EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(25));
+    EXPECT_EQ(loop->now(), start);
+    EXPECT_EQ(fired.count(), 0);
+
+    // A descriptor that becomes ready ends the wait and is served.
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(loop->processEvents(60000));
+    EXPECT_EQ(activated.count(), 1);
+    EXPECT_EQ(loop->now(), start);
+    EXPECT_EQ(fired.count(), 0);
 }
 
 TEST_F(PipeTest, PollThatFailsWarnsOnceAndDoesNotSpin)
