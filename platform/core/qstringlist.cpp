@@ -1,6 +1,7 @@
 #include "qstringlist.h"
 
 #include <algorithm>
+#include <vector>
 
 QStringList QStringList::split(const QString& sep, const QString& str, bool allowEmptyEntries)
 {
@@ -34,7 +35,7 @@ QString QStringList::join(const QString& sep) const
 {
     QString r;
     bool first = true;
-    for (const QString& s : m_list) {
+    for (const QString& s : *this) {
         if (!first)
             r += sep;
         r += s;
@@ -46,7 +47,7 @@ QString QStringList::join(const QString& sep) const
 QStringList QStringList::grep(const QString& str, bool cs) const
 {
     QStringList r;
-    for (const QString& s : m_list) {
+    for (const QString& s : *this) {
         if (s.find(str, 0, cs) >= 0)
             r.append(s);
     }
@@ -55,5 +56,9 @@ QStringList QStringList::grep(const QString& str, bool cs) const
 
 void QStringList::sort()
 {
-    m_list.sort([](const QString& a, const QString& b) { return a < b; });
+    std::vector<QString> sorted(begin(), end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a < b; });
+    Iterator to = begin();
+    for (QString& s : sorted)
+        *to++ = std::move(s);
 }

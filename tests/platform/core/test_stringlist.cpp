@@ -57,6 +57,38 @@ TEST(QValueList, CopiesAreIndependent)
     EXPECT_EQ(a[0], "x");
 }
 
+// The list's own ring of nodes: the cases where the head's links are rewired.
+TEST(QValueList, MovesAssignsAndAppendsToItself)
+{
+    QValueList<QString> a { "x", "y" };
+    a += a;
+    EXPECT_EQ(a, (QValueList<QString> { "x", "y", "x", "y" }));
+
+    QValueList<QString> moved(std::move(a));
+    EXPECT_TRUE(a.isEmpty());
+    EXPECT_TRUE(a.begin() == a.end());
+    EXPECT_EQ(moved.count(), 4u);
+    EXPECT_EQ(*moved.fromLast(), "y");
+    EXPECT_EQ(*--moved.end(), "y");
+    a.append("back in use");
+    EXPECT_EQ(a.count(), 1u);
+
+    const QValueList<QString>& self = moved;
+    moved = self;
+    EXPECT_EQ(moved.count(), 4u);
+    moved = QValueList<QString> { "z" };
+    EXPECT_EQ(moved, (QValueList<QString> { "z" }));
+    moved = std::move(a);
+    EXPECT_EQ(moved, (QValueList<QString> { "back in use" }));
+    EXPECT_TRUE(a.isEmpty());
+
+    QValueList<QString> empty;
+    QValueList<QString> fromEmpty(std::move(empty));
+    EXPECT_TRUE(fromEmpty.begin() == fromEmpty.end());
+    fromEmpty.prepend("p");
+    EXPECT_EQ(fromEmpty.first(), "p");
+}
+
 TEST(QStringList, Split)
 {
     struct Case {
