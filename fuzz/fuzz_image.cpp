@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     FUZZ_CHECK(qt_detectImageFormat(data, size) != QImageFormat::Unknown);
-    FUZZ_CHECK(image.width > 0 && image.width <= QImageLimits::MaxWidth);
-    FUZZ_CHECK(image.height > 0 && image.height <= QImageLimits::MaxHeight);
+    FUZZ_CHECK(image.width > 0 && image.height > 0);
     FUZZ_CHECK(image.pixels.size() == size_t(image.width) * size_t(image.height));
     FUZZ_CHECK(image.pixels.size() * 4 <= QImageLimits::MaxDecodedBytes);
 

@@ -2,7 +2,6 @@
 #include "PluginConfig.h"
 
 #include <qfile.h>
-#include <qtextstream.h>
 
 #include <stdlib.h>
 
@@ -26,13 +25,56 @@ QString statusFilePath()
     return QString("/tmp/z%1").arg(PLUGIN_NAME);
 }
 
+namespace {
+
+// The time stamp has 19 characters. The file lies in a directory that everybody may write, so
+// whatever it holds, no more than this is read: a line of any length costs what a short one does.
+const uint StatusLineMaxBytes = 256;
+
+bool isUtf8Continuation(char c)
+{
+    return (uchar(c) & 0xc0) == 0x80;
+}
+
+// The length of the sequence that a UTF-8 lead byte starts, 1 for anything else.
+uint utf8SequenceLength(char c)
+{
+    const uchar b = uchar(c);
+    return b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc0 ? 2 : 1;
+}
+
+} // namespace
+
 QString readStatusLine()
 {
     QFile file(statusFilePath());
-    if (!file.open(IO_ReadOnly | IO_Translate))
+    // Raw: a buffered read would take in more than the bound.
+    if (!file.open(IO_ReadOnly | IO_Raw))
         return QString::null;
-    QTextStream stream(&file);
-    QString line = stream.readLine();
+    char bytes[StatusLineMaxBytes];
+    uint length = 0;
+    while (length < StatusLineMaxBytes) {
+        const int n = file.readBlock(bytes + length, StatusLineMaxBytes - length);
+        if (n <= 0)
+            break;
+        length += uint(n);
+    }
     file.close();
-    return line;
+
+    uint end = 0;
+    while (end < length && bytes[end] != '\n')
+        ++end;
+    if (end < length) {
+        if (end > 0 && bytes[end - 1] == '\r')
+            --end;
+    } else if (length == StatusLineMaxBytes) {
+        // Cut at the bound: a character whose bytes the bound split is left out whole rather
+        // than shown as stray bytes.
+        uint lead = end;
+        while (lead > 0 && end - lead < 3 && isUtf8Continuation(bytes[lead - 1]))
+            --lead;
+        if (lead > 0 && utf8SequenceLength(bytes[lead - 1]) > end - lead + 1)
+            end = lead - 1;
+    }
+    return QString::fromUtf8(bytes, int(end));
 }

@@ -24,7 +24,9 @@ QString backgroundOverlayPath();
 // "/tmp/zNubesko".
 QString statusFilePath();
 
-// The status file's first line without its line end; null when the file cannot be opened.
+// The status file's first line without its line end (LF or CRLF), decoded as UTF-8; null when
+// the file cannot be opened. Only the file's first 256 bytes are read: a longer line is cut
+// there.
 QString readStatusLine();
 
 #endif

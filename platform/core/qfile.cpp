@@ -268,8 +268,9 @@ int QFile::readBlock(char* data, uint maxlen)
     } else {
         while (n < maxlen) {
             if (m_bufPos == m_bufEnd) {
-                if (maxlen - n >= kBufferSize) {
-                    // A large read goes straight into the caller's memory.
+                if (maxlen - n >= kBufferSize || isRaw()) {
+                    // A large read goes straight into the caller's memory, and so does every
+                    // read of a raw file, which must not take in more than it was asked for.
                     ssize_t r;
                     do {
                         r = ::read(m_fd, data + n, maxlen - n);

@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -28,8 +29,10 @@ bool withinLimits(unsigned long w, unsigned long h, std::string* error)
         setError(error, "image has no pixels");
         return false;
     }
-    if (w > unsigned(QImageLimits::MaxWidth) || h > unsigned(QImageLimits::MaxHeight)
-        || size_t(w) * size_t(h) * 4 > QImageLimits::MaxDecodedBytes) {
+    // The bound is the memory the pixels take, not the length of a side: a picture far wider
+    // than the screen but a few rows high is cut when drawn, not refused.
+    if (w > QImageLimits::MaxPixels || h > QImageLimits::MaxPixels
+        || size_t(w) * size_t(h) > QImageLimits::MaxPixels) {
         setError(error, "image of " + std::to_string(w) + "x" + std::to_string(h) + " exceeds the size limits");
         return false;
     }
@@ -47,6 +50,43 @@ struct SpngCtx
     SpngCtx& operator=(const SpngCtx&) = delete;
 };
 
+// RGBA bytes as libspng writes them to 0xAARRGGBB. Read as a host-order word on a little-endian
+// machine the bytes are 0xAABBGGRR, so only red and blue trade places; written as one
+// expression on words, the loop vectorises.
+void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (size_t i = 0; i < n; ++i) {
+        const uchar* p = in + i * 4;
+        out[i] = qRgba(p[0], p[1], p[2], p[3]);
+    }
+#else
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, in + i * 4, 4);
+        out[i] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+    }
+#endif
+}
+
+// Whether the complete IEND chunk (length 0, type, CRC) occurs in the data; it is searched from
+// the end because bytes may follow it.
+bool endsWithIend(const uchar* data, size_t size)
+{
+    static const uchar iend[12] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82 };
+    for (size_t end = size; end >= sizeof iend; --end) {
+        if (std::memcmp(data + end - sizeof iend, iend, sizeof iend) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool pngFailed(int rc, std::string* error)
+{
+    setError(error, std::string("PNG: ") + spng_strerror(rc));
+    return false;
+}
+
 bool decodePng(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
 {
     SpngCtx png(0);
@@ -54,38 +94,71 @@ bool decodePng(const uchar* data, size_t size, QDecodedImage* out, std::string* 
         setError(error, "out of memory");
         return false;
     }
-    spng_set_image_limits(png.ctx, QImageLimits::MaxWidth, QImageLimits::MaxHeight);
+    spng_set_image_limits(png.ctx, QImageLimits::MaxPixels, QImageLimits::MaxPixels);
     spng_set_chunk_limits(png.ctx, QImageLimits::MaxPngChunkBytes, QImageLimits::MaxPngChunkCacheBytes);
+    // A damaged ancillary chunk fails the file too: it is a damaged download, whatever the
+    // pixels look like.
+    spng_set_crc_action(png.ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
     int rc = spng_set_png_buffer(png.ctx, data, size);
     spng_ihdr ihdr {};
     if (rc == 0)
         rc = spng_get_ihdr(png.ctx, &ihdr);
-    if (rc != 0) {
-        setError(error, std::string("PNG: ") + spng_strerror(rc));
-        return false;
-    }
+    if (rc != 0)
+        return pngFailed(rc, error);
     if (!withinLimits(ihdr.width, ihdr.height, error))
         return false;
+    const size_t w = ihdr.width, h = ihdr.height;
     size_t len = 0;
     rc = spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &len);
-    if (rc != 0 || len != size_t(ihdr.width) * size_t(ihdr.height) * 4) {
+    if (rc != 0 || len != w * h * 4) {
         setError(error, std::string("PNG: ") + (rc ? spng_strerror(rc) : "unexpected decoded size"));
         return false;
     }
-    std::vector<QRgb> pixels(size_t(ihdr.width) * size_t(ihdr.height));
-    rc = spng_decode_image(png.ctx, pixels.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-    if (rc != 0) {
-        setError(error, std::string("PNG: ") + spng_strerror(rc));
+    // Every pixel is written below, so the buffer is not cleared first.
+    QPixelVector pixels(w * h);
+    rc = spng_decode_image(png.ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    if (rc != 0)
+        return pngFailed(rc, error);
+    if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
+        // Row by row through a buffer that stays in the cache, converted as it comes: one
+        // pass over the picture's memory.
+        std::vector<uchar> row(w * 4);
+        do {
+            spng_row_info info {};
+            rc = spng_get_row_info(png.ctx, &info);
+            if (rc == 0)
+                rc = spng_decode_row(png.ctx, row.data(), row.size());
+            if (rc == 0 || rc == SPNG_EOI)
+                rgbaToArgb(row.data(), pixels.data() + size_t(info.row_num) * w, w);
+        } while (rc == 0);
+    } else {
+        // Each pass writes its pixels into the full rows they belong to, so the rows are
+        // decoded in place as RGBA and converted once every pass is done.
+        uchar* bytes = reinterpret_cast<uchar*>(pixels.data());
+        do {
+            spng_row_info info {};
+            rc = spng_get_row_info(png.ctx, &info);
+            if (rc == 0)
+                rc = spng_decode_row(png.ctx, bytes + size_t(info.row_num) * w * 4, w * 4);
+        } while (rc == 0);
+        if (rc == SPNG_EOI)
+            rgbaToArgb(bytes, pixels.data(), w * h);
+    }
+    if (rc != SPNG_EOI)
+        return pngFailed(rc, error);
+    // The rows can all be there before the stream's Adler-32, the last IDAT's CRC or the
+    // chunks up to IEND have been read: a file damaged or cut there would otherwise show.
+    rc = spng_decode_chunks(png.ctx);
+    if (rc != 0)
+        return pngFailed(rc, error);
+    // libspng stops at IEND's type without reading its CRC, so a file cut inside those last
+    // four bytes would pass. IEND is always the same twelve bytes; it must be there whole.
+    if (!endsWithIend(data, size)) {
+        setError(error, "PNG: data ends inside the IEND chunk");
         return false;
     }
-    // RGBA bytes to 0xAARRGGBB, in place: each pixel keeps its four bytes.
-    uchar* bytes = reinterpret_cast<uchar*>(pixels.data());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uchar* p = bytes + i * 4;
-        pixels[i] = qRgba(p[0], p[1], p[2], p[3]);
-    }
-    out->width = int(ihdr.width);
-    out->height = int(ihdr.height);
+    out->width = int(w);
+    out->height = int(h);
     out->pixels.swap(pixels);
     return true;
 }
@@ -123,7 +196,7 @@ constexpr J_COLOR_SPACE kJpegArgbSpace = JCS_EXT_BGRA;
 
 // Separate function so that nothing with a destructor lives in the frame that longjmp
 // returns to, apart from `pixels`, which belongs to the caller.
-bool decodeJpegInto(const uchar* data, size_t size, std::vector<QRgb>& pixels, int* width, int* height,
+bool decodeJpegInto(const uchar* data, size_t size, QPixelVector& pixels, int* width, int* height,
                     std::string* error)
 {
     jpeg_decompress_struct cinfo;
@@ -176,7 +249,7 @@ bool decodeJpeg(const uchar* data, size_t size, QDecodedImage* out, std::string*
         setError(error, "JPEG: data too large");
         return false;
     }
-    std::vector<QRgb> pixels;
+    QPixelVector pixels;
     int w = 0, h = 0;
     if (!decodeJpegInto(data, size, pixels, &w, &h, error))
         return false;

@@ -5,28 +5,30 @@
 //
 // Input is never trusted: the format comes from the data's first bytes (never from a file
 // name), the image's dimensions are checked against the limits below before a pixel buffer
-// is allocated, and every decoder failure (corrupt, truncated, oversized, unsupported, or a
-// warning from libjpeg) yields false and an empty image. The decoders are pure functions of
+// is allocated, and every decoder failure (corrupt, truncated, oversized, unsupported, a
+// checksum anywhere up to the end of the file, or a warning from libjpeg) yields false and
+// an empty image. The decoders are pure functions of
 // their input, so a fuzz target can call qt_decodeImage directly.
 
 #include "qcolor.h"
 #include "qglobal.h"
+#include "qraster_p.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace QImageLimits {
-// Four times the largest screen the stand-in emulates covers any sane wallpaper or picture;
-// the limits bound the memory a hostile file can make us allocate.
-constexpr int MaxWidth = 4096;
-constexpr int MaxHeight = 4096;
+// The limits bound the memory a hostile file can make us allocate. They bound the pixels,
+// not the sides: a 5000 × 20 strip is as harmless as a 100 × 1000 one.
 constexpr size_t MaxDecodedBytes = size_t(64) << 20;   // width * height * 4
+constexpr size_t MaxPixels = MaxDecodedBytes / 4;
 constexpr size_t MaxFileBytes = size_t(64) << 20;      // what load() reads from disk at most
 // libspng: largest single chunk and the total it may cache for ancillary chunks.
 constexpr size_t MaxPngChunkBytes = size_t(16) << 20;
 constexpr size_t MaxPngChunkCacheBytes = size_t(32) << 20;
-// libjpeg's working memory (a progressive 4096×4096 image needs about 100 MiB of coefficients).
+// libjpeg's working memory (a progressive picture of MaxPixels needs about 100 MiB of
+// coefficients).
 constexpr long MaxJpegWorkBytes = long(160) << 20;
 }
 
@@ -36,7 +38,7 @@ struct QDecodedImage
 {
     int width { 0 };
     int height { 0 };
-    std::vector<QRgb> pixels; // width * height, rows top to bottom, not premultiplied
+    QPixelVector pixels; // width * height, rows top to bottom, not premultiplied
 
     bool isNull() const { return width == 0 || height == 0; }
 };

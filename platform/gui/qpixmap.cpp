@@ -11,7 +11,7 @@ struct QPixmap::Data
 {
     int width { 0 };
     int height { 0 };
-    std::vector<QRgb> pixels;
+    QPixelVector pixels;
 };
 
 namespace {

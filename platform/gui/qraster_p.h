@@ -22,6 +22,37 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+// Pixel storage whose resize() leaves new pixels uninitialised, for buffers that are written
+// in full right away (decoded images, copies): clearing them first would be a second pass over
+// memory that is about to be overwritten. Code that needs cleared pixels says so (assign()).
+template <typename T>
+struct QUninitializedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = QUninitializedAllocator<U>;
+    };
+    QUninitializedAllocator() = default;
+    template <typename U>
+    QUninitializedAllocator(const QUninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using QPixelVector = std::vector<QRgb, QUninitializedAllocator<QRgb>>;
 
 // Half-open rectangle [x0, x1) × [y0, y1) for clipping arithmetic.
 struct QRasterRect

@@ -10,8 +10,10 @@
 #include <qpainter.h>
 #include <qscreen_p.h>
 
+#include <fcntl.h>
 #include <limits.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +54,44 @@ void save(const QPixmap& picture, const std::string& path)
 {
     ASSERT_EQ(picture.isNull(), false);
     ASSERT_TRUE(picture.save(path.c_str(), "PNG")) << path;
+}
+
+uint32_t crc32(const std::string& bytes)
+{
+    uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+std::string chunk(const std::string& type, const std::string& data, uint32_t crc)
+{
+    std::string out;
+    for (int s = 24; s >= 0; s -= 8)
+        out += char(data.size() >> s);
+    out += type + data;
+    for (int s = 24; s >= 0; s -= 8)
+        out += char(crc >> s);
+    return out;
+}
+
+// The PNG with the last four bytes of its compressed stream (the stream's Adler-32, which no
+// pixel depends on) moved into an IDAT of their own, and one bit of that last chunk flipped
+// after its CRC was taken: a decoder that stops at the last row never notices.
+std::string flippedInLastIdat(const std::string& png)
+{
+    const size_t at = png.find("IDAT") - 4;
+    const size_t len = (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16)
+        | (uint32_t(uint8_t(png[at + 2])) << 8) | uint8_t(png[at + 3]);
+    const std::string data = png.substr(at + 8, len);
+    const std::string head = data.substr(0, len - 4), tail = data.substr(len - 4);
+    std::string damaged = tail;
+    damaged[3] = char(damaged[3] ^ 0x04);
+    return png.substr(0, at) + chunk("IDAT", head, crc32("IDAT" + head))
+        + chunk("IDAT", damaged, crc32("IDAT" + tail)) + png.substr(at + 12 + len);
 }
 
 // What the view should show for the rectangle: white, the wallpaper under it, then the layers
@@ -114,6 +154,47 @@ TEST_F(PluginTest, FirstPictureShowsTheStatusLineFromBeforeTheReset)
     int differing = 0;
     EXPECT_TRUE(differencesInside(first, afterReset, band(rect.width(), rect.height()), &differing));
     EXPECT_GT(differing, 20) << "the first picture already showed the reset line";
+}
+
+TEST_F(PluginTest, StatusLineEndsAtLfOrCrlf)
+{
+    registerSystemChannels();
+    Instance instance = start();
+    const struct { const char* name; const char* content; } rows[] = {
+        { "LF", "12:34:56_01/02/03\nsecond line\n" },
+        { "CRLF", "12:34:56_01/02/03\r\nsecond line\r\n" },
+        { "no line end", "12:34:56_01/02/03" },
+    };
+    QPixmap reference;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeTextFile(statusPath(), row.content));
+        send("EZX/System", "LCDOn");
+        const QPixmap shown = grab(instance.host->widget());
+        if (reference.isNull())
+            reference = shown;
+        EXPECT_EQ(firstDifference(shown, reference), "");
+    }
+}
+
+// The status file lies in a directory that anybody may write. Here it is a FIFO holding a line
+// with no end, whose writer never goes: only a reader that stops at its bound gets past it.
+TEST_F(PluginTest, StatusLineIsNotReadBeyondItsBound)
+{
+    unlink(statusPath());
+    ASSERT_EQ(mkfifo(statusPath(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            const int writer = open(statusPath(), O_RDWR | O_NONBLOCK);
+            const std::string endless(4096, 'x');
+            if (writer < 0 || write(writer, endless.data(), endless.size()) != ssize_t(endless.size()))
+                _exit(2);
+            Instance instance = start();
+            _exit(instance.host->widget()->isVisible() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unlink(statusPath());
 }
 
 TEST_F(PluginTest, SecondActivateIsIgnored)
@@ -441,6 +522,7 @@ TEST_F(PluginTest, BrokenWeatherPictureIsLeftOut)
         { "PNG signature then garbage", "", valid.substr(0, 8) + std::string(200, '\x5a') },
         { "not a picture", "", "weather: sunny\n" },
         { "empty file", "", "" },
+        { "one bit flipped in the last image-data chunk", "", flippedInLastIdat(valid) },
     };
     const QSize screen = screenSize();
     const QPixmap wallpaper = patternWallpaper(screen.width(), screen.height());
@@ -455,6 +537,29 @@ TEST_F(PluginTest, BrokenWeatherPictureIsLeftOut)
         EXPECT_EQ(firstDifference(grab(instance.host->widget()), composed(rect, &wallpaper, QPixmap(), QPixmap())), "");
         destroy(instance);
     }
+}
+
+// A picture far wider than the widget is drawn and cut at the widget's right edge; its few
+// rows leave the wallpaper below.
+TEST_F(PluginTest, WidePictureIsCutAtTheWidgetsEdge)
+{
+    writeConfig({ { "ShowUpdTime", "0" } });
+    QPixmap wide(5000, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 5000; ++x)
+            wide.setPixel(x, y, qRgb(x % 251, y * 12, x / 20));
+    save(wide, weatherPath());
+    const QSize screen = screenSize();
+    const QPixmap wallpaper = patternWallpaper(screen.width(), screen.height());
+
+    Instance instance = start();
+    const QRect rect = instance.plugin->pluginRect();
+    const QPixmap shown = grab(instance.host->widget());
+    ASSERT_EQ(shown.size(), rect.size());
+    EXPECT_EQ(shown.pixel(0, 0), wide.pixel(0, 0));
+    EXPECT_EQ(shown.pixel(rect.width() - 1, 19), wide.pixel(rect.width() - 1, 19));
+    EXPECT_EQ(shown.pixel(rect.width() - 1, 20), patternPixel(rect.right(), rect.top() + 20));
+    EXPECT_EQ(firstDifference(shown, composed(rect, &wallpaper, QPixmap(), wide)), "");
 }
 
 TEST_F(PluginTest, ResizeRebuildsTheBackgroundAndReachesTheWidget)

@@ -166,6 +166,107 @@ size_t findChunk(const Bytes& png, const char* type)
     return 0;
 }
 
+uint32_t getBe32(const Bytes& b, size_t at)
+{
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+struct Chunk
+{
+    std::string type;
+    Bytes data;
+    uint32_t crc;
+};
+
+// The chunks after the signature, as stored (the CRC as read, right or wrong).
+std::vector<Chunk> chunksOf(const Bytes& png)
+{
+    std::vector<Chunk> out;
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t len = getBe32(png, at);
+        if (at + 12 + len > png.size())
+            break;
+        Chunk c { std::string(png.begin() + long(at + 4), png.begin() + long(at + 8)),
+                  Bytes(png.begin() + long(at + 8), png.begin() + long(at + 8 + len)), getBe32(png, at + 8 + len) };
+        out.push_back(c);
+        at += 12 + len;
+    }
+    return out;
+}
+
+uint32_t chunkCrc(const Chunk& c)
+{
+    Bytes typed(c.type.begin(), c.type.end());
+    typed.insert(typed.end(), c.data.begin(), c.data.end());
+    return crc32(typed.data(), typed.size());
+}
+
+Bytes pngOf(const std::vector<Chunk>& chunks)
+{
+    Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    for (const Chunk& c : chunks) {
+        putBe32(png, uint32_t(c.data.size()));
+        png.insert(png.end(), c.type.begin(), c.type.end());
+        png.insert(png.end(), c.data.begin(), c.data.end());
+        putBe32(png, c.crc);
+    }
+    return png;
+}
+
+// The same image with its compressed stream spread over IDAT chunks of at most `piece`
+// bytes, and `extra` chunks put between the last IDAT and IEND; every CRC is right.
+Bytes rechunked(const Bytes& png, size_t piece, const std::vector<Chunk>& extra = {})
+{
+    std::vector<Chunk> in = chunksOf(png), out;
+    Bytes stream;
+    for (const Chunk& c : in)
+        if (c.type == "IDAT")
+            stream.insert(stream.end(), c.data.begin(), c.data.end());
+    for (const Chunk& c : in) {
+        if (c.type == "IDAT") {
+            if (!stream.empty()) {
+                for (size_t at = 0; at < stream.size(); at += piece) {
+                    Chunk idat { "IDAT", Bytes(stream.begin() + long(at),
+                                               stream.begin() + long(std::min(stream.size(), at + piece))), 0 };
+                    idat.crc = chunkCrc(idat);
+                    out.push_back(idat);
+                }
+                stream.clear();
+                for (Chunk e : extra) {
+                    e.crc = chunkCrc(e);
+                    out.push_back(e);
+                }
+            }
+        } else {
+            out.push_back(c);
+        }
+    }
+    return pngOf(out);
+}
+
+// Flips one bit at `offset` into the data of the last chunk of `type` (from its end when
+// negative); with fixCrc the chunk's CRC is made to match again, so only a check of the
+// content itself can notice.
+Bytes flipped(const Bytes& png, const char* type, long offset, bool fixCrc)
+{
+    std::vector<Chunk> chunks = chunksOf(png);
+    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) {
+        if (it->type != type)
+            continue;
+        if (it->data.empty()) {
+            it->crc ^= 0x00010000u;
+        } else {
+            const size_t at = offset < 0 ? it->data.size() - size_t(-offset) : size_t(offset);
+            it->data[at] ^= 0x10;
+            if (fixCrc)
+                it->crc = chunkCrc(*it);
+        }
+        break;
+    }
+    return pngOf(chunks);
+}
+
 // An RGB noise image: its IDAT is long enough to cut in the middle.
 Bytes noisePng(int w, int h)
 {
@@ -337,6 +438,39 @@ std::vector<BrokenCase> brokenFiles()
         badData[idat + 8 + idatLen + size_t(k)] = static_cast<unsigned char>(crc >> (24 - 8 * k));
     v.push_back({ "png_corrupt_idat", badData });
 
+    // Damage near the end of the compressed stream, where a decoder that stops once it has
+    // every row never looks: one bit of the last IDAT flipped (its CRC then fails), the same
+    // with the CRC made to match (the stream's own Adler-32 fails), for the stream in one
+    // chunk and spread over many.
+    const Bytes split = rechunked(png, 1000);
+    EXPECT_GT(chunksOf(split).size(), 5u);
+    v.push_back({ "png_bit_flipped_in_last_idat", flipped(split, "IDAT", -1, false) });
+    v.push_back({ "png_bit_flipped_in_last_idat_crc_fixed", flipped(split, "IDAT", -1, true) });
+    v.push_back({ "png_bit_flipped_in_only_idat_tail", flipped(png, "IDAT", -2, false) });
+    v.push_back({ "png_bad_adler32", flipped(png, "IDAT", -3, true) });
+    // A picture that compresses well ends its stream with a few bytes that hold no pixels.
+    PngSpec smooth { 64, 64, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, Bytes(64 * 64, 90), {}, {} };
+    const Bytes flat = encodePng(smooth);
+    v.push_back({ "png_smooth_bit_flipped_in_idat_tail", flipped(flat, "IDAT", -1, false) });
+    v.push_back({ "png_smooth_bad_adler32", flipped(flat, "IDAT", -2, true) });
+    v.push_back({ "png_smooth_bit_flipped_in_last_of_many_idat", flipped(rechunked(flat, 8), "IDAT", 0, false) });
+    v.push_back({ "png_bad_iend_crc", flipped(png, "IEND", 0, false) });
+    // Partial downloads: cut before the last checksum, wherever that falls.
+    v.push_back({ "png_cut_in_iend_crc", Bytes(png.begin(), png.end() - 2) });
+    v.push_back({ "png_without_iend", Bytes(png.begin(), png.end() - 12) });
+    v.push_back({ "png_cut_in_last_idat_crc", Bytes(split.begin(), split.end() - 14) });
+    // Chunks after the image: a damaged ancillary one, an unknown critical one, and image
+    // data resumed after another chunk.
+    const Chunk comment { "tEXt", { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i' }, 0 };
+    v.push_back({ "png_bad_crc_in_text_after_image", flipped(rechunked(png, 1 << 20, { comment }), "tEXt", 8, false) });
+    v.push_back({ "png_unknown_critical_chunk_after_image", rechunked(png, 1 << 20, { { "ZZZZ", { 1, 2, 3 }, 0 } }) });
+    std::vector<Chunk> resumed = chunksOf(split);
+    const Chunk lastIdat = resumed[resumed.size() - 2];
+    resumed[resumed.size() - 2] = comment;
+    resumed[resumed.size() - 2].crc = chunkCrc(comment);
+    resumed.insert(resumed.end() - 1, lastIdat);
+    v.push_back({ "png_idat_resumed_after_text", pngOf(resumed) });
+
     // A well-formed header claiming 100000 x 100000 pixels.
     Bytes huge { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     Bytes ihdr;
@@ -348,14 +482,20 @@ std::vector<BrokenCase> brokenFiles()
     appendChunk(huge, "IEND", {});
     v.push_back({ "png_header_100000x100000", huge });
 
-    // One side over the limit, the other at it.
-    Bytes tall = huge;
-    tall[16 + 0] = 0; tall[16 + 1] = 0; tall[16 + 2] = 0x10; tall[16 + 3] = 0x00;
-    tall[20 + 0] = 0; tall[20 + 1] = 0; tall[20 + 2] = 0x20; tall[20 + 3] = 0x00;
-    const uint32_t tallCrc = crc32(&tall[12], 17);
-    for (int k = 0; k < 4; ++k)
-        tall[29 + size_t(k)] = static_cast<unsigned char>(tallCrc >> (24 - 8 * k));
-    v.push_back({ "png_header_4096x8192", tall });
+    // Headers just past the pixel bound (64 MiB of pixels), square and as a strip.
+    const auto resized = [&huge](uint32_t w, uint32_t h) {
+        Bytes b = huge;
+        for (int k = 0; k < 4; ++k) {
+            b[16 + size_t(k)] = static_cast<unsigned char>(w >> (24 - 8 * k));
+            b[20 + size_t(k)] = static_cast<unsigned char>(h >> (24 - 8 * k));
+        }
+        const uint32_t crc = crc32(&b[12], 17);
+        for (int k = 0; k < 4; ++k)
+            b[29 + size_t(k)] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+        return b;
+    };
+    v.push_back({ "png_header_4097x4096", resized(4097, 4096) });
+    v.push_back({ "png_header_16777217x1", resized(16777217, 1) });
 
     v.push_back({ "jpeg_soi_only", { 0xff, 0xd8, 0xff } });
     v.push_back({ "jpeg_truncated", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)) });
@@ -372,6 +512,29 @@ std::vector<BrokenCase> brokenFiles()
     }
     v.push_back({ "jpeg_header_60000x60000", bigJpeg });
     return v;
+}
+
+// Valid files whose compressed stream is split over many chunks, or that carry ancillary
+// chunks after the image, decode to the same pixels as the plain file.
+TEST(ImageIO, ChunksAfterImageAreReadAndValidOnesKept)
+{
+    const Bytes png = noisePng(64, 64);
+    const QPixmap plain = decode(png);
+    ASSERT_FALSE(plain.isNull());
+    const Chunk comment { "tEXt", { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i' }, 0 };
+    const Chunk time { "tIME", { 0x07, 0xd7, 12, 17, 14, 5, 9 }, 0 };
+    const struct { const char* name; Bytes data; } cases[] = {
+        { "idat_in_1000_byte_pieces", rechunked(png, 1000) },
+        { "idat_in_1_byte_pieces", rechunked(png, 1) },
+        { "text_and_time_after_image", rechunked(png, 1 << 20, { comment, time }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPixmap pm = decode(c.data);
+        ASSERT_EQ(pm.width(), 64);
+        ASSERT_EQ(pm.height(), 64);
+        EXPECT_EQ(std::memcmp(pm.constBits(), plain.constBits(), 64 * 64 * 4), 0);
+    }
 }
 
 TEST(ImageIO, BrokenFilesGiveNullPixmapAndFalse)
@@ -467,19 +630,21 @@ TEST(ImageIO, SaveRefusesWhatItCannotWrite)
     EXPECT_TRUE(readBytes(dir.file("x.jpg")).empty());
 }
 
-// A screen-sized PNG written by the encoder reads back within the chunk limits.
-TEST(ImageIO, LargestPictureRoundTrips)
+// Pictures are bounded by their pixels, not their sides: long strips decode (the refused
+// sizes are among the broken files).
+TEST(ImageIO, LongStripsDecode)
 {
-    QPixmap pm(QImageLimits::MaxWidth, 64);
-    pm.fill(QColor(10, 20, 30));
-    pm.setPixel(QImageLimits::MaxWidth - 1, 63, qRgba(1, 2, 3, 4));
-    std::vector<uchar> png;
-    ASSERT_TRUE(qt_encodePng(pm.constBits(), pm.width(), pm.height(), pm.width(), &png));
-    QPixmap back;
-    ASSERT_TRUE(back.loadFromData(png.data(), uint(png.size())));
-    EXPECT_EQ(back.width(), QImageLimits::MaxWidth);
-    EXPECT_EQ(hex(back.pixel(QImageLimits::MaxWidth - 1, 63)), hex(qRgba(1, 2, 3, 4)));
-    EXPECT_EQ(hex(back.pixel(0, 0)), hex(qRgb(10, 20, 30)));
+    const struct { int w, h; } cases[] = { { 5000, 20 }, { 20, 5000 }, { 65536, 1 }, { 4097, 64 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        PngSpec s { c.w, c.h, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, Bytes(size_t(c.w) * size_t(c.h), 30), {}, {} };
+        s.raw.back() = 200;
+        const QPixmap back = decode(encodePng(s));
+        ASSERT_EQ(back.width(), c.w);
+        ASSERT_EQ(back.height(), c.h);
+        EXPECT_EQ(hex(back.pixel(c.w - 1, c.h - 1)), hex(qRgb(200, 200, 200)));
+        EXPECT_EQ(hex(back.pixel(0, 0)), hex(qRgb(30, 30, 30)));
+    }
 }
 
 } // namespace
