@@ -3,46 +3,121 @@
 # A *build* is one plug-in library. A *platform* is one release of the phone SDK that the
 # stand-in mimics; the two gen3 builds share one platform, the two gen2 builds each have
 # their own (they differ only in the list box's layout).
+#
+# These two tables are the only list of them: the plug-in's targets, the emulators, the tests
+# and the C++ table NubeskoBuilds.h (generated from cmake/NubeskoBuilds.h.in) all read them.
+# Adding a build is one row here (and, for a new profile, its file in nubesko-plugin/profiles/).
 
-set(NUBESKO_PLATFORMS gen1 gen2-r1 gen2-r2 gen3)
-set(NUBESKO_BUILDS gen1 gen2-r1 gen2-r2 gen3-y75 gen3-y90)
+set(NUBESKO_BUILD_TABLE
+    # build    platform  profile   screen (width x height)
+    "gen1      gen1      gen1      240x320"
+    "gen2-r1   gen2-r1   gen2      320x240"
+    "gen2-r2   gen2-r2   gen2      320x240"
+    "gen3-y75  gen3      gen3-y75  240x320"
+    "gen3-y90  gen3      gen3-y90  240x320")
+
+set(NUBESKO_PLATFORM_TABLE
+    # platform  ZSDK_GENERATION  ZSDK_RELEASE (the generation header's branch, platform/core/zsdk.h)
+    "gen1       1                1"
+    "gen2-r1    2                1"
+    "gen2-r2    2                2"
+    "gen3       3                1")
+
+# _nubesko_row(<table-row> <out-list>): a row's blank-separated fields as a list.
+macro(_nubesko_row row out)
+    string(STRIP "${row}" _nubesko_stripped)
+    string(REGEX REPLACE "[ \t]+" ";" ${out} "${_nubesko_stripped}")
+endmacro()
+
+set(NUBESKO_BUILDS)
+set(NUBESKO_PLATFORMS)
+foreach(row IN LISTS NUBESKO_PLATFORM_TABLE)
+    _nubesko_row("${row}" fields)
+    list(GET fields 0 platform)
+    list(APPEND NUBESKO_PLATFORMS ${platform})
+endforeach()
+foreach(row IN LISTS NUBESKO_BUILD_TABLE)
+    _nubesko_row("${row}" fields)
+    list(GET fields 0 build)
+    list(GET fields 1 platform)
+    if(NOT platform IN_LIST NUBESKO_PLATFORMS)
+        message(FATAL_ERROR "Build '${build}' names the unknown platform '${platform}'")
+    endif()
+    list(APPEND NUBESKO_BUILDS ${build})
+endforeach()
+
+# _nubesko_field(<table> <key> <index> <out-var>): field <index> of the row whose first field
+# is <key>.
+function(_nubesko_field table key index out)
+    foreach(row IN LISTS ${table})
+        _nubesko_row("${row}" fields)
+        list(GET fields 0 first)
+        if(first STREQUAL key)
+            list(GET fields ${index} value)
+            set(${out} ${value} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "Unknown build or platform '${key}'")
+endfunction()
 
 # nubesko_platform_of(<build> <out-var>): the platform a build is compiled against.
 function(nubesko_platform_of build out)
-    if(build MATCHES "^gen3-")
-        set(${out} gen3 PARENT_SCOPE)
-    elseif(build IN_LIST NUBESKO_PLATFORMS)
-        set(${out} ${build} PARENT_SCOPE)
-    else()
-        message(FATAL_ERROR "Unknown build '${build}'")
-    endif()
+    _nubesko_field(NUBESKO_BUILD_TABLE ${build} 1 value)
+    set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
 # nubesko_profile_of(<build> <out-var>): the plug-in profile of a build (gen2 is built twice).
 function(nubesko_profile_of build out)
-    if(build MATCHES "^gen2-")
-        set(${out} gen2 PARENT_SCOPE)
-    else()
-        set(${out} ${build} PARENT_SCOPE)
-    endif()
+    _nubesko_field(NUBESKO_BUILD_TABLE ${build} 2 value)
+    set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
 # nubesko_sdk_definitions(<platform> <out-var>): the compile definitions that select the
 # generation header's branch (platform/core/zsdk.h).
 function(nubesko_sdk_definitions platform out)
-    if(platform STREQUAL "gen1")
-        set(defs ZSDK_GENERATION=1 ZSDK_RELEASE=1)
-    elseif(platform STREQUAL "gen2-r1")
-        set(defs ZSDK_GENERATION=2 ZSDK_RELEASE=1)
-    elseif(platform STREQUAL "gen2-r2")
-        set(defs ZSDK_GENERATION=2 ZSDK_RELEASE=2)
-    elseif(platform STREQUAL "gen3")
-        set(defs ZSDK_GENERATION=3 ZSDK_RELEASE=1)
-    else()
-        message(FATAL_ERROR "Unknown platform '${platform}'")
-    endif()
-    set(${out} ${defs} PARENT_SCOPE)
+    _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 1 generation)
+    _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 2 release)
+    set(${out} ZSDK_GENERATION=${generation} ZSDK_RELEASE=${release} PARENT_SCOPE)
 endfunction()
+
+# The C++ side of the tables, for the emulators, the launcher and the tests: target
+# nubesko-build-table (an include path only).
+block()
+    set(rows "")
+    set(names "")
+    list(LENGTH NUBESKO_BUILDS count)
+    set(index 0)
+    foreach(row IN LISTS NUBESKO_BUILD_TABLE)
+        _nubesko_row("${row}" fields)
+        list(GET fields 0 build)
+        list(GET fields 1 platform)
+        list(GET fields 2 profile)
+        list(GET fields 3 screen)
+        if(NOT screen MATCHES "^([0-9]+)x([0-9]+)$")
+            message(FATAL_ERROR "Build '${build}': screen '${screen}' is not WIDTHxHEIGHT")
+        endif()
+        string(APPEND rows "    { \"${build}\", \"${platform}\", \"${profile}\", ${CMAKE_MATCH_1}, ${CMAKE_MATCH_2} },\n")
+        math(EXPR index "${index} + 1")
+        if(index EQUAL 1)
+            set(names "${build}")
+        elseif(index EQUAL count)
+            string(APPEND names " or ${build}")
+        else()
+            string(APPEND names ", ${build}")
+        endif()
+    endforeach()
+    set(platforms "")
+    foreach(platform IN LISTS NUBESKO_PLATFORMS)
+        string(APPEND platforms "\"${platform}\", ")
+    endforeach()
+    set(NUBESKO_BUILD_ROWS "${rows}")
+    set(NUBESKO_BUILD_NAMES "${names}")
+    set(NUBESKO_PLATFORM_NAMES "${platforms}")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/NubeskoBuilds.h.in ${CMAKE_BINARY_DIR}/generated/NubeskoBuilds.h @ONLY)
+endblock()
+add_library(nubesko-build-table INTERFACE)
+target_include_directories(nubesko-build-table INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
 # nubesko_add_gtest(<name> SOURCES ... LIBRARIES ... LABELS ... [ENVIRONMENT ...])
 # One test executable, registered with CTest as one test.

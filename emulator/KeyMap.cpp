@@ -1,5 +1,6 @@
 #include "KeyMap.h"
 
+#include "CommandLine.h"
 #include "PhoneKeys.h"
 
 #include <stdio.h>
@@ -79,13 +80,13 @@ const PhoneKey* phoneKeyFor(SDL_Keycode key)
     return nullptr;
 }
 
-void print()
+std::string describe()
 {
-    printf("keys:\n");
+    std::string text;
     for (const PhoneKey* key = phoneKeys(); key->name; ++key) {
         if (key->ascii) {
             if (key->ascii == '0')
-                printf("  %-22s %s\n", "0 to 9, row or keypad", "digits");
+                text += CommandLine::describeEntry("0 to 9, row or keypad", "digits");
             continue;
         }
         std::string keys;
@@ -93,9 +94,15 @@ void print()
             if (std::string(mapping.phone) == key->name)
                 keys += (keys.empty() ? "" : " or ") + desktopName(mapping.desktop);
         }
-        printf("  %-22s %s\n", keys.c_str(), key->label);
+        text += CommandLine::describeEntry(keys, key->label);
     }
-    printf("  %-22s %s\n", "window close", "quit");
+    text += CommandLine::describeEntry("window close", "quit");
+    return text;
+}
+
+void print()
+{
+    printf("keys:\n%s", describe().c_str());
     fflush(stdout);
 }
 

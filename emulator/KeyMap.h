@@ -3,6 +3,8 @@
 
 #include <SDL_keycode.h>
 
+#include <string>
+
 struct PhoneKey;
 
 // The desktop keyboard on the phone's keys, for the window: arrows for the joystick, Return
@@ -12,7 +14,9 @@ namespace KeyMap {
 
 // Null for a desktop key that is not mapped.
 const PhoneKey* phoneKeyFor(SDL_Keycode key);
-// Prints the map, one line per phone key, on standard output.
+// The map, one line per phone key: the window prints it at start, the manual shows it.
+std::string describe();
+// Prints describe() under "keys:" on standard output.
 void print();
 
 } // namespace KeyMap

@@ -1,19 +1,12 @@
 #include "Options.h"
 
+#include <NubeskoBuilds.h>
+
 #include <stdlib.h>
 
 namespace {
 
-const char* const kBuilds[] = { "gen1", "gen2-r1", "gen2-r2", "gen3-y75", "gen3-y90" };
-
-bool isKnownBuild(const std::string& build)
-{
-    for (const char* known : kBuilds) {
-        if (build == known)
-            return true;
-    }
-    return false;
-}
+using Option = CommandLine::Option<Options>;
 
 // "WxH" with both sides between 16 and 4096 pixels: enough for any phone, small enough that a
 // typo cannot ask for a gigabyte framebuffer.
@@ -34,90 +27,94 @@ bool parseScreenSize(const std::string& text, int* width, int* height)
     return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
 }
 
+// The common actions of a row: a text that must not be empty, and a flag.
+template <std::string Options::*Field>
+bool setText(Options& options, const std::string& value, std::string* error)
+{
+    if (value.empty()) {
+        *error = "needs a value that is not empty";
+        return false;
+    }
+    options.*Field = value;
+    return true;
+}
+
+template <bool Options::*Field, bool Value>
+bool setFlag(Options& options, const std::string&, std::string*)
+{
+    options.*Field = Value;
+    return true;
+}
+
+bool setBuild(Options& options, const std::string& value, std::string* error)
+{
+    if (!nubeskoBuild(value.c_str())) {
+        *error = "unknown build '" + value + "' (" + kNubeskoBuildNames + ")";
+        return false;
+    }
+    options.build = value;
+    return true;
+}
+
+bool setScreen(Options& options, const std::string& value, std::string* error)
+{
+    if (!parseScreenSize(value, &options.screenWidth, &options.screenHeight)) {
+        *error = "'" + value + "' is not WIDTHxHEIGHT with each side 16 to 4096 pixels";
+        return false;
+    }
+    return true;
+}
+
+const std::string kBuildHelp = std::string("the plug-in build to run: ") + kNubeskoBuildNames;
+
 } // namespace
 
-const char* Options::usage()
+const std::vector<Option>& Options::table()
 {
-    return "usage: nubesko-emu --build BUILD [OPTIONS]\n"
-           "  --build BUILD            gen1, gen2-r1, gen2-r2, gen3-y75 or gen3-y90\n"
-           "  --library FILE           the plug-in library (default: the build's, beside the emulator)\n"
-           "  --info                   print what the plug-in answers and exit\n"
-           "  --script FILE            run the commands of FILE (- for standard input) on a virtual clock\n"
-           "                           instead of opening the window\n"
-           "  --home DIR               the phone's home: configuration in DIR/setup, data in DIR/local\n"
-           "                           (default: a fresh temporary directory, removed at exit)\n"
-           "  --keep-home              do not remove the temporary home at exit\n"
-           "  --screen WxH             screen size (default 240x320, 320x240 for the gen2 builds)\n"
-           "  --wallpaper FILE         a PNG or JPEG wallpaper (default: a built-in picture)\n"
-           "  --lang FILE              a language file for the settings screen's texts\n"
-           "  --no-launcher-channel    do not register the system channel /AM/Launcher\n"
-           "  --no-system-channel      do not register the system channel EZX/System\n";
+    static const std::vector<Option> rows = {
+        { "build", "BUILD", kBuildHelp.c_str(), setBuild },
+        { "library", "FILE", "the plug-in library (default: the build's, in ../plugins/ beside the emulator)",
+          setText<&Options::library> },
+        { "info", nullptr, "print what the plug-in answers and exit", setFlag<&Options::info, true> },
+        { "script", "FILE",
+          "run the commands of FILE (- for standard input) on a virtual clock instead of opening the window",
+          setText<&Options::script> },
+        { "home", "DIR",
+          "the phone's home: configuration in DIR/setup, data in DIR/local (default: a fresh temporary "
+          "directory, removed at exit)",
+          setText<&Options::home> },
+        { "keep-home", nullptr, "do not remove the temporary home at exit", setFlag<&Options::keepHome, true> },
+        { "screen", "WxH", "the screen's size (default: the build's, 240x320 or 320x240)", setScreen },
+        { "wallpaper", "FILE", "a PNG or JPEG wallpaper (default: a built-in picture)", setText<&Options::wallpaper> },
+        { "lang", "FILE", "a language file for the settings screen's texts", setText<&Options::language> },
+        { "no-launcher-channel", nullptr, "do not register the system channel /AM/Launcher",
+          setFlag<&Options::launcherChannel, false> },
+        { "no-system-channel", nullptr, "do not register the system channel EZX/System",
+          setFlag<&Options::systemChannel, false> },
+        { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
+        { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },
+    };
+    return rows;
+}
+
+std::string Options::synopsis()
+{
+    return "nubesko-emu --build BUILD [OPTION]...";
+}
+
+std::string Options::describeOptions()
+{
+    return CommandLine::describe(table());
 }
 
 bool Options::parse(const std::vector<std::string>& arguments, std::string* error)
 {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&](std::string* into) {
-            if (i + 1 >= arguments.size()) {
-                *error = "option " + argument + " needs a value";
-                return false;
-            }
-            *into = arguments[++i];
-            if (into->empty()) {
-                *error = "option " + argument + " needs a non-empty value";
-                return false;
-            }
-            return true;
-        };
-        if (argument == "--help" || argument == "-h") {
-            help = true;
-            return true;
-        } else if (argument == "--build") {
-            if (!value(&build))
-                return false;
-        } else if (argument == "--library") {
-            if (!value(&library))
-                return false;
-        } else if (argument == "--info") {
-            info = true;
-        } else if (argument == "--script") {
-            if (!value(&script))
-                return false;
-        } else if (argument == "--home") {
-            if (!value(&home))
-                return false;
-        } else if (argument == "--keep-home") {
-            keepHome = true;
-        } else if (argument == "--screen") {
-            std::string size;
-            if (!value(&size))
-                return false;
-            if (!parseScreenSize(size, &screenWidth, &screenHeight)) {
-                *error = "--screen " + size + ": expected WIDTHxHEIGHT, each side 16 to 4096 pixels";
-                return false;
-            }
-        } else if (argument == "--wallpaper") {
-            if (!value(&wallpaper))
-                return false;
-        } else if (argument == "--lang") {
-            if (!value(&language))
-                return false;
-        } else if (argument == "--no-launcher-channel") {
-            launcherChannel = false;
-        } else if (argument == "--no-system-channel") {
-            systemChannel = false;
-        } else {
-            *error = "unknown argument " + argument;
-            return false;
-        }
-    }
-    if (build.empty()) {
-        *error = "missing --build";
+    if (!CommandLine::parse(arguments, table(), CommandLine::Positionals::None, *this, nullptr, error))
         return false;
-    }
-    if (!isKnownBuild(build)) {
-        *error = "unknown build " + build;
+    if (help || version)
+        return true;
+    if (build.empty()) {
+        *error = std::string("missing --build (") + kNubeskoBuildNames + ")";
         return false;
     }
     if (screenWidth == 0)
@@ -125,9 +122,12 @@ bool Options::parse(const std::vector<std::string>& arguments, std::string* erro
     return true;
 }
 
-void defaultScreenSize(const std::string& build, int* width, int* height)
+bool defaultScreenSize(const std::string& build, int* width, int* height)
 {
-    bool landscape = build.compare(0, 5, "gen2-") == 0;
-    *width = landscape ? 320 : 240;
-    *height = landscape ? 240 : 320;
+    const NubeskoBuild* row = nubeskoBuild(build.c_str());
+    if (!row)
+        return false;
+    *width = row->screenWidth;
+    *height = row->screenHeight;
+    return true;
 }

@@ -3,7 +3,9 @@
 #include <qiodevice.h>
 #include <qstring.h>
 
+#include <ctype.h>
 #include <errno.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 namespace {
@@ -40,14 +42,14 @@ bool QCopArguments::addDataOption(const std::string& option, const std::string& 
     if (option == "--hex") {
         QByteArray bytes;
         if (!parseHex(value, &bytes)) {
-            *error = "--hex: bad payload '" + value + "' (hex digits, two per byte, or - for none)";
+            *error = "bad payload '" + value + "' (hex digits, two per byte, or - for none)";
             return false;
         }
         m_stream.writeRawBytes(bytes.data(), bytes.size());
     } else if (option == "--qstring") {
         m_stream << QString::fromUtf8(value.c_str());
     } else {
-        *error = "unknown option " + option + " (--hex HEX, --qstring TEXT)";
+        *error = "not a data option (--hex HEX, --qstring TEXT)";
         return false;
     }
     return true;
@@ -141,8 +143,10 @@ bool QCopArguments::writeArgument(const std::string& type, const std::string& va
     } else if (type == "int") {
         char* end = nullptr;
         errno = 0;
-        long number = strtol(value.c_str(), &end, 10);
-        if (errno != 0 || value.empty() || *end != '\0' || number < -2147483648L || number > 2147483647L) {
+        long long number = strtoll(value.c_str(), &end, 10);
+        // strtoll, not strtol: where long has 32 bits the range check below could never fail.
+        const bool starts = !value.empty() && (isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == '+');
+        if (errno != 0 || !starts || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
             *error = where + " is not an int";
             return false;
         }

@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include "CommandLine.h"
 #include "Console.h"
 #include "HomeScreen.h"
 #include "Interrupt.h"
@@ -225,26 +226,53 @@ struct ScriptRunner::Command
     int minArguments;
     int maxArguments;       // -1: any number
     const char* usage;
+    const char* help;       // for the manual
     bool (ScriptRunner::*run)(const Line& line);
     Check check;            // may be null
 };
 
-// The command table: adding a command is one row here and one member function.
+// The command table: adding a command is one row here and one member function. The manual
+// (--help) prints it.
 const ScriptRunner::Command ScriptRunner::kCommands[] = {
-    { "advance", 1, 1, "advance DURATION", &ScriptRunner::advance, checkAdvance },
-    { "qcop", 2, -1, "qcop [--hex HEX] [--qstring TEXT]... CHANNEL MESSAGE [ARG...]", &ScriptRunner::qcop, nullptr },
-    { "wait-file", 1, 2, "wait-file PATH [TIMEOUT]", &ScriptRunner::waitFile, checkWaitFile },
-    { "expect-file", 2, 3, "expect-file PATH TEXT | expect-file PATH --contains TEXT", &ScriptRunner::expectFile, checkExpectFile },
-    { "screenshot", 1, 1, "screenshot FILE", &ScriptRunner::screenshot, nullptr },
-    { "wallpaper", 1, 1, "wallpaper FILE", &ScriptRunner::wallpaper, nullptr },
-    { "lcd", 1, 1, "lcd on|dim", &ScriptRunner::lcd, checkLcd },
-    { "key", 1, 1, "key NAME", &ScriptRunner::key, checkKey },
-    { "settings", 0, 0, "settings", &ScriptRunner::settings, nullptr },
-    { "expect-message", 2, 3, "expect-message CHANNEL MESSAGE [HEX]", &ScriptRunner::expectMessage, checkHex },
-    { "expect-no-message", 1, 2, "expect-no-message CHANNEL [MESSAGE]", &ScriptRunner::expectNoMessage, nullptr },
-    { "expect-plugin", 1, 1, "expect-plugin live|none", &ScriptRunner::expectPlugin, checkPlugin },
-    { "quit", 0, 0, "quit", &ScriptRunner::quit, nullptr },
+    { "advance", 1, 1, "advance DURATION",
+      "move the virtual clock (500ms, 30s, 90m, 2h, 1h30m), firing each timer that falls due, in order",
+      &ScriptRunner::advance, checkAdvance },
+    { "qcop", 2, -1, "qcop [--hex HEX] [--qstring TEXT]... CHANNEL MESSAGE [ARG...]",
+      "send a message; MESSAGE(type,...) types the ARGs as the qcop tool does (QString, QCString, int, bool)",
+      &ScriptRunner::qcop, nullptr },
+    { "wait-file", 1, 2, "wait-file PATH [TIMEOUT]",
+      "wait in real time (default 10s, at most 5m) until the file exists and has stopped growing, serving "
+      "QCop meanwhile",
+      &ScriptRunner::waitFile, checkWaitFile },
+    { "expect-file", 2, 3, "expect-file PATH [--contains] TEXT",
+      "the file's first line is TEXT (with --contains: the file contains TEXT)", &ScriptRunner::expectFile,
+      checkExpectFile },
+    { "screenshot", 1, 1, "screenshot FILE", "write the composed screen as PNG", &ScriptRunner::screenshot, nullptr },
+    { "wallpaper", 1, 1, "wallpaper FILE", "a new wallpaper, then showWallPaper on EZX/System",
+      &ScriptRunner::wallpaper, nullptr },
+    { "lcd", 1, 1, "lcd on|dim", "send LCDOn or DPL_BKLGT_DIMMED on EZX/System", &ScriptRunner::lcd, checkLcd },
+    { "key", 1, 1, "key NAME",
+      "press and release a phone key; menu that no window takes opens the settings screen", &ScriptRunner::key,
+      checkKey },
+    { "settings", 0, 0, "settings", "open the settings screen through a setting-info object, as a framework does",
+      &ScriptRunner::settings, nullptr },
+    { "expect-message", 2, 3, "expect-message CHANNEL MESSAGE [HEX]",
+      "the framework received that message (with that payload, - for none) since the last match",
+      &ScriptRunner::expectMessage, checkHex },
+    { "expect-no-message", 1, 2, "expect-no-message CHANNEL [MESSAGE]",
+      "the framework received no such message since the last match", &ScriptRunner::expectNoMessage, nullptr },
+    { "expect-plugin", 1, 1, "expect-plugin live|none", "whether a plug-in object is live",
+      &ScriptRunner::expectPlugin, checkPlugin },
+    { "quit", 0, 0, "quit", "end the run with status 0, as the end of the script does", &ScriptRunner::quit, nullptr },
 };
+
+std::string ScriptRunner::describeCommands()
+{
+    std::string text;
+    for (const Command& entry : kCommands)
+        text += CommandLine::describeEntry(entry.usage, entry.help);
+    return text;
+}
 
 const ScriptRunner::Command* ScriptRunner::command(const std::string& name)
 {
@@ -408,7 +436,7 @@ bool ScriptRunner::qcop(const Line& line)
         if (at + 1 >= line.words.size())
             return fail(line, "qcop: option " + option + " needs a value");
         if (!arguments.addDataOption(option, line.words[at + 1], &error))
-            return fail(line, "qcop: " + error);
+            return fail(line, "qcop: " + option + ": " + error);
         at += 2;
     }
     if (line.words.size() - at < 2)

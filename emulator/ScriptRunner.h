@@ -33,6 +33,8 @@ public:
     // Becomes the event loop's idle handler.
     void install();
     int exitCode() const { return m_exitCode; }
+    // The command table as the manual shows it: one entry per command, its usage and what it does.
+    static std::string describeCommands();
 
     struct Line
     {

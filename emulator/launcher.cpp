@@ -1,6 +1,12 @@
 // nubesko-emu: picks the emulator compiled for a build's SDK platform and runs it with the
 // same arguments. A plug-in build can only run in a process built against its own
 // generation's headers, so there is one emulator executable per platform beside this one.
+// The command line is checked here with the emulators' own option table, so that a mistake is
+// reported the same way whichever program reads it.
+
+#include "Options.h"
+
+#include <NubeskoBuilds.h>
 
 #include <errno.h>
 #include <limits.h>
@@ -11,22 +17,6 @@
 #include <string>
 
 namespace {
-
-const char* platformOf(const std::string& build)
-{
-    static const struct { const char* build; const char* platform; } table[] = {
-        { "gen1", "gen1" },
-        { "gen2-r1", "gen2-r1" },
-        { "gen2-r2", "gen2-r2" },
-        { "gen3-y75", "gen3" },
-        { "gen3-y90", "gen3" },
-    };
-    for (const auto& row : table) {
-        if (build == row.build)
-            return row.platform;
-    }
-    return nullptr;
-}
 
 std::string executableDirectory()
 {
@@ -42,28 +32,21 @@ std::string executableDirectory()
 
 int main(int argc, char** argv)
 {
-    std::string build;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            // Every platform's emulator takes the same options: any of them can tell.
-            build = "gen1";
-            break;
-        }
-        if (strcmp(argv[i], "--build") == 0 && i + 1 < argc)
-            build = argv[i + 1];
+    Options options;
+    std::string error;
+    if (!options.parse(std::vector<std::string>(argv + 1, argv + argc), &error)) {
+        fprintf(stderr, "nubesko-emu: %s; try --help\n", error.c_str());
+        return ExitUsage;
     }
-    if (build.empty()) {
-        fprintf(stderr, "nubesko-emu: missing --build (gen1, gen2-r1, gen2-r2, gen3-y75 or gen3-y90)\n");
-        return 2;
+    if (options.version) {
+        printf("nubesko-emu (Nubesko) %s\n", NUBESKO_VERSION);
+        return ExitOk;
     }
-    const char* platform = platformOf(build);
-    if (!platform) {
-        fprintf(stderr, "nubesko-emu: unknown build %s (gen1, gen2-r1, gen2-r2, gen3-y75 or gen3-y90)\n", build.c_str());
-        return 2;
-    }
+    // Every platform's emulator has the same manual: any of them can print it.
+    const char* platform = options.help ? kNubeskoBuilds[0].platform : nubeskoBuild(options.build.c_str())->platform;
     std::string emulator = executableDirectory() + "/nubesko-emu-" + platform;
     argv[0] = const_cast<char*>(emulator.c_str());
     execv(emulator.c_str(), argv);
     fprintf(stderr, "nubesko-emu: cannot run %s: %s\n", emulator.c_str(), strerror(errno));
-    return 1;
+    return ExitFailed;
 }

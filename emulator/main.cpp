@@ -6,6 +6,7 @@
 #include "HomeScreen.h"
 #include "Interrupt.h"
 #include "KeyMap.h"
+#include "Manual.h"
 #include "Options.h"
 #include "PhoneKeys.h"
 #include "PhoneScreen.h"
@@ -13,6 +14,8 @@
 #include "ScriptRunner.h"
 #include "SdlWindow.h"
 #include "Wallpaper.h"
+
+#include <NubeskoBuilds.h>
 
 #include <HSPlugin.h>
 #include <HSPluginSettingInfo.h>
@@ -209,12 +212,16 @@ int main(int argc, char** argv)
     Options options;
     std::string error;
     if (!options.parse(std::vector<std::string>(argv + 1, argv + argc), &error)) {
-        fprintf(stderr, "nubesko-emu: %s\n%s", error.c_str(), Options::usage());
-        return 2;
+        fprintf(stderr, "nubesko-emu: %s; try --help\n", error.c_str());
+        return ExitUsage;
     }
     if (options.help) {
-        fputs(Options::usage(), stdout);
-        return 0;
+        fputs(emulatorManual().c_str(), stdout);
+        return ExitOk;
+    }
+    if (options.version) {
+        printf("nubesko-emu (Nubesko) %s, platform %s\n", NUBESKO_VERSION, NUBESKO_EMULATOR_PLATFORM);
+        return ExitOk;
     }
     if (options.info) {
         PluginLibrary library;

@@ -19,7 +19,10 @@
 //
 // Exit status: 0 sent, 1 no emulator could be reached, 2 a usage error.
 
+#include "CommandLine.h"
 #include "QCopArguments.h"
+
+#include <NubeskoBuilds.h>
 
 #include <qcopclient_p.h>
 #include <qcopframe_p.h>
@@ -31,6 +34,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,71 @@ namespace {
 
 enum ExitCode { ExitOk = 0, ExitUnreachable = 1, ExitUsage = 2 };
 
-const char* const kUsage = "usage: qcop [--socket PATH] [--hex HEX] [--qstring TEXT]... CHANNEL MESSAGE [ARG...]";
+struct Settings
+{
+    std::string socketPath;
+    bool socketGiven { false };
+    bool help { false };
+    bool version { false };
+    // The data options append to it in their order.
+    std::unique_ptr<QCopArguments> arguments { new QCopArguments };
+};
+
+bool addData(Settings& settings, const char* option, const std::string& value, std::string* error)
+{
+    return settings.arguments->addDataOption(option, value, error);
+}
+
+const std::vector<CommandLine::Option<Settings>>& optionTable()
+{
+    static const std::vector<CommandLine::Option<Settings>> rows = {
+        { "socket", "PATH", "the emulator's socket (default: the environment's NUBESKO_QCOP_SOCKET)",
+          [](Settings& s, const std::string& value, std::string* error) {
+              if (value.empty()) {
+                  *error = "names no PATH";
+                  return false;
+              }
+              s.socketPath = value;
+              s.socketGiven = true;
+              return true;
+          } },
+        { "hex", "HEX", "append these bytes to the data (two hex digits each, - for none)",
+          [](Settings& s, const std::string& value, std::string* error) { return addData(s, "--hex", value, error); } },
+        { "qstring", "TEXT", "append TEXT as a QDataStream QString",
+          [](Settings& s, const std::string& value, std::string* error) { return addData(s, "--qstring", value, error); } },
+        { "help", nullptr, "print this manual and exit",
+          [](Settings& s, const std::string&, std::string*) { return s.help = true; } },
+        { "version", nullptr, "print the version and exit",
+          [](Settings& s, const std::string&, std::string*) { return s.version = true; } },
+    };
+    return rows;
+}
+
+const char* const kSynopsis = "qcop [OPTION]... CHANNEL MESSAGE [ARG...]";
+
+std::string manual()
+{
+    std::string text = std::string("Usage: ") + kSynopsis + "\n"
+        + "Send one QCop message to a running nubesko-emu.\n\n"
+        + CommandLine::wrap("The message's data is built from the data options, in the order given, then from the "
+                            "ARGs: when MESSAGE carries an argument list such as 'activePlugIn(QString)', each ARG "
+                            "is written as the type at its position (QString, QCString, int, bool). Options go "
+                            "before CHANNEL: from CHANNEL on every word is positional, so that an ARG may look like "
+                            "an option; \"--\" ends the options as well.", 0)
+        + "\nOptions:\n" + CommandLine::describe(optionTable())
+        + "\nExit status:\n" + CommandLine::describeEntry("0", "sent")
+        + CommandLine::describeEntry("1", "no emulator could be reached, or it did not take the message")
+        + CommandLine::describeEntry("2", "a mistake on the command line")
+        + "\nEnvironment:\n"
+        + CommandLine::describeEntry(QCopServer::kSocketVariable,
+                                     "the emulator's socket when --socket is not given; the emulator sets it for "
+                                     "the processes it starts")
+        + "\nExamples:\n"
+        + "  qcop EZX/System LCDOn\n"
+        + "  qcop --qstring Nubesko EZX/HSFRAMEWORK 'deactivePlugIn()'\n"
+        + "  qcop EZX/HSFRAMEWORK 'activePlugIn(QString)' Nubesko\n";
+    return text;
+}
 
 int usageError(const std::string& text)
 {
@@ -50,53 +118,30 @@ int usageError(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    std::string socketPath;
-    bool socketGiven = false;
-    QCopArguments arguments;
+    Settings settings;
+    std::vector<std::string> positional;
     std::string error;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg == "--help" || arg == "-h") {
-            printf("%s\n", kUsage);
-            return ExitOk;
-        }
-        if (arg[0] != '-' || arg.size() == 1)
-            break;
-        // --name VALUE or --name=VALUE
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const bool isSocket = name == "--socket";
-        if (!isSocket && !QCopArguments::isDataOption(name))
-            return usageError("unknown option " + arg + " (--socket PATH, --hex HEX, --qstring TEXT)");
-        std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return usageError("option " + name + (isSocket ? " needs a PATH" : name == "--hex" ? " needs HEX" : " needs TEXT"));
-        }
-        if (isSocket) {
-            socketPath = value;
-            socketGiven = true;
-        } else if (!arguments.addDataOption(name, value, &error)) {
-            return usageError(error);
-        }
+    if (!CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), optionTable(),
+                            CommandLine::Positionals::AfterOptions, settings, &positional, &error))
+        return usageError(error);
+    if (settings.help) {
+        fputs(manual().c_str(), stdout);
+        return ExitOk;
     }
-    if (argc - i < 2)
-        return usageError(std::string("CHANNEL and MESSAGE are required (") + kUsage + ")");
-    const char* channel = argv[i];
-    const char* message = argv[i + 1];
+    if (settings.version) {
+        printf("qcop (Nubesko) %s\n", NUBESKO_VERSION);
+        return ExitOk;
+    }
+    QCopArguments& arguments = *settings.arguments;
+    std::string socketPath = settings.socketPath;
+    const bool socketGiven = settings.socketGiven;
+    if (positional.size() < 2)
+        return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ")");
+    const char* channel = positional[0].c_str();
+    const char* message = positional[1].c_str();
     if (!*channel)
         return usageError("CHANNEL is empty");
-    if (socketGiven && socketPath.empty())
-        return usageError("--socket names no PATH");
-    if (!arguments.addMessageArguments(message, std::vector<std::string>(argv + i + 2, argv + argc), &error))
+    if (!arguments.addMessageArguments(message, std::vector<std::string>(positional.begin() + 2, positional.end()), &error))
         return usageError(error);
 
     const QByteArray& data = arguments.data();

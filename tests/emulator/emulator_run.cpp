@@ -74,6 +74,21 @@ std::string currentBuild()
     return build && *build ? build : "gen1";
 }
 
+const NubeskoBuild& currentBuildRow()
+{
+    const NubeskoBuild* row = nubeskoBuild(currentBuild().c_str());
+    if (!row) {
+        fprintf(stderr, "NUBESKO_BUILD names no build of the table: %s\n", currentBuild().c_str());
+        abort();
+    }
+    return *row;
+}
+
+bool isLandscape()
+{
+    return currentBuildRow().screenWidth > currentBuildRow().screenHeight;
+}
+
 std::string testDownloadTool()
 {
     return NUBESKO_TEST_DOWNLOAD;

@@ -1,6 +1,8 @@
 #ifndef NUBESKO_TEST_EMULATOR_RUN_H
 #define NUBESKO_TEST_EMULATOR_RUN_H
 
+#include <NubeskoBuilds.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,6 +18,10 @@
 
 // The build under test: the environment's NUBESKO_BUILD, gen1 when unset.
 std::string currentBuild();
+// Its row of the build table (platform, profile, screen).
+const NubeskoBuild& currentBuildRow();
+// Its screen is wider than high (the gen2 builds').
+bool isLandscape();
 // The status file every plug-in writes.
 extern const char* const kStatusFile;
 // Tools beside the emulator.

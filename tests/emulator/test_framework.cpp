@@ -189,9 +189,10 @@ TEST_F(Framework, DeactivateThenActivateLeavesOneNewPluginObject)
     const std::string out = emulator.out();
     // The first object had the build's default place, the second the edited one.
     const std::string build = currentBuild();
-    const bool landscape = build.compare(0, 5, "gen2-") == 0;
+    const bool landscape = isLandscape();
     const std::string columns = landscape ? "60,%d 259,%d" : "20,%d 219,%d";
-    const int top = landscape ? 33 : build == "gen3-y75" ? 75 : 90;
+    const std::string profile = currentBuildRow().profile;
+    const int top = profile == "gen2" ? 33 : profile == "gen3-y75" ? 75 : 90;
     char first[64], second[64];
     snprintf(first, sizeof first, columns.c_str(), top, top + 99);
     snprintf(second, sizeof second, columns.c_str(), 50, 149);
@@ -239,7 +240,7 @@ TEST_F(Framework, QcopToolDeactivatesAndActivatesThePlugin)
     const std::regex created("plug-in: created and activated, rectangle ([^\n]*)");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), created); it != std::sregex_iterator(); ++it)
         rectangles.push_back((*it)[1]);
-    const bool landscape = currentBuild().compare(0, 5, "gen2-") == 0;
+    const bool landscape = isLandscape();
     ASSERT_EQ(rectangles.size(), 2u) << out;
     EXPECT_NE(rectangles[0], rectangles[1]);
     EXPECT_EQ(rectangles[1], landscape ? "60,50 259,149" : "20,50 219,149");
@@ -412,8 +413,9 @@ TEST_F(Framework, CommandLineMistakes)
     } cases[] = {
         { { "--script", "script.txt", "--wallpaper", "missing.png" }, 2, "wallpaper missing.png: no such file" },
         { { "--script", "script.txt", "--wallpaper", "script.txt" }, 2, "not a readable PNG or JPEG picture" },
-        { { "--script", "script.txt", "--screen", "10x10" }, 2, "--screen 10x10" },
-        { { "--script", "script.txt", "--frobnicate" }, 2, "unknown argument --frobnicate" },
+        { { "--script", "script.txt", "--screen", "10x10" }, 2, "--screen: '10x10'" },
+        { { "--script", "script.txt", "--frobnicate" }, 2, "unknown option --frobnicate" },
+        { { "--script=script.txt", "--build" }, 2, "option --build needs BUILD" },
         { { "--script", "missing-script.txt" }, 2, "cannot read the script missing-script.txt" },
         { { "--script", "script.txt", "--lang", "missing.lang" }, 2, "language file missing.lang" },
         { { "--script", "script.txt", "--library", "/nonexistent/libx.so" }, 1, "plug-in library not found: /nonexistent/libx.so" },
@@ -426,7 +428,7 @@ TEST_F(Framework, CommandLineMistakes)
         EXPECT_EQ(emulator.wait(), c.status);
         std::string err = emulator.err();
         EXPECT_THAT(err, HasSubstr(c.message));
-        EXPECT_LE(count(err, "\n"), c.status == 2 ? 16 : 1) << err;
+        EXPECT_EQ(count(err, "\n"), 1) << err;
     }
 }
 

@@ -23,10 +23,11 @@ const char* const kPayload = "0000000e004e0075006200650073006b006f";
 
 int defaultPositionY()
 {
-    const std::string build = currentBuild();
-    if (build.compare(0, 5, "gen2-") == 0)
+    // The plug-in's own per-profile constant.
+    const std::string profile = currentBuildRow().profile;
+    if (profile == "gen2")
         return 33;
-    return build == "gen3-y75" ? 75 : 90;
+    return profile == "gen3-y75" ? 75 : 90;
 }
 
 // "key = value" of the configuration file, as the plug-in's group holds it; empty when absent.
@@ -215,7 +216,7 @@ TEST_F(Settings, SaveKeepsWhatItDoesNotEdit)
                               "key soft1\n"
                               "expect-message EZX/HSFRAMEWORK activePlugIn()\n");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const bool landscape = currentBuild().compare(0, 5, "gen2-") == 0;
+    const bool landscape = isLandscape();
     EXPECT_THAT(run.out, HasSubstr(landscape ? "rectangle 60,40 259,139" : "rectangle 20,40 219,139"));
     std::string after = readFile(home.configPath());
     for (const char* kept : { "# written by hand\n[NubeskoPlugin]\nURL = file:///nowhere/a b.png\n; a note\n",

@@ -26,15 +26,20 @@ std::string slurp(const std::string& path)
     return text.str();
 }
 
-LoaderRun runInfo(const std::string& library)
+// `options` go between the program and the redirections, unquoted.
+LoaderRun runEmulator(const std::string& options)
 {
     std::string dir = ::testing::TempDir();
     std::string out = dir + "/loader-out.txt";
     std::string err = dir + "/loader-err.txt";
-    std::string command = std::string("'") + NUBESKO_EMU + "' --build gen1 --info --library '" + library + "' >'" + out
-                          + "' 2>'" + err + "'";
+    std::string command = std::string("'") + NUBESKO_EMU + "' " + options + " >'" + out + "' 2>'" + err + "'";
     int status = system(command.c_str());
     return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err) };
+}
+
+LoaderRun runInfo(const std::string& library)
+{
+    return runEmulator("--build gen1 --info --library '" + library + "'");
 }
 
 struct LoaderCase
@@ -65,13 +70,49 @@ INSTANTIATE_TEST_SUITE_P(
                                    "undefined platform symbol Platform::functionTheEmulatorLacks(int)" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Both spellings of an option's value, through the launcher.
 TEST(Emulator, InfoPrintsWhatTheRealLibraryAnswers)
 {
-    LoaderRun run = runInfo(NUBESKO_GEN1_LIBRARY);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("pluginName: Nubesko\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("pluginRect: 20,90,219,189\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("isUserRemovable: true\n"), std::string::npos) << run.out;
+    const std::string spellings[] = { "--build gen1 --info", "--build=gen1 --info",
+                                      "--info --build=gen1 --library=" + std::string(NUBESKO_GEN1_LIBRARY) };
+    for (const std::string& options : spellings) {
+        SCOPED_TRACE(options);
+        LoaderRun run = runEmulator(options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("pluginName: Nubesko\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("pluginRect: 20,90,219,189\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("isUserRemovable: true\n"), std::string::npos) << run.out;
+    }
+}
+
+// The manual is put together from the tables the code runs on: every script command, the
+// exit statuses, the environment and the window's keys are in it. The launcher shows the
+// same manual as the emulators and refuses a mistake the same way.
+TEST(Emulator, HelpIsTheManual)
+{
+    LoaderRun help = runEmulator("--help");
+    ASSERT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    for (const char* part : { "Usage: nubesko-emu --build BUILD", "Options:\n", "  --build BUILD ", "  --script FILE ",
+                              "Script commands:\n", "Window keys:\n", "Exit status:\n", "Environment:\n",
+                              "  NUBESKO_QCOP_SOCKET ", "  F1 ", "left soft key", "  130 " })
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    for (const char* command : { "advance", "qcop", "wait-file", "expect-file", "screenshot", "wallpaper", "lcd", "key",
+                                 "settings", "expect-message", "expect-no-message", "expect-plugin", "quit" })
+        EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    LoaderRun direct = runEmulator("--help --build gen1");
+    EXPECT_EQ(direct.out, help.out);
+
+    LoaderRun version = runEmulator("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.compare(0, 22, "nubesko-emu (Nubesko) "), 0) << version.out;
+
+    for (const char* mistake : { "--build gen1 --frobnicate", "--build", "--info" }) {
+        LoaderRun run = runEmulator(mistake);
+        EXPECT_EQ(run.status, 2) << mistake;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 } // namespace

@@ -721,7 +721,7 @@ TEST_F(QCopIpcTest, QcopToolRejectsUsageErrors)
         { "broken argument list", { "test/x", "msg(int", "1" }, "not of the form" },
         { "empty type", { "test/x", "msg(int,)", "1" }, "empty argument type" },
         { "unknown option", { "--sock", "/x", "test/x", "m" }, "unknown option --sock" },
-        { "socket without path", { "--socket" }, "--socket needs a PATH" },
+        { "socket without path", { "--socket" }, "--socket needs PATH" },
         { "qstring without text", { "--qstring" }, "--qstring needs TEXT" },
         { "odd hex digits", { "--hex", "abc", "test/x", "m" }, "bad payload 'abc'" },
         { "not hex", { "--hex", "0g", "test/x", "m" }, "bad payload '0g'" },
