@@ -3,6 +3,7 @@
 
 #include "benchsupport.h"
 
+#include <PrivateTmp.h>
 #include <qapplication.h>
 #include <qeventloop.h>
 
@@ -10,6 +11,10 @@
 
 int main(int argc, char** argv)
 {
+    // The plug-in resets the fixed status file /tmp/zNubesko; this run's stays its own, so a
+    // benchmark beside a test run or a running emulator disturbs neither.
+    if (!isolateTmp("nubesko-bench"))
+        return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;

@@ -119,18 +119,42 @@ endblock()
 add_library(nubesko-build-table INTERFACE)
 target_include_directories(nubesko-build-table INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
-# nubesko_add_gtest(<name> SOURCES ... LIBRARIES ... LABELS ... [ENVIRONMENT ...])
-# One test executable, registered with CTest as one test.
+include(GoogleTest)
+
+# nubesko_discover_gtests(<target> PREFIX <prefix> LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
+# Registers each case of a GoogleTest executable as a CTest test of its own, named
+# <prefix><Suite>.<Case>, so that `ctest -R` picks one case and a failure names it. The cases
+# are listed by running the executable once it is built. Lists (labels, environment) are set
+# by a file that CTest reads after the list of cases: gtest_discover_tests would split them
+# into separate properties on their way through its script.
+function(nubesko_discover_gtests target)
+    cmake_parse_arguments(D "" "PREFIX;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT D_TIMEOUT)
+        set(D_TIMEOUT 300)
+    endif()
+    string(MAKE_C_IDENTIFIER "${D_PREFIX}tests" list)
+    gtest_discover_tests(${target}
+        TEST_PREFIX "${D_PREFIX}"
+        TEST_LIST ${list}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${D_TIMEOUT})
+    set(properties "LABELS [==[${D_LABELS}]==]")
+    if(D_ENVIRONMENT)
+        string(APPEND properties " ENVIRONMENT [==[${D_ENVIRONMENT}]==]")
+    endif()
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake")
+    file(WRITE "${file}" "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES ${properties})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# nubesko_add_gtest(<name> SOURCES ... LIBRARIES ... LABELS ... [ENVIRONMENT ...] [DEPENDS ...])
+# One test executable, its cases registered as <name>.<Suite>.<Case> (nubesko_discover_gtests).
 function(nubesko_add_gtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT;DEPENDS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${T_LIBRARIES} nubesko-test-main)
     if(T_DEPENDS)
         add_dependencies(${name} ${T_DEPENDS})
     endif()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
-    if(T_ENVIRONMENT)
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
-    endif()
+    nubesko_discover_gtests(${name} PREFIX "${name}." LABELS ${T_LABELS} ENVIRONMENT ${T_ENVIRONMENT})
 endfunction()

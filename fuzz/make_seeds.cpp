@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz targets: DIR/<target>/<name> for each target, small valid
-// inputs beside broken ones, each made with the project's own writers (or libspng and libjpeg
-// for the picture forms that the project does not write) so that none is a checked-in blob.
+// inputs beside broken ones, each made with the project's own writers (or, for the picture
+// forms that the project does not write, with the tests' image fixtures) so that none is a
+// checked-in blob.
 //
 // Usage: nubesko-fuzz-seeds DIR
 
@@ -9,7 +10,7 @@
 #include <qdatastream.h>
 #include <qimageio_p.h>
 
-#include <spng.h>
+#include "imagefixtures.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,11 +20,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using fixtures::Bytes;
 
 std::filesystem::path g_root;
 bool g_ok = true;
@@ -60,97 +59,6 @@ void fail(const char* what)
 
 // ---- Pictures ------------------------------------------------------------------------------
 
-// `rows` in the PNG's own layout: packed rows without filter bytes, exactly height × row bytes.
-Bytes pngOf(const spng_ihdr& header, const Bytes& rows, const spng_plte* palette = nullptr)
-{
-    Bytes out;
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr = header;
-    spng_set_ihdr(ctx, &ihdr);
-    if (palette) {
-        spng_plte plte = *palette;
-        spng_set_plte(ctx, &plte);
-    }
-    if (spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
-        size_t size = 0;
-        int rc = 0;
-        unsigned char* buffer = static_cast<unsigned char*>(spng_get_png_buffer(ctx, &size, &rc));
-        if (buffer && rc == 0)
-            out.assign(buffer, buffer + size);
-        free(buffer);
-    }
-    spng_ctx_free(ctx);
-    return out;
-}
-
-Q_UINT32 crc32(const unsigned char* data, size_t size)
-{
-    Q_UINT32 crc = 0xffffffffu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void appendBigEndian(Bytes* out, Q_UINT32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out->push_back((unsigned char)(value >> shift));
-}
-
-// A PNG that is well formed up to its header and announces width × height, with no pixels.
-Bytes pngHeaderOnly(Q_UINT32 width, Q_UINT32 height)
-{
-    Bytes out = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    Bytes chunk = { 'I', 'H', 'D', 'R' };
-    appendBigEndian(&chunk, width);
-    appendBigEndian(&chunk, height);
-    chunk.insert(chunk.end(), { 8, 6, 0, 0, 0 });
-    appendBigEndian(&out, Q_UINT32(chunk.size() - 4));
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    appendBigEndian(&out, crc32(chunk.data(), chunk.size()));
-    const unsigned char iend[] = { 'I', 'E', 'N', 'D' };
-    appendBigEndian(&out, 0);
-    out.insert(out.end(), iend, iend + 4);
-    appendBigEndian(&out, crc32(iend, 4));
-    return out;
-}
-
-Bytes jpegOf(int width, int height, bool grey, bool progressive)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * size_t(cinfo.input_components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = JSAMPLE((i * 37 + cinfo.next_scanline * 11) & 0xff);
-        JSAMPROW rows[] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    free(buffer);
-    return out;
-}
-
 void imageSeeds()
 {
     const QRgb pixels[] = { 0xffff0000, 0x8000ff00, 0x000000ff, 0xffffffff };
@@ -169,62 +77,41 @@ void imageSeeds()
     Bytes badData = rgba;
     badData.at(badData.size() - 12 - 4 - 2) ^= 0x5a;
     write("image", "png-bad-data.png", badData);
-    write("image", "png-too-wide.png", pngHeaderOnly(100000, 1));
-    write("image", "png-huge.png", pngHeaderOnly(0x7fffffff, 0x7fffffff));
+    write("image", "png-too-wide.png", fixtures::pngWithHeader(100000, 1));
+    write("image", "png-huge.png", fixtures::pngWithHeader(0x7fffffff, 0x7fffffff));
 
-    spng_ihdr grey {};
-    grey.width = 3;
-    grey.height = 2;
-    grey.bit_depth = 8;
-    grey.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-    Bytes greyPng = pngOf(grey, { 0, 128, 255, 64, 200, 32 });
+    Bytes greyPng = fixtures::encodePng({ 3, 2, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, { 0, 128, 255, 64, 200, 32 }, {}, {} });
     if (greyPng.empty())
         fail("the grey PNG");
     write("image", "png-grey-3x2.png", greyPng);
 
-    spng_ihdr indexed {};
-    indexed.width = 4;
-    indexed.height = 1;
-    indexed.bit_depth = 2;
-    indexed.color_type = SPNG_COLOR_TYPE_INDEXED;
-    spng_plte palette {};
-    palette.n_entries = 4;
-    for (uint32_t i = 0; i < 4; ++i)
-        palette.entries[i] = { uint8_t(i * 80), uint8_t(255 - i * 60), uint8_t(i * 20), 255 };
-    Bytes indexedPng = pngOf(indexed, { 0x1b }, &palette);
+    fixtures::PngSpec indexed { 4, 1, 2, SPNG_COLOR_TYPE_INDEXED, false, { 0x1b }, {}, {} };
+    for (int i = 0; i < 4; ++i)
+        indexed.palette.push_back({ uint8_t(i * 80), uint8_t(255 - i * 60), uint8_t(i * 20), 255 });
+    Bytes indexedPng = fixtures::encodePng(indexed);
     if (indexedPng.empty())
         fail("the palette PNG");
     write("image", "png-palette-4x1.png", indexedPng);
 
-    spng_ihdr deep {};
-    deep.width = 2;
-    deep.height = 1;
-    deep.bit_depth = 16;
-    deep.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    Bytes deepPng = pngOf(deep, { 0xff, 0xff, 0x12, 0x34, 0x56, 0x78, 0x80, 0, 0, 0, 0xab, 0xcd });
+    Bytes deepPng = fixtures::encodePng(
+        { 2, 1, 16, SPNG_COLOR_TYPE_TRUECOLOR, false, { 0xff, 0xff, 0x12, 0x34, 0x56, 0x78, 0x80, 0, 0, 0, 0xab, 0xcd }, {}, {} });
     if (deepPng.empty())
         fail("the 16-bit PNG");
     write("image", "png-rgb16-2x1.png", deepPng);
 
-    spng_ihdr interlaced {};
-    interlaced.width = 3;
-    interlaced.height = 3;
-    interlaced.bit_depth = 8;
-    interlaced.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    interlaced.interlace_method = SPNG_INTERLACE_ADAM7;
-    Bytes interlacedRows;
+    fixtures::PngSpec interlaced { 3, 3, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, true, {}, {}, {} };
     for (int i = 0; i < 3 * 3 * 4; ++i)
-        interlacedRows.push_back((unsigned char)(i * 7));
-    Bytes interlacedPng = pngOf(interlaced, interlacedRows);
+        interlaced.raw.push_back((unsigned char)(i * 7));
+    Bytes interlacedPng = fixtures::encodePng(interlaced);
     if (interlacedPng.empty())
         fail("the interlaced PNG");
     write("image", "png-interlaced-3x3.png", interlacedPng);
 
-    const Bytes baseline = jpegOf(16, 8, false, false);
+    const Bytes baseline = fixtures::encodeJpeg({ 16, 8, false, 75, false, 11 });
     write("image", "jpeg-rgb-16x8.jpg", baseline);
     write("image", "jpeg-truncated.jpg", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2));
-    write("image", "jpeg-grey-8x8.jpg", jpegOf(8, 8, true, false));
-    write("image", "jpeg-progressive-16x16.jpg", jpegOf(16, 16, false, true));
+    write("image", "jpeg-grey-8x8.jpg", fixtures::encodeJpeg({ 8, 8, true, 75, false, 5 }));
+    write("image", "jpeg-progressive-16x16.jpg", fixtures::encodeJpeg({ 16, 16, false, 75, true, 3 }));
 
     write("image", "empty", std::string());
     write("image", "not-a-picture.txt", std::string("GIF89a is not read here\n"));

@@ -297,34 +297,7 @@ const QObject* QObject::sender()
     return m_d->currentSender;
 }
 
-namespace {
-
-struct Member
-{
-    const QMetaObject* cls { nullptr };
-    int local { -1 };
-    int global { -1 };
-};
-
-// Finds the class holding global member `global`, searching from `mo` up.
-Member locate(const QMetaObject* mo, int global, bool isSignal)
-{
-    Member m;
-    m.global = global;
-    for (; mo; mo = mo->superClass()) {
-        const int offset = isSignal ? mo->signalOffset() : mo->slotOffset();
-        if (global >= offset) {
-            m.cls = mo;
-            m.local = global - offset;
-            return m;
-        }
-    }
-    return m;
-}
-
-// The argument types of a normalised signature, each reduced so that `T`, `T&` and
-// `const T&` compare equal (all are passed as a pointer to a T).
-std::vector<std::string> argumentTypes(const std::string& signature)
+std::vector<std::string> qt_signatureArgumentTypes(const std::string& signature)
 {
     std::vector<std::string> types;
     const size_t open = signature.find('(');
@@ -358,10 +331,35 @@ std::vector<std::string> argumentTypes(const std::string& signature)
     return types;
 }
 
+namespace {
+
+struct Member
+{
+    const QMetaObject* cls { nullptr };
+    int local { -1 };
+    int global { -1 };
+};
+
+// Finds the class holding global member `global`, searching from `mo` up.
+Member locate(const QMetaObject* mo, int global, bool isSignal)
+{
+    Member m;
+    m.global = global;
+    for (; mo; mo = mo->superClass()) {
+        const int offset = isSignal ? mo->signalOffset() : mo->slotOffset();
+        if (global >= offset) {
+            m.cls = mo;
+            m.local = global - offset;
+            return m;
+        }
+    }
+    return m;
+}
+
 bool argumentsMatch(const std::string& signal, const std::string& member)
 {
-    const std::vector<std::string> s = argumentTypes(signal);
-    const std::vector<std::string> m = argumentTypes(member);
+    const std::vector<std::string> s = qt_signatureArgumentTypes(signal);
+    const std::vector<std::string> m = qt_signatureArgumentTypes(member);
     if (m.size() > s.size())
         return false;
     return std::equal(m.begin(), m.end(), s.begin());

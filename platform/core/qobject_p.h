@@ -53,5 +53,8 @@ public:
 
 // The normalised form of a signature (see QMetaObject::normalizeSignature).
 std::string qt_normalizeSignature(const char* signature);
+// The argument types of a normalised signature, each reduced so that `T`, `T&` and
+// `const T&` compare equal (all are passed as a pointer to a T).
+std::vector<std::string> qt_signatureArgumentTypes(const std::string& signature);
 
 #endif

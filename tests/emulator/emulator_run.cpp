@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -35,35 +34,18 @@ void pause10ms()
     poll(nullptr, 0, 10);
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    remove(path);
-    return 0;
-}
-
-std::string makeTempDir(const char* prefix)
-{
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/" + prefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-        return std::string();
-    return buffer.data();
-}
-
 std::string sampleDirectory()
 {
     // Drawn once per test program, kept until it exits.
-    static std::string dir;
-    if (dir.empty()) {
-        dir = makeTempDir("nubesko-art-");
-        std::string command = std::string("'") + NUBESKO_SAMPLE_ART + "' '" + dir + "' >/dev/null";
-        if (dir.empty() || system(command.c_str()) != 0)
-            ADD_FAILURE() << "nubesko-sample-art failed";
-        atexit([] { nftw(dir.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS); });
+    static TempDir dir("nubesko-art-");
+    static bool drawn = false;
+    if (!drawn) {
+        drawn = true;
+        const ProcessResult art = runProcess({ NUBESKO_SAMPLE_ART, dir.root() });
+        if (art.status != 0)
+            ADD_FAILURE() << "nubesko-sample-art failed: " << art.err;
     }
-    return dir;
+    return dir.root();
 }
 
 } // namespace
@@ -104,27 +86,6 @@ std::string samplePicture(const std::string& name)
     return sampleDirectory() + "/" + name;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs)
 {
     const long long end = monotonicMs() + timeoutMs;
@@ -138,8 +99,9 @@ bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&
 }
 
 EmulatorHome::EmulatorHome()
+    : m_dir("nubesko-emu-test-")
 {
-    m_root = makeTempDir("nubesko-emu-test-");
+    m_root = m_dir.root();
     m_home = m_root + "/home";
     m_work = m_root + "/work";
     mkdir(m_home.c_str(), 0700);
@@ -149,12 +111,6 @@ EmulatorHome::EmulatorHome()
     mkdir((m_home + "/local").c_str(), 0700);
     mkdir((m_home + "/local/plugins").c_str(), 0700);
     mkdir(dataDir().c_str(), 0700);
-}
-
-EmulatorHome::~EmulatorHome()
-{
-    if (!m_root.empty())
-        nftw(m_root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void EmulatorHome::writeConfig(const std::string& body) const
@@ -167,57 +123,25 @@ void EmulatorHome::putData(const std::string& sample, const std::string& name) c
     writeFile(dataDir() + "/" + name, readFile(samplePicture(sample)));
 }
 
-EmulatorProcess::~EmulatorProcess()
-{
-    if (m_pid > 0 && m_status == -2) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    if (!m_outPath.empty()) {
-        unlink(m_outPath.c_str());
-        unlink(m_errPath.c_str());
-    }
-}
-
 bool EmulatorProcess::start(const EmulatorHome& home, const std::vector<std::string>& arguments,
                             const std::map<std::string, std::string>& environment)
 {
-    m_outPath = home.root() + "/stdout.txt";
-    m_errPath = home.root() + "/stderr.txt";
     std::vector<std::string> words = { NUBESKO_EMU, "--build", currentBuild() };
     if (!m_temporaryHome) {
         words.push_back("--home");
         words.push_back(home.home());
     }
     words.insert(words.end(), arguments.begin(), arguments.end());
-    pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(home.work().c_str()) != 0)
-            _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const auto& variable : environment) {
-            if (variable.second.empty())
-                unsetenv(variable.first.c_str());
-            else
-                setenv(variable.first.c_str(), variable.second.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+    ChildProcess::Environment changes;
+    for (const auto& variable : environment) {
+        if (variable.second.empty())
+            changes.push_back({ variable.first, std::nullopt });
+        else
+            changes.push_back({ variable.first, variable.second });
     }
-    m_pid = pid;
-    m_status = -2;
-    return true;
+    m_child.setEnvironment(changes);
+    m_child.setWorkingDirectory(home.work());
+    return m_child.start(words);
 }
 
 bool EmulatorProcess::waitForOutput(const std::string& text, int timeoutMs)
@@ -226,50 +150,10 @@ bool EmulatorProcess::waitForOutput(const std::string& text, int timeoutMs)
     for (;;) {
         if (out().find(text) != std::string::npos)
             return true;
-        if (m_status != -2 || monotonicMs() > end)
-            return false;
-        int status;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (m_child.hasExited() || monotonicMs() > end)
+            return out().find(text) != std::string::npos;
         pause10ms();
     }
-}
-
-int EmulatorProcess::wait(int timeoutMs)
-{
-    if (m_status != -2)
-        return m_status;
-    const long long end = monotonicMs() + timeoutMs;
-    for (;;) {
-        int status;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return m_status;
-        }
-        if (monotonicMs() > end) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_status = -1;
-            return m_status;
-        }
-        pause10ms();
-    }
-}
-
-void EmulatorProcess::signal(int number)
-{
-    if (m_pid > 0 && m_status == -2)
-        kill(m_pid, number);
-}
-
-std::string EmulatorProcess::out() const
-{
-    return readFile(m_outPath);
-}
-
-std::string EmulatorProcess::err() const
-{
-    return readFile(m_errPath);
 }
 
 RunResult runScript(const EmulatorHome& home, const std::string& script, const std::vector<std::string>& arguments)

@@ -1,6 +1,9 @@
 #ifndef NUBESKO_TEST_EMULATOR_RUN_H
 #define NUBESKO_TEST_EMULATOR_RUN_H
 
+#include "childprocess.h"
+#include "tempdir.h"
+
 #include <NubeskoBuilds.h>
 
 #include <gtest/gtest.h>
@@ -30,9 +33,6 @@ std::string qcopTool();
 // The sample pictures of nubesko-sample-art, drawn once per test program.
 std::string samplePicture(const std::string& name);
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
-bool fileExists(const std::string& path);
 // Polls until `path` exists and its first line satisfies `accept`, at most `timeoutMs`.
 bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs);
 
@@ -40,7 +40,6 @@ class EmulatorHome
 {
 public:
     EmulatorHome();
-    ~EmulatorHome();
     EmulatorHome(const EmulatorHome&) = delete;
     EmulatorHome& operator=(const EmulatorHome&) = delete;
 
@@ -57,6 +56,7 @@ public:
     void putData(const std::string& sample, const std::string& name) const;
 
 private:
+    TempDir m_dir;
     std::string m_root;
     std::string m_home;
     std::string m_work;
@@ -65,8 +65,6 @@ private:
 class EmulatorProcess
 {
 public:
-    EmulatorProcess() = default;
-    ~EmulatorProcess();
 
     // Starts `nubesko-emu --build BUILD --home HOME ARGS...` in the home's working directory,
     // with `environment` added to (or, for an empty value, removed from) this process's.
@@ -79,25 +77,17 @@ public:
     bool waitForOutput(const std::string& text, int timeoutMs = 20000);
     // Waits for the exit: its status, 128 + signal for a signal, -1 when it had to be killed
     // after `timeoutMs`.
-    int wait(int timeoutMs = 60000);
-    void signal(int number);
-    std::string out() const;
-    std::string err() const;
+    int wait(int timeoutMs = 60000) { return m_child.wait(timeoutMs); }
+    void signal(int number) { m_child.signal(number); }
+    std::string out() const { return m_child.out(); }
+    std::string err() const { return m_child.err(); }
 
 private:
     bool m_temporaryHome { false };
-    int m_pid { -1 };
-    int m_status { -2 };
-    std::string m_outPath;
-    std::string m_errPath;
+    ChildProcess m_child;
 };
 
-struct RunResult
-{
-    int status { -1 };
-    std::string out;
-    std::string err;
-};
+using RunResult = ProcessResult;
 
 // Writes `script` to work/script.txt and runs it to the end.
 RunResult runScript(const EmulatorHome& home, const std::string& script, const std::vector<std::string>& arguments = {});

@@ -46,18 +46,6 @@ private:
 
 ::testing::Environment* const hostEnvironment = ::testing::AddGlobalTestEnvironment(new HostEnvironment);
 
-std::string makeTempDir()
-{
-    std::string base = ::testing::TempDir();
-    if (base.empty() || base.back() != '/')
-        base += '/';
-    std::string pattern = base + "nubesko-plugin-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    return made ? std::string(made) : std::string();
-}
-
 } // namespace
 
 // ---- TestHost ------------------------------------------------------------------------------
@@ -106,7 +94,8 @@ PluginLibrary& PluginTest::library()
 void PluginTest::SetUp()
 {
     ASSERT_TRUE(library().createInstance) << library().errorString();
-    m_home = makeTempDir();
+    m_homeDir = std::make_unique<TempDir>("nubesko-plugin-");
+    m_home = m_homeDir->root();
     ASSERT_FALSE(m_home.empty());
     std::filesystem::create_directories(m_home + "/setup");
     std::filesystem::create_directories(dataDir());
@@ -125,10 +114,8 @@ void PluginTest::TearDown()
     QWallpaper::clearWallpaper();
     unsetenv("EZX_APP_WRITE_PATH");
     unsetenv("EZX_LOCAL_PATH");
-    if (!m_home.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
-    }
+    m_homeDir.reset();
+    m_home.clear();
 }
 
 void PluginTest::writeConfig(const ConfigKeys& keys)
@@ -136,7 +123,7 @@ void PluginTest::writeConfig(const ConfigKeys& keys)
     std::string text = "[NubeskoPlugin]\n";
     for (const auto& key : keys)
         text += key.first + " = " + key.second + "\n";
-    ASSERT_TRUE(writeTextFile(m_home + "/setup/plg_idle_Nubesko.cfg", text));
+    ASSERT_TRUE(writeFile(m_home + "/setup/plg_idle_Nubesko.cfg", text));
 }
 
 void PluginTest::removeConfig()
@@ -231,31 +218,9 @@ QPixmap PluginTest::grab(QWidget* widget)
 
 // ---- Files ---------------------------------------------------------------------------------
 
-bool writeTextFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    return bool(out);
-}
-
-std::string readTextFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 std::string firstLine(const std::string& path)
 {
-    std::string text = readTextFile(path);
+    std::string text = readFile(path);
     return text.substr(0, text.find('\n'));
 }
 
@@ -280,7 +245,7 @@ bool waitForFile(const std::string& path, int timeoutMs)
 std::vector<std::string> recordedArguments(const std::string& recordPath)
 {
     std::vector<std::string> arguments;
-    std::string content = readTextFile(recordPath);
+    std::string content = readFile(recordPath);
     std::string::size_type start = 0;
     for (std::string::size_type end; (end = content.find('\0', start)) != std::string::npos; start = end + 1)
         arguments.push_back(content.substr(start, end - start));
@@ -289,7 +254,7 @@ std::vector<std::string> recordedArguments(const std::string& recordPath)
 
 int lineCount(const std::string& path)
 {
-    std::string text = readTextFile(path);
+    std::string text = readFile(path);
     int lines = 0;
     for (char c : text)
         lines += c == '\n';

@@ -5,10 +5,11 @@
 // framework loads it, on the platform stand-in of its build, with a host object of our own,
 // a fresh home directory per test and the virtual clock.
 //
-// The status file is the fixed path /tmp/zNubesko; the CTests that use this host share a
-// resource lock for it. Nothing restores it: every activation resets it.
+// The status file is the fixed path /tmp/zNubesko, in the test program's own /tmp
+// (tests/support/testmain.cpp). Nothing restores it: every activation resets it.
 
 #include "PluginLibrary.h"
+#include "tempdir.h"
 
 #include <HSPlugin.h>
 #include <PluginHost.h>
@@ -122,6 +123,7 @@ protected:
     static QPixmap grab(QWidget* widget);
 
 private:
+    std::unique_ptr<TempDir> m_homeDir;
     std::string m_home;
     std::vector<Instance> m_instances;
     std::vector<std::unique_ptr<QCopChannel>> m_channels;
@@ -129,10 +131,7 @@ private:
 
 // ---- Files ---------------------------------------------------------------------------------
 
-bool writeTextFile(const std::string& path, const std::string& content);
-// The whole file; empty when it cannot be read.
-std::string readTextFile(const std::string& path);
-bool fileExists(const std::string& path);
+// Whole files: readFile, writeFile and fileExists of tempdir.h.
 // The first line of a file, without its line end.
 std::string firstLine(const std::string& path);
 // Waits in real time, at most `timeoutMs`, until `ready` holds; for files that background

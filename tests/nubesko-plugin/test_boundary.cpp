@@ -148,7 +148,7 @@ TEST_F(PluginTest, IsActivatedIsFalseOnlyWhenTheFileSaysSo)
     for (const ActivatedRow& row : kActivatedRows) {
         SCOPED_TRACE(row.name);
         if (row.file) {
-            ASSERT_TRUE(writeTextFile(path, row.file));
+            ASSERT_TRUE(writeFile(path, row.file));
         } else {
             removeConfig();
         }

@@ -76,7 +76,7 @@ TEST_F(PluginTest, DownloadGetsTargetAndAddressAsOneArgumentEach)
         ASSERT_TRUE(waitForFile(record)) << "the download did not start";
         ASSERT_TRUE(waitForTimeStamp());
         std::vector<std::string> arguments = recordedArguments(record);
-        ASSERT_EQ(arguments.size(), 4u) << readTextFile(record);
+        ASSERT_EQ(arguments.size(), 4u) << readFile(record);
         EXPECT_EQ(arguments[0], "--record");
         EXPECT_EQ(arguments[2], replaceHome(row.target, home()));
         if (row.url) {
@@ -104,14 +104,14 @@ TEST_F(PluginTest, WithoutDownloadCommandOnlyPreloadRunsAndTheResetLineStays)
         if (row.keyPresent)
             keys.push_back({ "DWNL", "" });
         writeConfig(keys);
-        ASSERT_TRUE(writeTextFile(statusPath(), "12:00:00_01/01/25\n"));
+        ASSERT_TRUE(writeFile(statusPath(), "12:00:00_01/01/25\n"));
 
         Instance instance = start();
         EXPECT_EQ(lineCount(fetches), 1);
-        EXPECT_EQ(readTextFile(statusPath()), std::string(kResetLine) + "\n");
+        EXPECT_EQ(readFile(statusPath()), std::string(kResetLine) + "\n");
         advance(kMinute);
         EXPECT_EQ(lineCount(fetches), 2);
-        EXPECT_EQ(readTextFile(statusPath()), std::string(kResetLine) + "\n");
+        EXPECT_EQ(readFile(statusPath()), std::string(kResetLine) + "\n");
         destroy(instance);
     }
 }
@@ -131,7 +131,7 @@ TEST_F(PluginTest, PreloadRunsToItsEndBeforeTheDownloadStarts)
 
 TEST_F(PluginTest, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
 {
-    ASSERT_TRUE(writeTextFile(homeFile("source.png"), "picture bytes"));
+    ASSERT_TRUE(writeFile(homeFile("source.png"), "picture bytes"));
     const struct {
         const char* name;
         std::string options;
@@ -145,7 +145,7 @@ TEST_F(PluginTest, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
         SCOPED_TRACE(row.name);
         const std::string record = homeFile("record" + std::to_string(++n));
         writeConfig({ { "DWNL", downloadCommand(record, row.options) } });
-        ASSERT_TRUE(writeTextFile(statusPath(), "stale\n"));
+        ASSERT_TRUE(writeFile(statusPath(), "stale\n"));
         Instance instance = start();
         EXPECT_FALSE(fileExists(weatherPath())) << "activate() waited for the download";
         EXPECT_TRUE(waitForTimeStamp()) << firstLine(statusPath());

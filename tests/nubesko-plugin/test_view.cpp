@@ -142,10 +142,10 @@ TEST_F(PluginTest, ActivationAsksForTheWidgetThenStartsTheTimerThenSetsTheRectan
 TEST_F(PluginTest, FirstPictureShowsTheStatusLineFromBeforeTheReset)
 {
     registerSystemChannels();
-    ASSERT_TRUE(writeTextFile(statusPath(), "12:00:00_01/01/25\n"));
+    ASSERT_TRUE(writeFile(statusPath(), "12:00:00_01/01/25\n"));
     Instance instance = start();
     const QRect rect = instance.plugin->pluginRect();
-    EXPECT_EQ(readTextFile(statusPath()), "00:00:00_00/00/0000\n");
+    EXPECT_EQ(readFile(statusPath()), "00:00:00_00/00/0000\n");
     QPixmap first = grab(instance.host->widget());
     EXPECT_EQ(firstDifference(screenPart(rect), first), "") << "the composed screen differs from the store";
 
@@ -417,14 +417,14 @@ TEST_F(PluginTest, WhiteWhereTheWallpaperDoesNotReach)
 TEST_F(PluginTest, UpdateLineOnlyInsideItsBandAndItsBandFollowsTheConfiguration)
 {
     registerSystemChannels();
-    ASSERT_TRUE(writeTextFile(statusPath(), "12:34:56_01/02/03\n"));
+    ASSERT_TRUE(writeFile(statusPath(), "12:34:56_01/02/03\n"));
     Instance withLine = start();
     const QRect rect = withLine.plugin->pluginRect();
     QPixmap lined = grab(withLine.host->widget());
     destroy(withLine);
 
     writeConfig({ { "ShowUpdTime", "0" } });
-    ASSERT_TRUE(writeTextFile(statusPath(), "12:34:56_01/02/03\n"));
+    ASSERT_TRUE(writeFile(statusPath(), "12:34:56_01/02/03\n"));
     Instance without = start();
     QPixmap plain = grab(without.host->widget());
     destroy(without);
@@ -510,7 +510,7 @@ TEST_F(PluginTest, BrokenWeatherPictureIsLeftOut)
 {
     writeConfig({ { "ShowUpdTime", "0" } });
     save(weatherFixture(), homeFile("valid.png"));
-    const std::string valid = readTextFile(homeFile("valid.png"));
+    const std::string valid = readFile(homeFile("valid.png"));
     ASSERT_GT(valid.size(), 100u);
     const struct {
         const char* name;
@@ -530,7 +530,7 @@ TEST_F(PluginTest, BrokenWeatherPictureIsLeftOut)
         SCOPED_TRACE(row.name);
         unlink(weatherPath().c_str());
         if (row.content) {
-            ASSERT_TRUE(writeTextFile(weatherPath(), row.bytes));
+            ASSERT_TRUE(writeFile(weatherPath(), row.bytes));
         }
         Instance instance = start();
         const QRect rect = instance.plugin->pluginRect();

@@ -1,6 +1,7 @@
 #include "signalspy.h"
 
 #include <qcstring.h>
+#include <qobject_p.h>
 #include <qstring.h>
 
 #include <gtest/gtest.h>
@@ -11,41 +12,6 @@ std::string normalised(const char* signal)
 {
     const QCString n = QMetaObject::normalizeSignature(signal);
     return n.isNull() ? std::string() : std::string(n.data());
-}
-
-// `const T&`, `T&` and `T` all name T: the argument arrives as a pointer to a T.
-std::vector<std::string> argumentTypes(const std::string& signature)
-{
-    std::vector<std::string> types;
-    const size_t open = signature.find('(');
-    const size_t close = signature.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close <= open + 1)
-        return types;
-    std::string current;
-    int depth = 0;
-    auto flush = [&] {
-        std::string t = current;
-        current.clear();
-        if (!t.empty() && t.back() == '&') {
-            t.pop_back();
-            if (t.compare(0, 6, "const ") == 0)
-                t.erase(0, 6);
-        }
-        types.push_back(t);
-    };
-    for (size_t i = open + 1; i < close; ++i) {
-        const char c = signature[i];
-        if (c == '<')
-            ++depth;
-        else if (c == '>')
-            --depth;
-        if (c == ',' && depth == 0)
-            flush();
-        else
-            current += c;
-    }
-    flush();
-    return types;
 }
 
 template <typename T>
@@ -72,7 +38,7 @@ std::any capture(const std::string& type, void* p)
 
 SignalSpy::SignalSpy(const QObject* sender, const char* signal)
     : m_signature(signal && *signal ? normalised(signal + 1) : std::string()),
-      m_types(argumentTypes(m_signature)),
+      m_types(qt_signatureArgumentTypes(m_signature)),
       m_slot { m_signature.c_str(), QMetaData::Public },
       m_meta("SignalSpy", &QObject::staticMetaObject, &m_slot, 1, nullptr, 0, &SignalSpy::invoke)
 {

@@ -1,45 +1,29 @@
 // The loader's one-line errors: a library that is not there, one that lacks an entry point,
 // and one that needs a platform symbol the emulator does not have.
 
+#include "childprocess.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct LoaderRun
+// `options` are split at spaces.
+ProcessResult runEmulator(const std::string& options)
 {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::vector<std::string> words = { NUBESKO_EMU };
+    std::istringstream in(options);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return runProcess(words);
 }
 
-// `options` go between the program and the redirections, unquoted.
-LoaderRun runEmulator(const std::string& options)
+ProcessResult runInfo(const std::string& library)
 {
-    std::string dir = ::testing::TempDir();
-    std::string out = dir + "/loader-out.txt";
-    std::string err = dir + "/loader-err.txt";
-    std::string command = std::string("'") + NUBESKO_EMU + "' " + options + " >'" + out + "' 2>'" + err + "'";
-    int status = system(command.c_str());
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err) };
-}
-
-LoaderRun runInfo(const std::string& library)
-{
-    return runEmulator("--build gen1 --info --library '" + library + "'");
+    return runProcess({ NUBESKO_EMU, "--build", "gen1", "--info", "--library", library });
 }
 
 struct LoaderCase
@@ -54,7 +38,7 @@ class Loader : public ::testing::TestWithParam<LoaderCase> {};
 TEST_P(Loader, FailsWithOneLineNamingWhatIsMissing)
 {
     const LoaderCase& c = GetParam();
-    LoaderRun run = runInfo(c.library);
+    ProcessResult run = runInfo(c.library);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.err.empty());
@@ -77,7 +61,7 @@ TEST(Emulator, InfoPrintsWhatTheRealLibraryAnswers)
                                       "--info --build=gen1 --library=" + std::string(NUBESKO_GEN1_LIBRARY) };
     for (const std::string& options : spellings) {
         SCOPED_TRACE(options);
-        LoaderRun run = runEmulator(options);
+        ProcessResult run = runEmulator(options);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("pluginName: Nubesko\n"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("pluginRect: 20,90,219,189\n"), std::string::npos) << run.out;
@@ -90,7 +74,7 @@ TEST(Emulator, InfoPrintsWhatTheRealLibraryAnswers)
 // same manual as the emulators and refuses a mistake the same way.
 TEST(Emulator, HelpIsTheManual)
 {
-    LoaderRun help = runEmulator("--help");
+    ProcessResult help = runEmulator("--help");
     ASSERT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.err, "");
     for (const char* part : { "Usage: nubesko-emu --build BUILD", "Options:\n", "  --build BUILD ", "  --script FILE ",
@@ -100,15 +84,15 @@ TEST(Emulator, HelpIsTheManual)
     for (const char* command : { "advance", "qcop", "wait-file", "expect-file", "screenshot", "wallpaper", "lcd", "key",
                                  "settings", "expect-message", "expect-no-message", "expect-plugin", "quit" })
         EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
-    LoaderRun direct = runEmulator("--help --build gen1");
+    ProcessResult direct = runEmulator("--help --build gen1");
     EXPECT_EQ(direct.out, help.out);
 
-    LoaderRun version = runEmulator("--version");
+    ProcessResult version = runEmulator("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.compare(0, 22, "nubesko-emu (Nubesko) "), 0) << version.out;
 
     for (const char* mistake : { "--build gen1 --frobnicate", "--build", "--info" }) {
-        LoaderRun run = runEmulator(mistake);
+        ProcessResult run = runEmulator(mistake);
         EXPECT_EQ(run.status, 2) << mistake;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
         EXPECT_EQ(run.out, "");

@@ -1,77 +1,26 @@
 // The stand-in download program: each mode, its usage errors and its detachment from the
 // standard streams.
 
+#include "childprocess.h"
+#include "tempdir.h"
+
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-// Starts the program with `args`; stdout goes to `stdoutFd` when given, else /dev/null.
-pid_t start(const std::vector<std::string>& args, int stdoutFd = -1)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv { const_cast<char*>(TEST_DOWNLOAD) };
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 when the program has not ended within `timeoutMs`.
-int waitExit(pid_t pid, int timeoutMs = 10000)
-{
-    int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0)
-        return -1;
-    pollfd p { pidfd, POLLIN, 0 };
-    int ready = poll(&p, 1, timeoutMs);
-    close(pidfd);
-    if (ready != 1)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 int run(const std::vector<std::string>& args)
 {
-    return waitExit(start(args));
+    std::vector<std::string> words = { TEST_DOWNLOAD };
+    words.insert(words.end(), args.begin(), args.end());
+    return runProcess(words, std::string(), 10000).status;
 }
 
 class TestDownload : public ::testing::Test
@@ -79,9 +28,7 @@ class TestDownload : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/test-download-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        dir = pattern;
+        dir = m_dir.root();
         source = dir + "/source.png";
         target = dir + "/weather.png";
         record = dir + "/record";
@@ -89,13 +36,7 @@ protected:
             picture += char(i * 7);
         std::ofstream(source, std::ios::binary) << picture;
     }
-    void TearDown() override
-    {
-        for (const std::string& f : { source, target, record })
-            unlink(f.c_str());
-        rmdir(dir.c_str());
-    }
-
+    TempDir m_dir { "test-download-" };
     std::string dir, source, target, record, picture;
 };
 
@@ -131,7 +72,7 @@ TEST_F(TestDownload, Modes)
         for (const std::string& a : args)
             expected += a + '\0';
         EXPECT_EQ(readFile(record), expected);
-        EXPECT_EQ(exists(target), row.written);
+        EXPECT_EQ(fileExists(target), row.written);
         if (row.written) {
             EXPECT_EQ(readFile(target), picture.substr(0, row.size));
         }
@@ -168,15 +109,15 @@ TEST_F(TestDownload, LeavesItsStandardStreamsAtOnce)
 {
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    pid_t pid = start({ "--hang", "30", target, "https://x/" }, out[1]);
+    ChildProcess download;
+    download.setOutputDescriptor(out[1]);
+    ASSERT_TRUE(download.start({ TEST_DOWNLOAD, "--hang", "30", target, "https://x/" }));
     close(out[1]);
     pollfd p { out[0], POLLIN, 0 };
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     char c;
     EXPECT_EQ(read(out[0], &c, 1), 0);
-    EXPECT_EQ(waitExit(pid, 0), -1) << "the program should still be hanging";
-    kill(pid, SIGKILL);
-    waitExit(pid);
+    EXPECT_EQ(download.wait(0), -1) << "the program should still be hanging";
     close(out[0]);
 }
 

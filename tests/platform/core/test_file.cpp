@@ -1,6 +1,6 @@
 // QFile and QBuffer: opening, modes, CRLF translation, positions, and failure cases.
 
-#include "coretempdir.h"
+#include "tempdir.h"
 #include "qbuffer.h"
 #include "qfile.h"
 
@@ -21,7 +21,7 @@ std::string readAllOf(QIODevice& d)
 
 TEST(QFile, OpenFailures)
 {
-    CoreTempDir dir;
+    TempDir dir;
     QFile missing(QString::fromUtf8(dir.path("missing").c_str()));
     EXPECT_FALSE(missing.exists());
     EXPECT_FALSE(missing.open(IO_ReadOnly));
@@ -50,7 +50,7 @@ TEST(QFile, OpenFailures)
 
 TEST(QFile, StatusFileModeTranslatesCrLf)
 {
-    CoreTempDir dir;
+    TempDir dir;
     const std::string p = dir.write("status", "12:30 01/02\r\nsecond\r\nlone\rcr\n");
     QFile f(QString::fromUtf8(p.c_str()));
     ASSERT_TRUE(f.open(17)); // IO_ReadOnly | IO_Translate
@@ -66,7 +66,7 @@ TEST(QFile, StatusFileModeTranslatesCrLf)
 TEST(QFile, TranslationAcrossTheReadBuffer)
 {
     // A CR at the very end of one buffer fill, its LF at the start of the next.
-    CoreTempDir dir;
+    TempDir dir;
     std::string content(16383, 'a');
     content += "\r\nb\r";
     const std::string p = dir.write("big", content);
@@ -78,7 +78,7 @@ TEST(QFile, TranslationAcrossTheReadBuffer)
 
 TEST(QFile, ReadLineAndGetch)
 {
-    CoreTempDir dir;
+    TempDir dir;
     const std::string p = dir.write("lines", "first\nsecond\n");
     QFile f(QString::fromUtf8(p.c_str()));
     ASSERT_TRUE(f.open(IO_ReadOnly));
@@ -105,7 +105,7 @@ TEST(QFile, ReadLineAndGetch)
 
 TEST(QFile, EmptyFile)
 {
-    CoreTempDir dir;
+    TempDir dir;
     const std::string p = dir.write("empty", "");
     QFile f(QString::fromUtf8(p.c_str()));
     ASSERT_TRUE(f.open(IO_ReadOnly | IO_Translate));
@@ -118,7 +118,7 @@ TEST(QFile, EmptyFile)
 
 TEST(QFile, WriteModes)
 {
-    CoreTempDir dir;
+    TempDir dir;
     const std::string p = dir.path("out");
     const QString name = QString::fromUtf8(p.c_str());
     {
@@ -162,7 +162,7 @@ TEST(QFile, WriteModes)
 
 TEST(QFile, ExistsRemoveAndName)
 {
-    CoreTempDir dir;
+    TempDir dir;
     const std::string p = dir.write("gone", "x");
     const QString name = QString::fromUtf8(p.c_str());
     EXPECT_TRUE(QFile::exists(name));
@@ -181,7 +181,7 @@ TEST(QFile, ExistsRemoveAndName)
 
 TEST(QFile, Utf8FileName)
 {
-    CoreTempDir dir;
+    TempDir dir;
     const std::string p = dir.write("gr\xc3\xbc\xc3\x9f" "e", "ok");
     QFile f(QString::fromUtf8(p.c_str()));
     ASSERT_TRUE(f.open(IO_ReadOnly));

@@ -1,6 +1,7 @@
 // QCop between processes: the server in this process, clients in other processes (the peer
 // program, the qcop tool) or raw sockets that speak the wire format by hand.
 
+#include "childprocess.h"
 #include "qcop_ipc_support.h"
 
 #include <qcopchannel_qws.h>
@@ -79,8 +80,8 @@ private:
 
 // ---- child processes ----------------------------------------------------------------------
 
-// A program run with its stderr captured; the environment is this process's with overrides
-// (a null value unsets the variable).
+// A program run (tests/support/childprocess.h) with the environment's overrides (a null value
+// unsets the variable), waited for while the event loop serves this process's server.
 class Process
 {
 public:
@@ -88,80 +89,31 @@ public:
 
     Process(const std::vector<std::string>& args, const Env& env = {})
     {
-        int err[2];
-        if (pipe2(err, O_CLOEXEC) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            for (const auto& e : env) {
-                if (e.second)
-                    setenv(e.first.c_str(), e.second, 1);
-                else
-                    unsetenv(e.first.c_str());
-            }
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(err[1], 2);
-            std::vector<char*> argv;
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(err[1]);
-        m_err = err[0];
-        fcntl(m_err, F_SETFL, O_NONBLOCK);
-    }
-    ~Process()
-    {
-        if (m_pid > 0 && !m_exited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_err >= 0)
-            close(m_err);
+        ChildProcess::Environment changes;
+        for (const auto& e : env)
+            changes.push_back({ e.first, e.second ? std::optional<std::string>(e.second) : std::nullopt });
+        m_child.setEnvironment(changes);
+        m_child.start(args);
     }
 
-    // True once the process has ended; drains its stderr as it goes.
-    bool poll()
-    {
-        drain();
-        if (m_exited || m_pid <= 0)
-            return true;
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_exited = true;
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            drain();
-        }
-        return m_exited;
-    }
-    // Waits (serving the event loop) for the end; the exit status, or -1 on timeout.
+    // True once the process has ended.
+    bool poll() { return m_child.hasExited(); }
+    // The exit status, or -1 on timeout.
     int wait(int timeoutMs = 10000)
     {
         if (!waitUntil([this] { return poll(); }, timeoutMs))
             return -1;
-        return m_status;
+        return m_child.exitStatus();
     }
-    const std::string& stderrText() const { return m_stderr; }
-    int stderrLines() const { return int(std::count(m_stderr.begin(), m_stderr.end(), '\n')); }
+    std::string stderrText() const { return m_child.err(); }
+    int stderrLines() const
+    {
+        const std::string text = stderrText();
+        return int(std::count(text.begin(), text.end(), '\n'));
+    }
 
 private:
-    void drain()
-    {
-        char buffer[4096];
-        ssize_t n;
-        while (m_err >= 0 && (n = read(m_err, buffer, sizeof buffer)) > 0)
-            m_stderr.append(buffer, size_t(n));
-    }
-
-    pid_t m_pid { -1 };
-    int m_err { -1 };
-    bool m_exited { false };
-    int m_status { -1 };
-    std::string m_stderr;
+    ChildProcess m_child;
 };
 
 // ---- raw clients --------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // QTextStream: reading the first line of a status file, decoding, writing.
 
-#include "coretempdir.h"
+#include "tempdir.h"
 #include "qbuffer.h"
 #include "qfile.h"
 #include "qtextstream.h"
@@ -43,11 +43,11 @@ TEST(QTextStream, FirstLineOfStatusFile)
         { "Latin-1 byte", "caf\xe9\n", "caf\xc3\xa9" },
     };
     for (const Case& c : cases) {
-        CoreTempDir dir;
+        TempDir dir;
         const std::string p = dir.write("zNubesko", c.content);
         EXPECT_EQ(utf8(firstLineOf(p)), c.firstLine) << c.name;
     }
-    CoreTempDir dir;
+    TempDir dir;
     EXPECT_TRUE(firstLineOf(dir.path("missing")).isNull());
 }
 
@@ -84,7 +84,7 @@ TEST(QTextStream, InvalidUtf8KeepsEveryByte)
 
 TEST(QTextStream, WritesUtf8ToDevice)
 {
-    CoreTempDir dir;
+    TempDir dir;
     const std::string p = dir.path("written");
     {
         QFile f(QString::fromUtf8(p.c_str()));

@@ -3,41 +3,13 @@
 
 #include "qcolor.h"
 #include "qpixmap.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-// A fresh directory per test, removed with what it holds.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string base = ::testing::TempDir();
-        if (base.empty() || base.back() != '/')
-            base += '/';
-        std::string tmpl = base + "nubesko-gui-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        const char* made = ::mkdtemp(buf.data());
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : base;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 inline bool writeBytes(const std::string& path, const std::vector<unsigned char>& data)
 {

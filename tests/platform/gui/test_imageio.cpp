@@ -1,6 +1,7 @@
 // Image files: PNG and JPEG decoding of valid and broken data, limits, PNG writing.
 
 #include "gui_test_util.h"
+#include "imagefixtures.h"
 
 #include "qimageio_p.h"
 #include "qpixmap.h"
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
 
 // The largest single allocation through operator new, so a test can show that an oversized
 // header never reaches the pixel buffer. The replacement pairs malloc with free throughout;
@@ -37,120 +37,9 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 // ---- fixtures ----------------------------------------------------------------------------------
 
-struct PngSpec
-{
-    int width;
-    int height;
-    int bitDepth;
-    int colorType;
-    bool interlaced;
-    Bytes raw; // rows in the PNG's own layout
-    std::vector<spng_plte_entry> palette;
-    Bytes paletteAlpha;
-};
-
-Bytes encodePng(const PngSpec& spec)
-{
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr {};
-    ihdr.width = uint32_t(spec.width);
-    ihdr.height = uint32_t(spec.height);
-    ihdr.bit_depth = uint8_t(spec.bitDepth);
-    ihdr.color_type = uint8_t(spec.colorType);
-    ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
-    EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
-    if (!spec.palette.empty()) {
-        spng_plte plte {};
-        plte.n_entries = uint32_t(spec.palette.size());
-        for (size_t i = 0; i < spec.palette.size(); ++i)
-            plte.entries[i] = spec.palette[i];
-        EXPECT_EQ(spng_set_plte(ctx, &plte), 0);
-    }
-    if (!spec.paletteAlpha.empty()) {
-        spng_trns trns {};
-        trns.n_type3_entries = uint32_t(spec.paletteAlpha.size());
-        std::memcpy(trns.type3_alpha, spec.paletteAlpha.data(), spec.paletteAlpha.size());
-        EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
-    }
-    Bytes raw = spec.raw;
-    const int rc = spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    EXPECT_EQ(rc, 0) << spng_strerror(rc);
-    size_t len = 0;
-    int err = 0;
-    unsigned char* buf = static_cast<unsigned char*>(spng_get_png_buffer(ctx, &len, &err));
-    Bytes out(buf, buf + len);
-    std::free(buf);
-    spng_ctx_free(ctx);
-    return out;
-}
-
-Bytes encodeJpeg(int w, int h, bool grey, int quality, unsigned seed = 0)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buf = nullptr;
-    unsigned long len = 0;
-    jpeg_mem_dest(&cinfo, &buf, &len);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(size_t(w) * size_t(cinfo.input_components));
-    unsigned state = seed;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (seed) {
-                state = state * 1103515245u + 12345u;
-                row[i] = static_cast<unsigned char>(state >> 16);
-            } else {
-                row[i] = grey ? 90 : (i % 3 == 0 ? 200 : (i % 3 == 1 ? 100 : 50));
-            }
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes out(buf, buf + len);
-    std::free(buf);
-    jpeg_destroy_compress(&cinfo);
-    return out;
-}
-
-uint32_t crc32(const unsigned char* p, size_t n)
-{
-    uint32_t c = 0xffffffffu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-}
-
-void putBe32(Bytes& b, uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        b.push_back(static_cast<unsigned char>(v >> s));
-}
-
-void appendChunk(Bytes& png, const char* type, const Bytes& data)
-{
-    putBe32(png, uint32_t(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    png.insert(png.end(), typed.begin(), typed.end());
-    putBe32(png, crc32(typed.data(), typed.size()));
-}
+using namespace fixtures;
 
 // Offset of the first chunk of `type` (its length field), or 0.
 size_t findChunk(const Bytes& png, const char* type)
@@ -332,7 +221,7 @@ TEST(ImageIO, ValidPngsDecodeToExactArgb)
     TempDir dir;
     for (const ValidPng& c : validPngs()) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.file(std::string(c.name) + ".png");
+        const std::string path = dir.path(std::string(c.name) + ".png");
         ASSERT_TRUE(writeBytes(path, encodePng(c.spec)));
         QPixmap pm;
         ASSERT_TRUE(pm.load(QString(path.c_str())));
@@ -350,7 +239,7 @@ TEST(ImageIO, JpegDecodesOpaqueWithinCodingError)
     const Case cases[] = { { "rgb", false, 200, 100, 50 }, { "grey", true, 90, 90, 90 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QPixmap pm = decode(encodeJpeg(16, 8, c.grey, 95));
+        const QPixmap pm = decode(encodeJpeg({ 16, 8, c.grey, 95 }));
         ASSERT_FALSE(pm.isNull());
         ASSERT_EQ(pm.width(), 16);
         ASSERT_EQ(pm.height(), 8);
@@ -370,23 +259,23 @@ TEST(ImageIO, FormatComesFromContentNotName)
 {
     TempDir dir;
     const Bytes png = encodePng(validPngs()[0].spec);
-    const Bytes jpeg = encodeJpeg(4, 4, false, 90);
-    ASSERT_TRUE(writeBytes(dir.file("picture.jpg"), png));
-    ASSERT_TRUE(writeBytes(dir.file("photo.png"), jpeg));
-    ASSERT_TRUE(writeBytes(dir.file("noextension"), png));
+    const Bytes jpeg = encodeJpeg({ 4, 4, false, 90 });
+    ASSERT_TRUE(writeBytes(dir.path("picture.jpg"), png));
+    ASSERT_TRUE(writeBytes(dir.path("photo.png"), jpeg));
+    ASSERT_TRUE(writeBytes(dir.path("noextension"), png));
 
     QPixmap pm;
-    EXPECT_TRUE(pm.load(QString(dir.file("picture.jpg").c_str()), 0, QPixmap::Auto));
+    EXPECT_TRUE(pm.load(QString(dir.path("picture.jpg").c_str()), 0, QPixmap::Auto));
     EXPECT_EQ(pm.width(), 3);
-    EXPECT_TRUE(pm.load(QString(dir.file("photo.png").c_str())));
+    EXPECT_TRUE(pm.load(QString(dir.path("photo.png").c_str())));
     EXPECT_EQ(pm.width(), 4);
-    EXPECT_TRUE(pm.load(QString(dir.file("noextension").c_str())));
+    EXPECT_TRUE(pm.load(QString(dir.path("noextension").c_str())));
 
     // An explicit format must agree with the content.
-    EXPECT_TRUE(pm.load(QString(dir.file("picture.jpg").c_str()), "png"));
-    EXPECT_FALSE(pm.load(QString(dir.file("picture.jpg").c_str()), "JPEG"));
+    EXPECT_TRUE(pm.load(QString(dir.path("picture.jpg").c_str()), "png"));
+    EXPECT_FALSE(pm.load(QString(dir.path("picture.jpg").c_str()), "JPEG"));
     EXPECT_TRUE(pm.isNull());
-    EXPECT_FALSE(pm.load(QString(dir.file("photo.png").c_str()), "BMP"));
+    EXPECT_FALSE(pm.load(QString(dir.path("photo.png").c_str()), "BMP"));
 }
 
 TEST(ImageIO, MonoModeKeepsAlphaAndThresholdsLuma)
@@ -412,7 +301,7 @@ std::vector<BrokenCase> brokenFiles()
 {
     std::vector<BrokenCase> v;
     const Bytes png = noisePng(64, 64);
-    const Bytes jpeg = encodeJpeg(64, 64, false, 90, 11);
+    const Bytes jpeg = encodeJpeg({ 64, 64, false, 90, false, 11 });
 
     v.push_back({ "empty", {} });
     const std::string text = "this is a text file, not a picture\n";
@@ -472,14 +361,7 @@ std::vector<BrokenCase> brokenFiles()
     v.push_back({ "png_idat_resumed_after_text", pngOf(resumed) });
 
     // A well-formed header claiming 100000 x 100000 pixels.
-    Bytes huge { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    Bytes ihdr;
-    putBe32(ihdr, 100000);
-    putBe32(ihdr, 100000);
-    ihdr.insert(ihdr.end(), { 8, 6, 0, 0, 0 });
-    appendChunk(huge, "IHDR", ihdr);
-    appendChunk(huge, "IDAT", { 0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
-    appendChunk(huge, "IEND", {});
+    const Bytes huge = pngWithHeader(100000, 100000, { 0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
     v.push_back({ "png_header_100000x100000", huge });
 
     // Headers just past the pixel bound (64 MiB of pixels), square and as a strip.
@@ -542,7 +424,7 @@ TEST(ImageIO, BrokenFilesGiveNullPixmapAndFalse)
     TempDir dir;
     for (const BrokenCase& c : brokenFiles()) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.file(c.name + ".png");
+        const std::string path = dir.path(c.name + ".png");
         ASSERT_TRUE(writeBytes(path, c.data));
 
         QPixmap pm(5, 5); // a previous picture must not survive a failed load
@@ -567,7 +449,7 @@ TEST(ImageIO, BrokenFilesGiveNullPixmapAndFalse)
 TEST(ImageIO, UnreadablePathsGiveNullPixmap)
 {
     TempDir dir;
-    const std::string cases[] = { dir.file("missing.png"), dir.file(""), "/dev/zero", "" };
+    const std::string cases[] = { dir.path("missing.png"), dir.path(""), "/dev/zero", "" };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         QPixmap pm(2, 2);
@@ -584,7 +466,7 @@ TEST(ImageIO, UnreadablePathsGiveNullPixmap)
 TEST(ImageIO, FifoIsRefusedWithoutBlocking)
 {
     TempDir dir;
-    const std::string path = dir.file("pipe.png");
+    const std::string path = dir.path("pipe.png");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     EXPECT_EXIT(
         {
@@ -605,7 +487,7 @@ TEST(ImageIO, SaveLoadRoundTripIsExactAndDeterministic)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             pm.setPixel(x, y, qRgba(x * 36, y * 50, 255 - x * 20, (x * 40 + y * 13) % 256));
-    const std::string a = dir.file("a.png"), b = dir.file("b.png");
+    const std::string a = dir.path("a.png"), b = dir.path("b.png");
     ASSERT_TRUE(pm.save(QString(a.c_str()), "PNG"));
     ASSERT_TRUE(pm.save(QString(b.c_str()), "png"));
     EXPECT_EQ(readBytes(a), readBytes(b));
@@ -623,11 +505,11 @@ TEST(ImageIO, SaveRefusesWhatItCannotWrite)
     TempDir dir;
     QPixmap pm(2, 2);
     pm.fill(QColor(1, 2, 3));
-    EXPECT_FALSE(pm.save(QString(dir.file("x.jpg").c_str()), "JPEG"));
-    EXPECT_FALSE(pm.save(QString(dir.file("x.png").c_str()), 0));
-    EXPECT_FALSE(QPixmap().save(QString(dir.file("null.png").c_str()), "PNG"));
-    EXPECT_FALSE(pm.save(QString(dir.file("no/such/dir.png").c_str()), "PNG"));
-    EXPECT_TRUE(readBytes(dir.file("x.jpg")).empty());
+    EXPECT_FALSE(pm.save(QString(dir.path("x.jpg").c_str()), "JPEG"));
+    EXPECT_FALSE(pm.save(QString(dir.path("x.png").c_str()), 0));
+    EXPECT_FALSE(QPixmap().save(QString(dir.path("null.png").c_str()), "PNG"));
+    EXPECT_FALSE(pm.save(QString(dir.path("no/such/dir.png").c_str()), "PNG"));
+    EXPECT_TRUE(readBytes(dir.path("x.jpg")).empty());
 }
 
 // Pictures are bounded by their pixels, not their sides: long strips decode (the refused

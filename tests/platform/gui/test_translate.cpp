@@ -27,7 +27,7 @@ TEST_F(TranslateTest, WithoutALanguageFileTheCommentOrTheSourceText)
 
 TEST_F(TranslateTest, ALoadedFileGivesItsTextsPerContext)
 {
-    const std::string path = dir.file("de.lang");
+    const std::string path = dir.path("de.lang");
     ASSERT_TRUE(writeText(path, "\xef\xbb\xbf# German\r\n"
                                 "[MyPluginSetting]\r\n"
                                 "TXT_RID_OPTION_ON = Ein\r\n"
@@ -53,7 +53,7 @@ TEST_F(TranslateTest, ALoadedFileGivesItsTextsPerContext)
 
 TEST_F(TranslateTest, AMalformedFileIsRejectedWholeNamingFileAndLine)
 {
-    const std::string good = dir.file("good.lang");
+    const std::string good = dir.path("good.lang");
     ASSERT_TRUE(writeText(good, "[C]\nA = first\n"));
     ASSERT_TRUE(QApplication::loadLanguageFile(QString(good.c_str())));
 
@@ -76,7 +76,7 @@ TEST_F(TranslateTest, AMalformedFileIsRejectedWholeNamingFileAndLine)
         { "overlong UTF-8", "[C]\nB = \xc0\xaf\n", 2 },
     };
     for (const Case& c : cases) {
-        const std::string path = dir.file("bad.lang");
+        const std::string path = dir.path("bad.lang");
         ASSERT_TRUE(writeText(path, c.text));
         QString error;
         EXPECT_FALSE(QApplication::loadLanguageFile(QString(path.c_str()), &error)) << c.what;
@@ -90,11 +90,11 @@ TEST_F(TranslateTest, AMalformedFileIsRejectedWholeNamingFileAndLine)
 TEST_F(TranslateTest, UnreadableAndOversizedFilesFail)
 {
     QString error;
-    const std::string missing = dir.file("missing.lang");
+    const std::string missing = dir.path("missing.lang");
     EXPECT_FALSE(QApplication::loadLanguageFile(QString(missing.c_str()), &error));
     EXPECT_NE(std::string(error.latin1()).find(missing), std::string::npos);
 
-    const std::string big = dir.file("big.lang");
+    const std::string big = dir.path("big.lang");
     std::string text = "[C]\n";
     while (text.size() <= 1024 * 1024)
         text += "# padding padding padding padding padding padding padding padding\n";

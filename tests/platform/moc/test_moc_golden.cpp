@@ -1,104 +1,43 @@
 // The meta-object compiler as a build runs it: golden output for the golden headers, and one
 // clear error line with exit status 1 (and no output file) for headers it must reject.
 
+#include "childprocess.h"
+#include "tempdir.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct RunResult {
-    int status { -1 };
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const std::string& path)
+// Runs the tool in `cwd`, bounded, so that a hung tool fails the test instead of stalling
+// the suite.
+ProcessResult runMoc(const std::vector<std::string>& args, const std::string& cwd)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::vector<std::string> words = { NUBESKO_MOC_PATH };
+    words.insert(words.end(), args.begin(), args.end());
+    return runProcess(words, cwd);
 }
 
-bool exists(const std::string& path)
+// Compares generated code with its golden file. On a mismatch the actual output and a
+// unified diff against the golden file are written to the test's output directory.
+::testing::AssertionResult matchesGolden(const std::string& actual, const std::string& name)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/nubesko-moc-test-XXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        EXPECT_NE(d, nullptr);
-        m_path = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    const std::string& path() const { return m_path; }
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        std::ofstream(m_path + "/" + name, std::ios::binary) << content;
-        return m_path + "/" + name;
-    }
-
-private:
-    std::string m_path;
-};
-
-// Runs the tool in `cwd`; its output goes to files, and the wait is bounded so that a hung
-// tool fails the test instead of stalling the suite.
-RunResult runMoc(const std::vector<std::string>& args, const std::string& cwd)
-{
-    TempDir io;
-    std::string outPath = io.path() + "/stdout";
-    std::string errPath = io.path() + "/stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0)
-            ::_exit(127);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(NUBESKO_MOC_PATH));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(NUBESKO_MOC_PATH, argv.data());
-        ::_exit(127);
-    }
-    RunResult r;
-    if (pid < 0)
-        return r;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "nubesko-moc did not finish within 30 s";
-            return r;
-        }
-        ::usleep(1000);
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readAll(outPath);
-    r.err = readAll(errPath);
-    return r;
+    const std::string golden = std::string(MOC_GOLDEN_DIR) + "/" + name + ".moc.expected";
+    if (actual == readFile(golden))
+        return ::testing::AssertionSuccess();
+    ::mkdir(MOC_OUTPUT_DIR, 0755);
+    const std::string saved = std::string(MOC_OUTPUT_DIR) + "/" + name + ".moc.actual";
+    const std::string diff = std::string(MOC_OUTPUT_DIR) + "/" + name + ".moc.diff";
+    writeFile(saved, actual);
+    const ProcessResult d = runProcess({ "/usr/bin/diff", "-u", golden, saved });
+    writeFile(diff, d.out);
+    return ::testing::AssertionFailure() << name << ".h: the output differs from " << golden << "; diff in " << diff
+                                         << ":\n" << d.out.substr(0, 4000);
 }
 
 class MocGolden : public ::testing::TestWithParam<const char*> {};
@@ -106,20 +45,20 @@ class MocGolden : public ::testing::TestWithParam<const char*> {};
 TEST_P(MocGolden, GeneratesTheExpectedFile)
 {
     std::string name = GetParam();
-    std::string expected = readAll(std::string(MOC_GOLDEN_DIR) + "/" + name + ".moc.expected");
-    ASSERT_FALSE(expected.empty()) << "missing golden file for " << name;
+    ASSERT_FALSE(readFile(std::string(MOC_GOLDEN_DIR) + "/" + name + ".moc.expected").empty())
+        << "missing golden file for " << name;
 
-    RunResult r = runMoc({ name + ".h" }, MOC_GOLDEN_DIR);
+    ProcessResult r = runMoc({ name + ".h" }, MOC_GOLDEN_DIR);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, expected);
+    EXPECT_TRUE(matchesGolden(r.out, name));
 
     TempDir dir;
-    std::string target = dir.path() + "/moc_" + name + ".cpp";
+    std::string target = dir.path("moc_" + name + ".cpp");
     r = runMoc({ "-o", target, name + ".h" }, MOC_GOLDEN_DIR);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readAll(target), expected);
+    EXPECT_TRUE(matchesGolden(readFile(target), name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, MocGolden, ::testing::Values("sample", "edgecases", "parseonly"));
@@ -128,7 +67,7 @@ TEST(Moc, IncludesTheHeaderByTheGivenPathAndNamesItsBaseName)
 {
     std::string header = std::string(MOC_GOLDEN_DIR) + "/sample.h";
     TempDir elsewhere;
-    RunResult r = runMoc({ header }, elsewhere.path());
+    ProcessResult r = runMoc({ header }, elsewhere.root());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
         "// Generated by nubesko-moc from sample.h. Do not edit.\n#include \"" + header + "\"\n");
@@ -138,7 +77,7 @@ TEST(Moc, HeaderWithoutQObjectClassGivesOnlyTheIncludesAndAWarning)
 {
     TempDir dir;
     dir.write("plain.h", "class Plain : public Base {\npublic slots:\n    void f();\n};\n");
-    RunResult r = runMoc({ "plain.h" }, dir.path());
+    ProcessResult r = runMoc({ "plain.h" }, dir.root());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "// Generated by nubesko-moc from plain.h. Do not edit.\n#include \"plain.h\"\n#include <qmetaobject.h>\n");
     EXPECT_EQ(r.err, "plain.h: warning: no Q_OBJECT class found\n");
@@ -192,14 +131,14 @@ TEST_P(MocError, ReportsOneLineAndWritesNothing)
     const BadHeader& bad = GetParam();
     TempDir dir;
     dir.write("bad.h", bad.source);
-    RunResult r = runMoc({ "-o", "out.cpp", "bad.h" }, dir.path());
+    ProcessResult r = runMoc({ "-o", "out.cpp", "bad.h" }, dir.root());
     EXPECT_EQ(r.status, 1);
     std::string prefix = "bad.h:" + std::to_string(bad.line) + ": ";
     EXPECT_EQ(r.err.compare(0, prefix.size(), prefix), 0) << r.err;
     EXPECT_NE(r.err.find(bad.message), std::string::npos) << r.err;
     ASSERT_FALSE(r.err.empty());
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
-    EXPECT_FALSE(exists(dir.path() + "/out.cpp"));
+    EXPECT_FALSE(dir.exists("out.cpp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, MocError, ::testing::ValuesIn(badHeaders),
@@ -210,9 +149,9 @@ TEST(Moc, FailedRunKeepsThePreviousOutput)
     TempDir dir;
     dir.write("bad.h", "class A {\n    Q_OBJECT\n};\n");
     std::string out = dir.write("out.cpp", "previous");
-    RunResult r = runMoc({ "-o", out, "bad.h" }, dir.path());
+    ProcessResult r = runMoc({ "-o", out, "bad.h" }, dir.root());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readAll(out), "previous");
+    EXPECT_EQ(readFile(out), "previous");
 }
 
 // Only regular files are replaced by rename; a device or pipe given as the output (as
@@ -220,13 +159,13 @@ TEST(Moc, FailedRunKeepsThePreviousOutput)
 TEST(Moc, OutputThatIsNoRegularFileIsWrittenInPlace)
 {
     TempDir dir;
-    std::string fifo = dir.path() + "/out.fifo";
+    std::string fifo = dir.path("out.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Opened for reading first, without blocking, so that the tool's open for writing
     // succeeds; the output fits in the pipe's buffer.
     int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
-    RunResult r = runMoc({ "-o", fifo, "sample.h" }, MOC_GOLDEN_DIR);
+    ProcessResult r = runMoc({ "-o", fifo, "sample.h" }, MOC_GOLDEN_DIR);
     std::string got;
     char buf[4096];
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
@@ -236,26 +175,26 @@ TEST(Moc, OutputThatIsNoRegularFileIsWrittenInPlace)
     struct stat st;
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(got, readAll(std::string(MOC_GOLDEN_DIR) + "/sample.moc.expected"));
+    EXPECT_EQ(got, readFile(std::string(MOC_GOLDEN_DIR) + "/sample.moc.expected"));
 }
 
 TEST(Moc, CommandLineMistakesFail)
 {
     TempDir dir;
-    RunResult r = runMoc({ "missing.h" }, dir.path());
+    ProcessResult r = runMoc({ "missing.h" }, dir.root());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "missing.h: cannot read: No such file or directory\n");
 
-    r = runMoc({}, dir.path());
+    r = runMoc({}, dir.root());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("usage: nubesko-moc"), std::string::npos);
 
-    r = runMoc({ "-x", "a.h" }, dir.path());
+    r = runMoc({ "-x", "a.h" }, dir.root());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("unknown option '-x'"), std::string::npos);
 
     dir.write("q\"uote.h", "");
-    r = runMoc({ "q\"uote.h" }, dir.path());
+    r = runMoc({ "q\"uote.h" }, dir.root());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot be written into an #include"), std::string::npos);
 }

@@ -1,0 +1,131 @@
+#include "imagefixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace fixtures {
+
+Bytes encodePng(const PngSpec& spec)
+{
+    Bytes out;
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (!ctx)
+        return out;
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr {};
+    ihdr.width = uint32_t(spec.width);
+    ihdr.height = uint32_t(spec.height);
+    ihdr.bit_depth = uint8_t(spec.bitDepth);
+    ihdr.color_type = uint8_t(spec.colorType);
+    ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+    bool ok = spng_set_ihdr(ctx, &ihdr) == 0;
+    if (ok && !spec.palette.empty()) {
+        spng_plte plte {};
+        plte.n_entries = uint32_t(spec.palette.size());
+        for (size_t i = 0; i < spec.palette.size() && i < 256; ++i)
+            plte.entries[i] = spec.palette[i];
+        ok = spng_set_plte(ctx, &plte) == 0;
+    }
+    if (ok && !spec.paletteAlpha.empty()) {
+        spng_trns trns {};
+        trns.n_type3_entries = uint32_t(spec.paletteAlpha.size());
+        std::memcpy(trns.type3_alpha, spec.paletteAlpha.data(), std::min(spec.paletteAlpha.size(), sizeof trns.type3_alpha));
+        ok = spng_set_trns(ctx, &trns) == 0;
+    }
+    Bytes raw = spec.raw;
+    if (ok && spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
+        size_t size = 0;
+        int rc = 0;
+        unsigned char* buffer = static_cast<unsigned char*>(spng_get_png_buffer(ctx, &size, &rc));
+        if (buffer && rc == 0)
+            out.assign(buffer, buffer + size);
+        std::free(buffer);
+    }
+    spng_ctx_free(ctx);
+    return out;
+}
+
+Bytes encodeJpeg(const JpegSpec& spec)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(spec.width);
+    cinfo.image_height = JDIMENSION(spec.height);
+    cinfo.input_components = spec.grey ? 1 : 3;
+    cinfo.in_color_space = spec.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    if (spec.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(size_t(spec.width) * size_t(cinfo.input_components));
+    unsigned state = spec.noiseSeed;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (spec.noiseSeed) {
+                state = state * 1103515245u + 12345u;
+                row[i] = JSAMPLE(state >> 16);
+            } else {
+                row[i] = spec.grey ? 90 : (i % 3 == 0 ? 200 : (i % 3 == 1 ? 100 : 50));
+            }
+        }
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+uint32_t crc32(const unsigned char* data, size_t size)
+{
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(Bytes& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void appendChunk(Bytes& png, const char* type, const Bytes& data)
+{
+    appendBigEndian(png, uint32_t(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    appendBigEndian(png, crc32(typed.data(), typed.size()));
+}
+
+Bytes pngWithHeader(uint32_t width, uint32_t height, const Bytes& idat)
+{
+    Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    Bytes ihdr;
+    appendBigEndian(ihdr, width);
+    appendBigEndian(ihdr, height);
+    ihdr.insert(ihdr.end(), { 8, 6, 0, 0, 0 });
+    appendChunk(png, "IHDR", ihdr);
+    if (!idat.empty())
+        appendChunk(png, "IDAT", idat);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+} // namespace fixtures

@@ -1,0 +1,58 @@
+#ifndef NUBESKO_TEST_IMAGEFIXTURES_H
+#define NUBESKO_TEST_IMAGEFIXTURES_H
+
+// Picture files made on the spot, for the image tests and the fuzz seed corpus: PNGs in any
+// colour type (the project itself writes only 32-bit RGBA) and JPEGs, through libspng and
+// libjpeg, and the pieces for building broken PNGs by hand. Nothing here needs GoogleTest.
+
+#include <spng.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fixtures {
+
+using Bytes = std::vector<unsigned char>;
+
+struct PngSpec
+{
+    int width { 0 };
+    int height { 0 };
+    int bitDepth { 8 };
+    int colorType { SPNG_COLOR_TYPE_TRUECOLOR_ALPHA };
+    bool interlaced { false };
+    Bytes raw; // rows in the PNG's own layout: packed, no filter bytes, height × row bytes
+    std::vector<spng_plte_entry> palette;
+    Bytes paletteAlpha;
+};
+
+// Empty when libspng refuses the spec.
+Bytes encodePng(const PngSpec& spec);
+
+struct JpegSpec
+{
+    int width { 0 };
+    int height { 0 };
+    bool grey { false };
+    int quality { 75 };
+    bool progressive { false };
+    // 0: flat colour (200, 100, 50), or grey 90; otherwise pseudo-random samples from this
+    // seed, which compress badly and so make a long file.
+    unsigned noiseSeed { 0 };
+};
+
+Bytes encodeJpeg(const JpegSpec& spec);
+
+// The PNG checksum (CRC-32) of `size` bytes.
+uint32_t crc32(const unsigned char* data, size_t size);
+void appendBigEndian(Bytes& out, uint32_t value);
+// A chunk: length, type, data, checksum over type and data.
+void appendChunk(Bytes& png, const char* type, const Bytes& data);
+// The eight signature bytes and a well-formed IHDR announcing width × height (8-bit RGBA),
+// then `idat` as the only IDAT (none when empty) and IEND.
+Bytes pngWithHeader(uint32_t width, uint32_t height, const Bytes& idat = Bytes());
+
+} // namespace fixtures
+
+#endif
