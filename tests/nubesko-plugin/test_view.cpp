@@ -168,7 +168,7 @@ TEST_F(PluginTest, StatusLineEndsAtLfOrCrlf)
     QPixmap reference;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(writeTextFile(statusPath(), row.content));
+        ASSERT_TRUE(writeFile(statusPath(), row.content));
         send("EZX/System", "LCDOn");
         const QPixmap shown = grab(instance.host->widget());
         if (reference.isNull())

@@ -95,10 +95,10 @@ Bytes pngOf(const std::vector<Chunk>& chunks)
 {
     Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     for (const Chunk& c : chunks) {
-        putBe32(png, uint32_t(c.data.size()));
+        appendBigEndian(png, uint32_t(c.data.size()));
         png.insert(png.end(), c.type.begin(), c.type.end());
         png.insert(png.end(), c.data.begin(), c.data.end());
-        putBe32(png, c.crc);
+        appendBigEndian(png, c.crc);
     }
     return png;
 }
