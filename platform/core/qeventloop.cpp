@@ -1,17 +1,14 @@
 #include "qeventloop.h"
 
 #include "qevent.h"
+#include "qeventloop_unix_p.h"
 #include "qobject.h"
 #include "qobject_p.h"
 #include "qsocketnotifier.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <list>
 #include <map>
-#include <poll.h>
 
 namespace {
 
@@ -56,8 +53,7 @@ struct LoopRecord
 
 long long steadyMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return QEventLoopUnix::monotonicMs();
 }
 
 } // namespace
@@ -78,6 +74,7 @@ public:
 
     std::vector<Notifier> notifiers;
     unsigned long long nextSerial { 1 };
+    QEventLoopUnix dispatcher;
 
     std::vector<LoopRecord*> loops;
     bool quitAll { false };
@@ -94,7 +91,6 @@ public:
     std::function<void()> idleHandler;
     int maxIdleWait { -1 };
     int handlerDepth { 0 };   // sendEvent() calls in progress
-    bool pollFailureWarned { false };
 
     long long now() const
     {
@@ -397,40 +393,23 @@ void QEventLoop::unregisterSocketNotifier(QSocketNotifier* notifier)
 
 int QEventLoopPrivate::pollNotifiers(int timeout)
 {
-    if (notifiers.empty()) {
-        if (timeout > 0)
-            ::poll(nullptr, 0, timeout);
-        return 0;
-    }
+    // Copied: handlers may add or remove notifiers while the ready ones are served.
     const std::vector<Notifier> watched = notifiers;
-    std::vector<pollfd> fds;
-    fds.reserve(watched.size());
+    std::vector<QEventLoopUnix::Watch> watches;
+    watches.reserve(watched.size());
     for (const Notifier& n : watched) {
-        short events = POLLIN;
+        QEventLoopUnix::Interest interest = QEventLoopUnix::Readable;
         if (n.notifier->type() == QSocketNotifier::Write)
-            events = POLLOUT;
+            interest = QEventLoopUnix::Writable;
         else if (n.notifier->type() == QSocketNotifier::Exception)
-            events = POLLPRI;
-        fds.push_back(pollfd { n.notifier->socket(), events, 0 });
+            interest = QEventLoopUnix::Urgent;
+        watches.push_back(QEventLoopUnix::Watch { n.notifier->socket(), interest });
     }
-    const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
-    if (ready < 0 && errno != EINTR) {
-        // EINVAL (more descriptors than the process may have) or ENOMEM would fail every
-        // pass alike: sleep a little in place of the wait, so that the loop does not spin.
-        if (!pollFailureWarned) {
-            qWarning("QEventLoop: cannot watch %d descriptors (%s); polling them at intervals",
-                     int(fds.size()), strerror(errno));
-            pollFailureWarned = true;
-        }
-        if (timeout != 0)
-            ::poll(nullptr, 0, timeout < 0 ? 10 : std::min(timeout, 10));
+    if (dispatcher.wait(watches, timeout) <= 0)
         return 0;
-    }
-    if (ready <= 0)
-        return 0;   // EINTR and timeouts alike: the next pass looks again
     int activated = 0;
     for (size_t i = 0; i < watched.size(); ++i) {
-        if (!fds[i].revents)
+        if (watches[i].readiness == QEventLoopUnix::NotReady)
             continue;
         // A handler may have deleted or disabled this notifier, or another one.
         auto it = std::find_if(notifiers.begin(), notifiers.end(), [&](const Notifier& n) {
@@ -439,14 +418,11 @@ int QEventLoopPrivate::pollNotifiers(int timeout)
         if (it == notifiers.end())
             continue;
         QSocketNotifier* notifier = it->notifier;
-        if (fds[i].revents & POLLNVAL) {
+        if (watches[i].readiness == QEventLoopUnix::Invalid) {
             qWarning("QSocketNotifier: descriptor %d is not open; notifier disabled", notifier->socket());
             notifier->setEnabled(false);
             continue;
         }
-        const short wanted = fds[i].events | POLLHUP | POLLERR;
-        if (!(fds[i].revents & wanted))
-            continue;
         QEvent e(QEvent::SockAct);
         QEventLoop::sendEvent(notifier, &e);
         ++activated;

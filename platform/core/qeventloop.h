@@ -23,10 +23,10 @@ class QEventLoopPrivate;
 // One pass of a loop: deliver the posted events that were queued when the pass began, poll
 // the watched descriptors without waiting, fire each timer that is due (each at most once per
 // pass, in due order, ties in start order). A pass that found nothing to do is idle: the idle
-// handler is called if there is one; otherwise the loop waits (real clock) in poll(2) until
-// the next timer, a descriptor or the maximum idle wait, or (virtual clock) moves the clock to
-// the next timer. A loop that has nothing at all to wait for warns and returns instead of
-// hanging.
+// handler is called if there is one; otherwise the loop waits (real clock) for the next
+// timer, a descriptor or the maximum idle wait, or (virtual clock) moves the clock to the next
+// timer. A loop that has nothing at all to wait for warns and returns instead of hanging. The
+// wait itself, the only system call here, is QEventLoopUnix's (qeventloop_unix_p.h).
 class Q_EXPORT QEventLoop
 {
 public:
