@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     // The plug-in resets the fixed status file /tmp/zNubesko; this run's stays its own, so a
     // benchmark beside a test run or a running emulator disturbs neither.
-    if (!isolateTmp("nubesko-bench"))
+    if (isolateTmp("nubesko-bench") == TmpIsolation::Failed)
         return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -91,6 +91,10 @@ const std::vector<Option>& Options::table()
           setFlag<&Options::launcherChannel, false> },
         { "no-system-channel", nullptr, "do not register the system channel EZX/System",
           setFlag<&Options::systemChannel, false> },
+        { "private-tmp", nullptr,
+          "run with a /tmp of its own, so that the plug-in's status file /tmp/zNubesko and every other file in "
+          "/tmp are this run's alone (where no such /tmp can be had, wait for other such runs to end instead)",
+          setFlag<&Options::privateTmp, true> },
         { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
         { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },
     };

@@ -34,6 +34,7 @@ struct Options
     std::string language;       // a language file for QApplication::translate
     bool launcherChannel { true };
     bool systemChannel { true };
+    bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);
 

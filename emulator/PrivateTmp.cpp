@@ -3,12 +3,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <stdio.h>
@@ -64,10 +66,24 @@ std::string runningProgram()
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
+// The capabilities a new user namespace grants, given up once the mounts are made: with them
+// this process would read and write past file modes like root, and a test of a permission
+// failure would pass for the wrong reason. Its children lose them at exec anyway.
+bool dropCapabilities(std::string* error)
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] {};
+    if (syscall(SYS_capset, &header, none) != 0)
+        return fail(error, "cannot give up the user namespace's capabilities");
+    return true;
+}
+
 // A namespace in which this process may mount: as root a mount namespace is enough; without
 // the privilege a user namespace grants it, mapped so that files keep their owners.
-bool enterNamespace(std::string* error)
+// `*userNamespace` tells which.
+bool enterNamespace(bool* userNamespace, std::string* error)
 {
+    *userNamespace = false;
     if (unshare(CLONE_NEWNS) == 0)
         return true;
     if (errno != EPERM)
@@ -76,6 +92,7 @@ bool enterNamespace(std::string* error)
     const gid_t gid = getgid();
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
         return fail(error, "cannot make a user and mount namespace (unprivileged user namespaces are off?)");
+    *userNamespace = true;
     // setgroups must be denied before an unprivileged process may write its gid map.
     if (!writeProcFile("/proc/self/setgroups", "deny") && errno != ENOENT)
         return fail(error, "cannot write /proc/self/setgroups");
@@ -103,7 +120,8 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep)
             kept.insert(entry);
     }
 
-    if (!enterNamespace(error))
+    bool userNamespace = false;
+    if (!enterNamespace(&userNamespace, error))
         return false;
     // Without this the tmpfs would show through to the namespace we came from: a copied mount
     // tree keeps the old one's shared propagation.
@@ -135,6 +153,8 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep)
         }
     }
     close(oldTmp);
+    if (userNamespace && !dropCapabilities(error))
+        return false;
 
     const char* tmpdir = getenv("TMPDIR");
     const std::string tmpdirEntry = entryInTmp(tmpdir ? tmpdir : "");
@@ -163,15 +183,15 @@ bool holdSharedTmpLock(std::string* error)
     return true;
 }
 
-bool isolateTmp(const char* program, const std::vector<std::string>& keep)
+TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep)
 {
     std::string error;
     if (enterPrivateTmp(&error, keep))
-        return true;
+        return TmpIsolation::Private;
     fprintf(stderr, "%s: no private /tmp (%s); taking turns with other runs through %s\n", program, error.c_str(),
             kSharedTmpLock);
     if (holdSharedTmpLock(&error))
-        return true;
+        return TmpIsolation::SharedLocked;
     fprintf(stderr, "%s: %s\n", program, error.c_str());
-    return false;
+    return TmpIsolation::Failed;
 }

@@ -27,8 +27,9 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep = 
 bool holdSharedTmpLock(std::string* error);
 extern const char* const kSharedTmpLock;
 
-// enterPrivateTmp(), else holdSharedTmpLock(); which of them it came to is said once on
-// standard error as "program: ...". False only when neither could be had (also said).
-bool isolateTmp(const char* program, const std::vector<std::string>& keep = {});
+// enterPrivateTmp(), else holdSharedTmpLock(); the fallback, or a failure of both, is said
+// once on standard error as "program: ...".
+enum class TmpIsolation { Private, SharedLocked, Failed };
+TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep = {});
 
 #endif

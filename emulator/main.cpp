@@ -11,6 +11,7 @@
 #include "PhoneKeys.h"
 #include "PhoneScreen.h"
 #include "PluginLibrary.h"
+#include "PrivateTmp.h"
 #include "ScriptRunner.h"
 #include "SdlWindow.h"
 #include "Wallpaper.h"
@@ -26,6 +27,7 @@
 #include <zsdk.h>
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -122,6 +124,15 @@ int runEmulator(const Options& options, char** argv)
         warn("%s", home.errorString().c_str());
         return 2;
     }
+    // After the home is made, so that a temporary one in /tmp stays where it is shown; before
+    // anything can start a thread.
+    bool inPrivateTmp = false;
+    if (options.privateTmp) {
+        const TmpIsolation tmp = isolateTmp("nubesko-emu", { home.path() });
+        if (tmp == TmpIsolation::Failed)
+            return ExitFailed;
+        inPrivateTmp = tmp == TmpIsolation::Private;
+    }
     // Before the library is loaded: the plug-in reads both from its first call on.
     home.exportEnvironment();
 
@@ -161,7 +172,10 @@ int runEmulator(const Options& options, char** argv)
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
     // commands (which inherit its socket's path) reach the channels here.
     QCopServer server;
-    if (server.isListening())
+    if (server.isListening() && inPrivateTmp && std::string(server.socketPath().data()).compare(0, 5, "/tmp/") == 0)
+        // A socket in the private /tmp is reached from outside through this process's root.
+        say("qcop socket: /proc/%d/root%s", int(getpid()), server.socketPath().data());
+    else if (server.isListening())
         say("qcop socket: %s", server.socketPath().data());
     else
         warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || strcmp(argv[i], "--gtest_list_tests") == 0;
-    if (!listing && !isolateTmp(argv[0]))
+    if (!listing && isolateTmp(argv[0]) == TmpIsolation::Failed)
         return 1;
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
