@@ -155,6 +155,8 @@ void MyPluginClass::fetchWeather()
     settings.getSettingInfo(group, "PreloadDWNL", preload, QString::null, false);
     runShell(preload + "\n");
 
+    // Read only now, after the pre-download command has ended: it may rewrite them (a script
+    // that picks today's address), and the store reads the file again when it changed.
     QString url;
     settings.getSettingInfo(group, "URL", url, QString(NUBESKO_DEFAULT_URL), false);
     QString download;
@@ -166,7 +168,13 @@ void MyPluginClass::fetchWeather()
     // and the address are data and reach the download program as one word each. Both jobs
     // run in the background, so the time stamp records when the download started, and is
     // written whether or not the download succeeds.
-    QString downloadJob = download + " " + shellQuoted(weatherPicturePath()) + " " + shellQuoted(url);
+    //
+    // The download job is a group, so that all of the user's text goes to the background:
+    // a bare "&" would take only its last command ("sleep 5; curl -o" would hold the idle
+    // screen for five seconds), whatever it holds (";", "&&", "|"). The group closes on a new
+    // line, not "; }", so that a trailing comment in the text ends there instead of hiding
+    // the closing brace and turning the whole line into a syntax error.
+    QString downloadJob = "{ " + download + " " + shellQuoted(weatherPicturePath()) + " " + shellQuoted(url) + "\n}";
     QString stampJob = "echo `date +%H:%M:%S_%D` > " + shellQuoted(statusFilePath());
     runShell(downloadJob + " & " + stampJob + " &");
 }

@@ -7,7 +7,10 @@
 
 QString dataDirectory()
 {
-    return QString::fromLatin1(getenv("EZX_LOCAL_PATH")) + "plugins" + QString("/%1").arg(PLUGIN_NAME);
+    // Through the platform's file-name codec, which gives the variable's bytes back unchanged
+    // wherever the path goes (a file open, the shell's command line), whatever encoding
+    // the directory's name is in.
+    return QFile::decodeName(getenv("EZX_LOCAL_PATH")) + "plugins" + QString("/%1").arg(PLUGIN_NAME);
 }
 
 QString weatherPicturePath()

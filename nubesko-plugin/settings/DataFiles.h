@@ -14,7 +14,9 @@
 // content with one line.
 
 // $EZX_LOCAL_PATH followed by "plugins/Nubesko". Nothing is inserted after the variable's
-// value: the platform's value ends with "/". Unset, the path is relative.
+// value: the platform's value ends with "/". Unset, the path is relative. The variable is
+// decoded as a file name (QFile::decodeName), so that its bytes reach the file system and
+// the shell unchanged.
 QString dataDirectory();
 
 // The weather picture and the background overlay in the data directory.

@@ -1,10 +1,12 @@
 #include "PluginConfig.h"
 
+#include <qfile.h>
+
 #include <stdlib.h>
 
 QString configFilePath()
 {
-    return QString::fromLatin1(getenv("EZX_APP_WRITE_PATH")) + QString("/setup/plg_idle_%1.cfg").arg(PLUGIN_NAME);
+    return QFile::decodeName(getenv("EZX_APP_WRITE_PATH")) + QString("/setup/plg_idle_%1.cfg").arg(PLUGIN_NAME);
 }
 
 QString configGroup()

@@ -10,6 +10,8 @@
 
 // $EZX_APP_WRITE_PATH/setup/plg_idle_Nubesko.cfg. The variable's value and the suffix are
 // joined as they stand; an unset variable counts as empty, which leaves the suffix alone.
+// The variable is decoded as a file name (QFile::decodeName), so that the settings API
+// opens the directory it names whatever encoding that name is in.
 QString configFilePath();
 
 // "NubeskoPlugin", the configuration file's only group.

@@ -1,10 +1,15 @@
 #include "qfile.h"
 
+#include "qutf8_p.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,14 +42,84 @@ void QFile::setName(const QString& name)
     m_name = name;
 }
 
+/*
+ * File names are bytes to the system and text to the program. They go out as UTF-8, the
+ * locale's encoding here, and come back in such a way that every byte string survives
+ * decodeName() then encodeName() unchanged, valid UTF-8 or not: a byte that does not begin a
+ * valid UTF-8 sequence becomes the lone low surrogate U+DC00 + byte (U+DC80..U+DCFF), which no
+ * valid UTF-8 decodes to, and encodeName() turns such a surrogate back into its byte. So a
+ * directory whose name is Latin-1 on a UTF-8 system (or UTF-8 read by a Latin-1 reader) is
+ * found again under its own bytes instead of under a re-encoding that names nothing. Other
+ * lone surrogates, which no decoded name holds, go out as U+FFFD.
+ */
 QCString QFile::encodeName(const QString& fileName)
 {
-    return fileName.utf8();
+    if (fileName.isNull())
+        return QCString();
+    const QChar* text = fileName.unicode();
+    const uint length = fileName.length();
+    std::string bytes;
+    bytes.reserve(length);
+    for (uint i = 0; i < length; ++i) {
+        uint c = text[i].unicode();
+        const bool high = c >= 0xd800 && c <= 0xdbff;
+        if (high && i + 1 < length && text[i + 1].unicode() >= 0xdc00 && text[i + 1].unicode() <= 0xdfff) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (text[i + 1].unicode() - 0xdc00u);
+            ++i;
+        } else if (c >= 0xdc80 && c <= 0xdcff) {
+            bytes += char(c - 0xdc00);
+            continue;
+        } else if (c >= 0xd800 && c <= 0xdfff) {
+            c = 0xfffd;
+        }
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if (c < 0x800) {
+            bytes += char(0xc0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            bytes += char(0xe0 | (c >> 12));
+            bytes += char(0x80 | ((c >> 6) & 0x3f));
+            bytes += char(0x80 | (c & 0x3f));
+        } else {
+            bytes += char(0xf0 | (c >> 18));
+            bytes += char(0x80 | ((c >> 12) & 0x3f));
+            bytes += char(0x80 | ((c >> 6) & 0x3f));
+            bytes += char(0x80 | (c & 0x3f));
+        }
+    }
+    return QCString(bytes.c_str());
 }
 
 QString QFile::decodeName(const QCString& localFileName)
 {
-    return QString::fromUtf8(localFileName.data());
+    const char* data = localFileName.data();
+    if (!data)
+        return QString();
+    const uchar* bytes = reinterpret_cast<const uchar*>(data);
+    const size_t length = std::strlen(data);
+    if (length == 0)
+        return QString("");
+    std::vector<QChar> text;
+    text.reserve(length);
+    for (size_t i = 0; i < length;) {
+        uint cp = 0;
+        const int n = QUtf8::decodeOne(bytes + i, length - i, &cp);
+        if (n <= 0) {
+            text.push_back(QChar(ushort(0xdc00 + bytes[i])));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            text.push_back(QChar(ushort(0xd800 | (cp >> 10))));
+            text.push_back(QChar(ushort(0xdc00 | (cp & 0x3ff))));
+        } else {
+            text.push_back(QChar(ushort(cp)));
+        }
+        i += size_t(n);
+    }
+    return QString(text.data(), uint(text.size()));
 }
 
 bool QFile::exists() const

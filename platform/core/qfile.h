@@ -26,7 +26,9 @@ public:
     static bool exists(const QString& fileName);
     bool remove();
     static bool remove(const QString& fileName);
-    // File names are passed to the system as UTF-8.
+    // The file-name codec: UTF-8, with every byte that is no valid UTF-8 kept as the lone
+    // surrogate U+DC00 + byte, so that encodeName(decodeName(bytes)) gives back any bytes
+    // unchanged. Build file names from the environment or the file system with decodeName().
     static QCString encodeName(const QString& fileName);
     static QString decodeName(const QCString& localFileName);
 

@@ -1,5 +1,6 @@
 #include "qpixmap.h"
 
+#include "qfile.h"
 #include "qimageio_p.h"
 #include "qraster_p.h"
 
@@ -122,7 +123,7 @@ void QPixmap::resize(int w, int h)
 bool QPixmap::load(const QString& fileName, const char* format, ColorMode mode)
 {
     std::vector<uchar> bytes;
-    if (fileName.isEmpty() || !qt_readImageFile(fileName.local8Bit().data(), &bytes)) {
+    if (fileName.isEmpty() || !qt_readImageFile(QFile::encodeName(fileName).data(), &bytes)) {
         m_data.reset();
         return false;
     }
@@ -161,7 +162,7 @@ bool QPixmap::save(const QString& fileName, const char* format, int) const
     std::vector<uchar> bytes;
     if (!qt_encodePng(m_data->pixels.data(), m_data->width, m_data->height, m_data->width, &bytes))
         return false;
-    return qt_writeFile(fileName.local8Bit().data(), bytes);
+    return qt_writeFile(QFile::encodeName(fileName).data(), bytes);
 }
 
 QRgb QPixmap::pixel(int x, int y) const

@@ -29,6 +29,29 @@ struct SETUP_SET_Manager::Private
     SettingsFile file;
     std::vector<Pending> pending;  // in the order first set; a key set again is updated in place
     std::string error;
+    bool errorFromRead { false };  // error says why the file could not be read, not a flush's
+
+    // The file as read, or read again first when it may have changed on disk since: a store
+    // may be open while another store or a hand edit replaces the file (the fetch reads some
+    // keys, runs a command that rewrites others, then reads those).
+    void load()
+    {
+        std::string readError;
+        file.load(path, &readError);
+        if (!readError.empty()) {
+            error = readError;
+            errorFromRead = true;
+        } else if (errorFromRead) {
+            error.clear();
+            errorFromRead = false;
+        }
+    }
+    const SettingsFile& current()
+    {
+        if (file.changedOnDisk(path))
+            load();
+        return file;
+    }
 
     Pending& pendingFor(const QString& group, const QString& key)
     {
@@ -51,15 +74,16 @@ struct SETUP_SET_Manager::Private
         return p.text;
     }
 
-    // What a read sees: a value set through this store, else the file as last read.
-    std::optional<std::string> lookup(const QString& group, const QString& key) const
+    // What a read sees: a value set through this store, else the file as it is now.
+    std::optional<std::string> lookup(const QString& group, const QString& key)
     {
+        const SettingsFile& now = current();
         const std::string g = SetupStrings::toUtf8(group), k = SetupStrings::toUtf8(key);
         for (const Pending& p : pending) {
             if (p.group == g && p.key == k)
-                return textOf(p, file);
+                return textOf(p, now);
         }
-        return file.value(g, k);
+        return now.value(g, k);
     }
 };
 
@@ -67,7 +91,7 @@ SETUP_SET_Manager::SETUP_SET_Manager(const QString& path, bool)
     : m_d(std::make_unique<Private>())
 {
     m_d->path = SetupStrings::toFileName(path);
-    m_d->file.load(m_d->path, &m_d->error);
+    m_d->load();
 }
 
 // Writes nothing: values not flushed are dropped with the store.
@@ -118,15 +142,21 @@ void SETUP_SET_Manager::setSettingInfo(const QString& group, const QString& key,
 }
 
 /*
- * Writing: merge, then replace atomically.
+ * Writing: merge under the save lock, then replace atomically.
  *
- * Several stores may be open on one file, and the file may be edited by hand while a store
- * is open, so the store's own copy of the file is only a snapshot. flush() therefore reads
- * the file again, as it is now, and changes in that fresh copy only the keys set through this
- * store: a value is replaced in place on the line that holds the key, a missing key is added
- * at the end of its group, a missing group at the end of the file. Every other byte (other
- * keys and groups, comments, blank lines, order, each line's LF or CRLF) is written back as
- * it was read.
+ * Several stores may be open on one file, in this process and in others, and the file may
+ * be edited by hand while a store is open, so the store's own copy of the file is only a
+ * snapshot (reads take a fresh one when the file changed). flush() therefore reads the file
+ * again, as it is now, and changes in that fresh copy only the keys set through this store:
+ * a value is replaced in place on the line that holds the key, a missing key is added at the
+ * end of its group, a missing group at the end of the file. Every other byte (other keys and
+ * groups, comments, blank lines, order, each line's LF or CRLF) is written back as it was read.
+ *
+ * From that read to the rename the store holds the file's save lock (see
+ * SettingsFile::SaveLock): without it, two stores saving at the same moment would each merge
+ * into the file as it was before either, and the later rename would drop the other's keys.
+ * With it the second merge reads the first one's result. Readers never take the lock; the
+ * rename gives them the old file or the new one.
  *
  * The result never overwrites the file in place. It goes into a new temporary file in the
  * same directory, is forced to the disk (fsync), and is then renamed over the old name;
@@ -134,18 +164,20 @@ void SETUP_SET_Manager::setSettingInfo(const QString& group, const QString& key,
  * crash at any moment finds the old file or the complete new one, never a mix or a file cut
  * short. A full disk, a read-only or missing directory, any failure before the rename stops
  * the work on the temporary file, which is removed; the old file is untouched and the values
- * stay pending, so a later flush() may try again. Once the rename is done, so is the flush:
- * the directory is then fsync'ed so that the rename survives a crash, and a failure there is
- * only a warning in errorString(). Directories are never created: the setup directory is the
- * platform's to provide.
+ * stay pending, so a later flush() may try again. A save that is killed leaves its temporary
+ * file behind; the next save of the file removes it, so at most one is ever left. Once the
+ * rename is done, so is the flush: the directory is then fsync'ed so that the rename survives
+ * a crash, and a failure there is only a warning in errorString(). Directories are never
+ * created: the setup directory is the platform's to provide.
  *
  * A file that cannot be read (larger than 1 MiB, not a regular file, no permission) is not
  * rewritten, since the merge would lose what it holds. Keys and values that could not be
  * read back as written (line breaks, blanks at the ends, a key with '=') fail the whole
  * flush before anything is written.
  *
- * Hazard: stores do not lock each other out. Two stores flushing the same file at the same
- * moment each merge into what they read, and the later rename wins.
+ * Hazard: a save waits for the lock for as long as another save holds it. Saves take
+ * milliseconds and a killed one lets go at once, but a writer stopped in the middle of a save
+ * (a debugger, SIGSTOP) holds up every other save of the file until it goes on.
  */
 bool SETUP_SET_Manager::flush()
 {
@@ -153,7 +185,8 @@ bool SETUP_SET_Manager::flush()
 
     if (d.pending.empty()) {
         d.error.clear();
-        d.file.load(d.path, &d.error);
+        d.errorFromRead = false;
+        d.load();
         return true;
     }
 
@@ -167,26 +200,34 @@ bool SETUP_SET_Manager::flush()
             problem = "value cannot be stored (line break, NUL or blanks at its ends)";
         if (problem) {
             d.error = d.path + ": [" + p.group + "] " + p.key + ": " + problem;
+            d.errorFromRead = false;
             return false;
         }
     }
 
-    SettingsFile merged;
     std::string error;
-    if (merged.load(d.path, &error) == SettingsFile::LoadStatus::Unreadable) {
-        d.error = error + "; not rewritten";
+    const bool saved = [&] {
+        SettingsFile::SaveLock lock;
+        if (!lock.acquire(d.path, &error))
+            return false;
+        SettingsFile merged;
+        if (merged.load(lock.target(), &error) == SettingsFile::LoadStatus::Unreadable) {
+            error += "; not rewritten";
+            return false;
+        }
+        for (const Pending& p : d.pending)
+            merged.setValue(p.group, p.key, Private::textOf(p, merged));
+        if (!merged.save(lock, &error))
+            return false;
+        d.file = std::move(merged);
+        return true;
+    }();
+    d.error = error;   // why it failed; after a success empty, or the warning of a save whose
+                       // directory was not flushed
+    d.errorFromRead = false;
+    if (!saved)
         return false;
-    }
-    for (const Pending& p : d.pending)
-        merged.setValue(p.group, p.key, Private::textOf(p, merged));
-
-    if (!merged.save(d.path, &error)) {
-        d.error = error;
-        return false;
-    }
-    d.file = std::move(merged);
     d.pending.clear();
-    d.error = error;   // empty, or the warning of a save whose directory was not flushed
     return true;
 }
 

@@ -9,11 +9,14 @@
 // A store of typed settings in one INI-style text file: "[Group]" lines, "key = value" lines,
 // "#" and ";" comment lines, UTF-8, LF or CRLF.
 //
-// The file is read once, when the store is constructed. Reads never fail: each stores the
-// key's value into its destination, or the default passed when the file, the group or the
-// key is missing or the value does not parse as the form asked for. Writes only collect
-// values; flush() merges them into the file as it is on disk at that moment. A store
-// destroyed without flush() leaves the file alone.
+// The file is read when the store is constructed, and read again by a later read when it has
+// changed on disk since (another store saved it, a command or a hand edit rewrote it), so that
+// every read sees the file as it is at that moment. Reads never fail: each stores the key's
+// value into its destination, or the default passed when the file, the group or the key is
+// missing or the value does not parse as the form asked for. Writes only collect values, which
+// reads through this store see over whatever the file holds; flush() merges them into the file
+// as it is on disk at that moment, under a lock that makes concurrent saves of the file, from
+// any process, follow one another. A store destroyed without flush() leaves the file alone.
 //
 // Forms: bool reads 1/0, true/false, yes/no, on/off in any case, and is written as
 // "true"/"false", or in the pair the key already used ("yes" becomes "no"). Integers are
@@ -48,8 +51,8 @@ public:
     // when that failed, with errorString() saying why. See the source for how.
     virtual bool flush();
 
-    // Why the last flush() failed, or why the file could not be read when the store was
-    // opened (a missing file is no error); after a flush() that succeeded, a warning when the
+    // Why the last flush() failed, or why the file could not be read when it was last read
+    // (a missing file is no error); after a flush() that succeeded, a warning when the
     // new file is in place but its directory could not be flushed to disk ("saved, but ...");
     // empty otherwise.
     QString errorString() const;

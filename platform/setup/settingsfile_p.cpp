@@ -1,11 +1,15 @@
 #include "settingsfile_p.h"
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,13 +62,54 @@ constexpr BoolSpelling boolSpellings[] = {
     { "true", "false" }, { "1", "0" }, { "yes", "no" }, { "on", "off" },
 };
 
-void setError(std::string* error, const std::string& path, const char* what, int err = 0)
+void setError(std::string* error, const std::string& path, const std::string& what, int err = 0)
 {
     if (!error)
         return;
     *error = path + ": " + what;
     if (err)
         *error += std::string(": ") + std::strerror(err);
+}
+
+// How long after a change a file counts as recently changed (see changedOnDisk()). File
+// times come from a clock that advances in ticks, milliseconds on most local file systems and
+// two seconds on FAT, so a change within the tick of the one before leaves the times alone.
+constexpr long long recentSeconds = 2;
+
+// The names mkostemp() gives the temporary files of a save: ".<name>." and six characters
+// from A-Z, a-z and 0-9, so that nothing else that lies beside the file (its lock file
+// ".<name>.lock" included) takes that form.
+bool isTemporaryName(std::string_view entry, std::string_view name)
+{
+    if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name
+        || entry[name.size() + 1] != '.')
+        return false;
+    for (char c : entry.substr(name.size() + 2)) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Under the save lock no other save of the file is under way, so a temporary file of its
+// name can only be what an interrupted save left (a process killed between mkostemp and
+// rename, a crash); nothing else removes those, and on a phone's flash they would pile up.
+// Only regular files of exactly that name are removed. Failures are ignored: the save does
+// not depend on them, and a directory that cannot be listed is still one that can be written.
+void removeStaleTemporaries(const std::string& prefix, const std::string& name)
+{
+    DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name, name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -323,6 +368,7 @@ SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string
     m_lines.clear();
     m_existed = false;
     m_mode = newFileMode;
+    m_disk = DiskState {};
 
     if (path.find('\0') != std::string::npos) {
         setError(error, path.c_str(), "file name holds a NUL character");
@@ -333,18 +379,23 @@ SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string
     // is then turned away as not a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
+            m_disk.found = Found::Nothing;
             return LoadStatus::Missing;
+        }
         setError(error, path, "cannot open", errno);
         return LoadStatus::Unreadable;
     }
 
+    // Taken before the bytes are read: a change made while they are read then shows as a
+    // change at the next check, never as the state of what was read.
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         setError(error, path, "cannot read", errno);
         ::close(fd);
         return LoadStatus::Unreadable;
     }
+    m_disk = diskStateOf(st);
     if (!S_ISREG(st.st_mode)) {
         setError(error, path, "not a regular file");
         ::close(fd);
@@ -381,28 +432,57 @@ SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string
     return LoadStatus::Loaded;
 }
 
-// The atomic replace behind SETUP_SET_Manager::flush(); the concept is described there.
-// Order matters: the data is fsync'ed before the rename, or a crash soon after could leave
-// the new name on blocks never written (an empty or cut-short file); the directory is
-// fsync'ed after it, or the rename itself could be lost. A crash between mkostemp and rename
-// leaves a ".<name>.XXXXXX" file behind, which nothing reads. A symbolic link at the path is
-// followed, so that the link stays and its target is replaced.
-bool SettingsFile::save(const std::string& path, std::string* error) const
+SettingsFile::DiskState SettingsFile::diskStateOf(const struct ::stat& st)
 {
-    if (error)
-        error->clear();
-    const std::string bytes = toBytes();
-    if (bytes.size() > maxFileSize) {
-        setError(error, path, "would grow beyond 1 MiB, not written");
-        return false;
-    }
+    DiskState state;
+    state.found = Found::File;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.size = st.st_size;
+    state.mtimeSeconds = st.st_mtim.tv_sec;
+    state.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    state.ctimeSeconds = st.st_ctim.tv_sec;
+    state.ctimeNanoseconds = st.st_ctim.tv_nsec;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long latest = st.st_mtim.tv_sec > st.st_ctim.tv_sec ? st.st_mtim.tv_sec : st.st_ctim.tv_sec;
+    state.recent = latest > (long long)now.tv_sec - recentSeconds;
+    return state;
+}
 
+bool SettingsFile::changedOnDisk(const std::string& path) const
+{
+    if (m_disk.found == Found::Unknown || m_disk.recent)
+        return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return !(errno == ENOENT && m_disk.found == Found::Nothing);
+    if (m_disk.found == Found::Nothing)
+        return true;
+    const DiskState now = diskStateOf(st);
+    return now.device != m_disk.device || now.inode != m_disk.inode || now.size != m_disk.size
+        || now.mtimeSeconds != m_disk.mtimeSeconds || now.mtimeNanoseconds != m_disk.mtimeNanoseconds
+        || now.ctimeSeconds != m_disk.ctimeSeconds || now.ctimeNanoseconds != m_disk.ctimeNanoseconds;
+}
+
+// ---- Saving ----------------------------------------------------------------------------------
+
+SettingsFile::SaveLock::~SaveLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SettingsFile::SaveLock::acquire(const std::string& path, std::string* error)
+{
+    assert(m_fd < 0 && "a save lock is taken once");
+    m_path = path;
     if (path.find('\0') != std::string::npos) {
         setError(error, path.c_str(), "file name holds a NUL character");
         return false;
     }
 
-    std::string target = path;
+    m_target = path;
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
@@ -410,18 +490,91 @@ bool SettingsFile::save(const std::string& path, std::string* error) const
             setError(error, path, "cannot follow the symbolic link", errno);
             return false;
         }
-        target = resolved;
+        m_target = resolved;
         std::free(resolved);
     }
 
-    const std::size_t slash = target.rfind('/');
-    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = target.substr(prefix.size());
-    if (name.empty() || name == "." || name == "..") {
+    const std::size_t slash = m_target.rfind('/');
+    m_prefix = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
+    m_name = m_target.substr(m_prefix.size());
+    if (m_name.empty() || m_name == "." || m_name == "..") {
         setError(error, path, "not a file name");
         return false;
     }
+
+    // Opened for writing where allowed, since where flock() is emulated with record locks
+    // (NFS) an exclusive lock needs a writable descriptor; read-only otherwise, which is all
+    // flock() needs on a local file system, so that a lock file made by another user serves.
+    // O_NOFOLLOW: a symbolic link put at the lock's name must not make the save create or
+    // lock some other file.
+    const std::string lockPath = m_prefix + "." + m_name + ".lock";
+    const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    // A lock file replaced between the open and the lock (by hand: nothing here removes it)
+    // is a different file from the one the next writer locks; the lock counts only on the
+    // file that still has the name, so that case takes another turn.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(lockPath.c_str(), O_RDWR | flags, 0644);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(lockPath.c_str(), O_RDONLY | flags, 0644);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(error, path, "cannot create the lock file " + lockPath, errno);
+            return false;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            setError(error, path, "cannot lock " + lockPath, errno);
+            ::close(fd);
+            return false;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    setError(error, path, "cannot lock " + lockPath + ": it keeps being replaced");
+    return false;
+}
+
+// The atomic replace behind SETUP_SET_Manager::flush(); the concept is described there.
+// Order matters: the data is fsync'ed before the rename, or a crash soon after could leave
+// the new name on blocks never written (an empty or cut-short file); the directory is
+// fsync'ed after it, or the rename itself could be lost. A crash between mkostemp and rename
+// leaves a ".<name>.XXXXXX" file behind, which nothing reads and the next save removes. A
+// symbolic link at the path is followed, so that the link stays and its target is replaced.
+bool SettingsFile::save(const std::string& path, std::string* error) const
+{
+    SaveLock lock;
+    if (!lock.acquire(path, error))
+        return false;
+    return save(lock, error);
+}
+
+bool SettingsFile::save(const SaveLock& lock, std::string* error) const
+{
+    if (error)
+        error->clear();
+    const std::string& path = lock.path();
+    const std::string& target = lock.target();
+    const std::string& prefix = lock.prefix();
+    const std::string& name = lock.name();
     const std::string directory = prefix.empty() ? std::string(".") : prefix;
+
+    const std::string bytes = toBytes();
+    if (bytes.size() > maxFileSize) {
+        setError(error, path, "would grow beyond 1 MiB, not written");
+        return false;
+    }
+
+    // Before the new temporary exists, so that a save killed at any moment leaves at most
+    // its own one behind.
+    removeStaleTemporaries(prefix, name);
 
     std::string temporary = prefix + "." + name + ".XXXXXX";
     // Close-on-exec: the plug-in starts shell commands, which must not inherit the file.

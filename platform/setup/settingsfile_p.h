@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 class SettingsFile
 {
 public:
@@ -28,13 +30,59 @@ public:
     enum class LoadStatus { Loaded, Missing, Unreadable };
 
     // Reads and parses the file at path. Missing and Unreadable leave an empty file behind
-    // (no lines); the error text says why for Unreadable.
+    // (no lines); the error text says why for Unreadable. Remembers what it found on disk
+    // for changedOnDisk().
     LoadStatus load(const std::string& path, std::string* error = nullptr);
 
-    // Replaces the file at path with toBytes() atomically (temporary file, fsync, rename).
-    // Keeps the mode bits of the file last loaded from that path, if it existed. True once the
-    // new file is in place; when its directory could not be flushed after that, error holds a
-    // warning ("saved, but ..."), else it is left empty.
+    // Whether the file at path may no longer be what load() read: it appeared, went away, or
+    // is another file (device and inode), or its size, modification or change time differ.
+    // Also true while the file read was changed so recently that a change in the same tick of
+    // the file system's clock would leave every one of those the same; the check costs one
+    // stat(), a false alarm only one more read of a small file.
+    bool changedOnDisk(const std::string& path) const;
+
+    // The exclusive right to save one settings file, held from the merge's read to the
+    // rename, so that two saves of the file, from any processes, follow one another instead
+    // of each merging into what it read and the later rename dropping the other's keys.
+    // Readers never take it. It is an flock() on ".<name>.lock" beside the file (beside the
+    // target of a symbolic link), which is created once and never removed: a lock file that
+    // is removed and created again can be locked by two writers at once, one on each file.
+    // The kernel releases it when the holder dies, so a killed save holds up nobody.
+    class SaveLock
+    {
+    public:
+        SaveLock() = default;
+        ~SaveLock();
+        SaveLock(const SaveLock&) = delete;
+        SaveLock& operator=(const SaveLock&) = delete;
+
+        // Finds the file that a save of path replaces (a symbolic link at path is followed)
+        // and waits for the lock. False with error set when the path is no file name, the
+        // link cannot be followed or the lock file cannot be created.
+        bool acquire(const std::string& path, std::string* error);
+
+        // The path given, for messages; the file that is replaced; the directory part of
+        // that file's path with its slash ("" for a bare name), and its name.
+        const std::string& path() const { return m_path; }
+        const std::string& target() const { return m_target; }
+        const std::string& prefix() const { return m_prefix; }
+        const std::string& name() const { return m_name; }
+
+    private:
+        int m_fd { -1 };
+        std::string m_path;
+        std::string m_target;
+        std::string m_prefix;
+        std::string m_name;
+    };
+
+    // Replaces lock.target() with toBytes() atomically (temporary file, fsync, rename), after
+    // removing the temporary files that interrupted saves of that file left. Keeps the mode
+    // bits of the file last loaded from that path, if it existed. True once the new file is
+    // in place; when its directory could not be flushed after that, error holds a warning
+    // ("saved, but ..."), else it is left empty.
+    bool save(const SaveLock& lock, std::string* error) const;
+    // The same, taking the lock for this one save.
     bool save(const std::string& path, std::string* error) const;
 
     void parse(std::string_view bytes);
@@ -86,9 +134,27 @@ private:
     void insertLine(std::size_t at, Line line);
     std::string newline() const;
 
+    // What load() found at the path: nothing, a file it could stat (identity, size and
+    // times), or something it could not stat, which counts as changed at every check.
+    enum class Found { Nothing, File, Unknown };
+    struct DiskState
+    {
+        Found found { Found::Unknown };
+        unsigned long long device { 0 };
+        unsigned long long inode { 0 };
+        long long size { 0 };
+        long long mtimeSeconds { 0 };
+        long mtimeNanoseconds { 0 };
+        long long ctimeSeconds { 0 };
+        long ctimeNanoseconds { 0 };
+        bool recent { false };   // changed so shortly before the read that a same-tick change may hide
+    };
+    static DiskState diskStateOf(const struct ::stat& st);
+
     std::vector<Line> m_lines;
     bool m_existed { false };
     unsigned m_mode { newFileMode };
+    DiskState m_disk;
 };
 
 #endif

@@ -4,6 +4,7 @@
 // Internal to the settings API: where QString meets the UTF-8 bytes of the file and the
 // bytes of a file name.
 
+#include "qfile.h"
 #include "qstring.h"
 
 #include <string>
@@ -29,19 +30,18 @@ inline QString fromUtf8(const std::string& bytes)
     return QString::fromUtf8(bytes.data(), int(bytes.size()));
 }
 
-// Callers build the path from an environment variable taken as Latin-1, so a path of Latin-1
-// characters only goes back to exactly those bytes; one with characters beyond Latin-1 can
-// only have come from Unicode text, and goes out as UTF-8.
+// Through the platform's file-name codec, which gives back the very bytes that
+// QFile::decodeName() made the text from (callers build the path from an environment
+// variable decoded so), and UTF-8 for any other text.
 inline std::string toFileName(const QString& path)
 {
-    const QChar* chars = path.unicode();
-    std::string bytes;
-    for (uint i = 0; i < path.length(); ++i) {
-        if (chars[i].unicode() > 0xff)
-            return toUtf8(path);
-        bytes += char(chars[i].unicode());
-    }
-    return bytes;
+    const QCString bytes = QFile::encodeName(path);
+    std::string out(bytes.data() ? bytes.data() : "", bytes.length());
+    // As in toUtf8(): a NUL character would silently cut the name short; kept, it makes the
+    // store refuse the name instead of opening some other file.
+    if (path.find(QChar(0)) >= 0)
+        out += '\0';
+    return out;
 }
 
 } // namespace SetupStrings

@@ -3,6 +3,8 @@
 
 #include "TestHost.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -174,4 +176,152 @@ TEST_F(PluginTest, FetchRereadsItsKeysAtEveryRun)
     ASSERT_EQ(arguments.size(), 4u);
     EXPECT_EQ(arguments[3], "https://h.example/two.png");
     EXPECT_TRUE(waitForTimeStamp());
+}
+
+// A pre-download command that rewrites the configuration (a script that picks today's address)
+// changes the address of the download that follows it in the same fetch, however it rewrites.
+TEST_F(PluginTest, PreDownloadCommandThatRewritesTheAddressChangesThisFetch)
+{
+    const std::string config = homeFile("setup/plg_idle_Nubesko.cfg");
+    const struct {
+        const char* name;
+        std::string preload;
+    } rows[] = {
+        // A new file renamed over the old one.
+        { "replaced", "sed -i 's/one[.]png/two.png/' " + quoted(config) },
+        // The same file, the same size, most likely within the same tick of the file times.
+        { "rewritten in place", "sed 's/one[.]png/two.png/' " + quoted(config) + " > " + quoted(homeFile("cfg"))
+                                    + " && cat " + quoted(homeFile("cfg")) + " > " + quoted(config) },
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string record = homeFile("record" + std::to_string(++n));
+        writeConfig({ { "PreloadDWNL", row.preload },
+                      { "DWNL", downloadCommand(record) },
+                      { "URL", "https://h.example/one.png" } });
+        Instance instance = start();
+        ASSERT_TRUE(waitForFile(record));
+        std::vector<std::string> arguments = recordedArguments(record);
+        ASSERT_EQ(arguments.size(), 4u);
+        EXPECT_EQ(arguments[3], "https://h.example/two.png");
+        EXPECT_TRUE(waitForTimeStamp());
+        destroy(instance);
+    }
+}
+
+// Whatever the download command's text holds, all of it goes to the background: activation and
+// every tick return while it still runs, and the time stamp does not wait for it. The command
+// first waits for a file that the test makes only once both have returned; a fetch that waited
+// for the command would wait that wait out (at most 5 s) and leave a mark that it did.
+TEST_F(PluginTest, DownloadCommandWithSeveralCommandsRunsInTheBackground)
+{
+    const struct {
+        const char* name;
+        const char* separator;
+        const char* tail;
+        bool getsTargetAndAddress;
+    } rows[] = {
+        { "separated by ;", "; ", "", true },
+        { "joined by &&", " && ", "", true },
+        // The comment takes the target and the address too: the user's text says so. But the
+        // line that follows it still closes the job, which goes to the background.
+        { "with a trailing comment", "; ", " # today's picture", false },
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++n;
+        const std::string go = homeFile("go" + std::to_string(n));
+        const std::string waited = homeFile("waited-out" + std::to_string(n));
+        const std::string record = homeFile("record" + std::to_string(n));
+        const std::string wait = "i=0; while [ ! -e " + quoted(go) + " ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; [ -e "
+            + quoted(go) + " ] || touch " + quoted(waited);
+        writeConfig({ { "DWNL", wait + row.separator + downloadCommand(record) + row.tail },
+                      { "URL", "https://h.example/x.png" },
+                      { "UpdateTime", "1" } });
+        ASSERT_TRUE(writeTextFile(statusPath(), "stale\n"));
+
+        Instance instance = start();
+        EXPECT_FALSE(fileExists(waited)) << "activation waited for the download command";
+        EXPECT_TRUE(waitForTimeStamp()) << "the time stamp waited for the download command";
+        advance(kMinute);
+        EXPECT_FALSE(fileExists(waited)) << "the tick waited for the download command";
+        EXPECT_FALSE(fileExists(record));
+
+        ASSERT_TRUE(writeTextFile(go, ""));
+        ASSERT_TRUE(waitForFile(record));
+        std::vector<std::string> arguments = recordedArguments(record);
+        if (row.getsTargetAndAddress) {
+            ASSERT_EQ(arguments.size(), 4u) << readTextFile(record);
+            EXPECT_EQ(arguments[2], weatherPath());
+            EXPECT_EQ(arguments[3], "https://h.example/x.png");
+        } else {
+            // The download program ran with its options alone, and said so.
+            EXPECT_EQ(readTextFile(record).rfind("error:", 0), 0u) << readTextFile(record);
+        }
+        EXPECT_FALSE(fileExists(waited));
+        destroy(instance);
+    }
+}
+
+// The data directory and the configuration's directory named in bytes above 127, as Latin-1 or
+// as UTF-8: the download is told to write where the variable points, the view reads its
+// pictures from there, and the configuration is read from there.
+TEST_F(PluginTest, DirectoriesNamedInBytesAbove127AreTheOnesUsed)
+{
+    const QRgb blue = qRgb(0, 0, 255);
+    const QRgb red = qRgb(255, 0, 0);
+    auto solidPng = [&](const std::string& path, QRgb colour) {
+        QPixmap picture(200, 100);
+        picture.fill(QColor(qRed(colour), qGreen(colour), qBlue(colour)));
+        ASSERT_TRUE(picture.save(path.c_str(), "PNG")) << path;
+    };
+    const std::string overlay = homeFile("overlay.png");
+    const std::string weather = homeFile("weather-source.png");
+    solidPng(overlay, blue);
+    solidPng(weather, red);
+
+    const struct {
+        const char* name;
+        const char* bytes;
+    } rows[] = { { "Latin-1", "\xE9" }, { "UTF-8", "\xC3\xA9" } };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++n;
+        const std::string app = homeFile("app" + std::to_string(n) + row.bytes);
+        const std::string local = homeFile("local" + std::to_string(n) + row.bytes) + "/";
+        const std::string data = local + "plugins/Nubesko";
+        std::filesystem::create_directories(app + "/setup");
+        std::filesystem::create_directories(data);
+        std::filesystem::copy_file(overlay, data + "/back.png");
+        setenv("EZX_APP_WRITE_PATH", app.c_str(), 1);
+        setenv("EZX_LOCAL_PATH", local.c_str(), 1);
+
+        const std::string record = homeFile("record" + std::to_string(n));
+        ASSERT_TRUE(writeTextFile(app + "/setup/plg_idle_Nubesko.cfg",
+                                  "[NubeskoPlugin]\nPositionY = 50\nUpdateTime = 1\nDWNL = "
+                                      + downloadCommand(record, "--png " + quoted(weather)) + "\n"));
+
+        Instance instance = start();
+        EXPECT_EQ(instance.host->pluginRect().top(), 50) << "the configuration was not read";
+        EXPECT_EQ(grab(instance.host->widget()).pixel(5, 5), blue) << "back.png was not read";
+        ASSERT_TRUE(waitForFile(record));
+        std::vector<std::string> arguments = recordedArguments(record);
+        ASSERT_EQ(arguments.size(), 6u) << readTextFile(record);
+        EXPECT_EQ(arguments[4], data + "/weather.png");
+        ASSERT_TRUE(waitFor([&] { return readTextFile(data + "/weather.png") == readTextFile(weather); }));
+        advance(kMinute);
+        EXPECT_EQ(grab(instance.host->widget()).pixel(5, 5), red) << "weather.png was not read";
+        destroy(instance);
+    }
+    // Nothing went to a directory of another spelling.
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(home())) {
+        if (entry.is_directory())
+            made.push_back(entry.path().filename().string());
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string> { "app1\xE9", "app2\xC3\xA9", "local", "local1\xE9", "local2\xC3\xA9", "setup" }));
 }

@@ -313,7 +313,7 @@ TEST(SettingsFileIo, SaveRefusesToGrowPastTheBound)
     EXPECT_FALSE(file.save(dir.path("s.cfg"), &error));
     EXPECT_NE(error.find("1 MiB"), std::string::npos) << error;
     EXPECT_EQ(dir.read("s.cfg"), "[G]\nk = v\n");
-    EXPECT_EQ(dir.entries(), std::vector<std::string> { "s.cfg" });
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> { ".s.cfg.lock", "s.cfg" }));
 }
 
 TEST(SettingsFileIo, SaveKeepsModeBitsAndNewFilesGet0644)
@@ -349,7 +349,7 @@ TEST(SettingsFileIo, SaveThroughASymbolicLinkReplacesTheTarget)
     ASSERT_EQ(::lstat(dir.path("link.cfg").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(dir.read("real.cfg"), "[G]\nk = new\n");
-    EXPECT_EQ(dir.entries(), (std::vector<std::string> { "link.cfg", "real.cfg" }));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> { ".real.cfg.lock", "link.cfg", "real.cfg" }));
 }
 
 } // namespace

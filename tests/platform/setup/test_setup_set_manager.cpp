@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -190,6 +196,79 @@ TEST(SetupReads, UnusableFilesGiveDefaults)
     }
 }
 
+// A store stays open while others change the file (the fetch reads a key, runs a command that
+// rewrites the file, reads the next key): every read sees the file as it is then.
+struct DiskChange
+{
+    const char* name;
+    std::function<void(TempDir&)> change;
+    int expected;  // what "n" then reads; -1 the default
+};
+
+const DiskChange diskChanges[] = {
+    { "replaced_by_rename",
+      [](TempDir& dir) {
+          dir.write("new.cfg", "[G]\nn = 2\n");
+          ASSERT_EQ(::rename(dir.path("new.cfg").c_str(), dir.path("s.cfg").c_str()), 0);
+      },
+      2 },
+    // Same inode, same size, and as a rule within the same tick of the file times as the
+    // write the store read: only the times' recency gives it away.
+    { "rewritten_in_place_same_size", [](TempDir& dir) { dir.write("s.cfg", "[G]\nn = 3\n"); }, 3 },
+    { "rewritten_in_place_longer", [](TempDir& dir) { dir.write("s.cfg", "[G]\nn = 4444\n"); }, 4444 },
+    { "removed", [](TempDir& dir) { ASSERT_EQ(::unlink(dir.path("s.cfg").c_str()), 0); }, -1 },
+};
+
+TEST(SetupReads, SeeTheFileAsItIsNow)
+{
+    for (const DiskChange& row : diskChanges) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("s.cfg", "[G]\nn = 1\nm = 1\n");
+        SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+        int value = 0;
+        store.getSettingInfo(q("G"), q("n"), value, -1);
+        ASSERT_EQ(value, 1);
+        // A value set through the store stays what the store reads, whatever the file says.
+        store.setSettingInfo(q("G"), q("m"), 7);
+
+        row.change(dir);
+        store.getSettingInfo(q("G"), q("n"), value, -1);
+        EXPECT_EQ(value, row.expected);
+        store.getSettingInfo(q("G"), q("m"), value, -1);
+        EXPECT_EQ(value, 7);
+    }
+}
+
+TEST(SetupReads, SeeAFileCreatedAfterTheStoreWasOpened)
+{
+    TempDir dir;
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    int value = 0;
+    store.getSettingInfo(q("G"), q("n"), value, -1);
+    EXPECT_EQ(value, -1);
+    dir.write("s.cfg", "[G]\nn = 5\n");
+    store.getSettingInfo(q("G"), q("n"), value, -1);
+    EXPECT_EQ(value, 5);
+}
+
+TEST(SetupReads, SeeWhatAnotherStoreSaved)
+{
+    TempDir dir;
+    dir.write("s.cfg", "[NubeskoPlugin]\nURL = https://h.example/one.png\n");
+    SETUP_SET_Manager fetch(q(dir.path("s.cfg")), false);
+    QString url;
+    fetch.getSettingInfo(q("NubeskoPlugin"), q("URL"), url, QString(), false);
+    ASSERT_EQ(s(url), "https://h.example/one.png");
+    {
+        SETUP_SET_Manager other(q(dir.path("s.cfg")), false);
+        other.setSettingInfo(q("NubeskoPlugin"), q("URL"), q("https://h.example/two.png"), false);
+        ASSERT_TRUE(other.flush()) << s(other.errorString());
+    }
+    fetch.getSettingInfo(q("NubeskoPlugin"), q("URL"), url, QString(), false);
+    EXPECT_EQ(s(url), "https://h.example/two.png");
+}
+
 // ---- Writes ----------------------------------------------------------------------------------
 
 // The settings screen's save: the four keys it writes, in its order.
@@ -239,7 +318,7 @@ TEST(SetupWrites, OtherLinesAreKeptByteForByte)
               "; the next group is someone else's\r\n"
               "[Other]\r\n"
               "PositionY = 1\r\n");
-    EXPECT_EQ(dir.entries(), std::vector<std::string> { "s.cfg" });
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> { ".s.cfg.lock", "s.cfg" }));
 }
 
 TEST(SetupWrites, NewFileAndNewGroup)
@@ -445,7 +524,7 @@ void expectFailedFlushKeepsOldFile(TempDir& dir, const std::string& subdir, SETU
     const std::string error = s(store.errorString());
     EXPECT_NE(error.find(dir.path(name)), std::string::npos) << error;
     EXPECT_EQ(dir.read(name), before);
-    EXPECT_EQ(dir.entries(subdir), std::vector<std::string> { "s.cfg" });
+    EXPECT_EQ(dir.entries(subdir), (std::vector<std::string> { ".s.cfg.lock", "s.cfg" }));
 }
 
 TEST(SetupFailures, ReadOnlyDirectory)
@@ -490,7 +569,7 @@ TEST(SetupFailures, DiskFull)
     EXPECT_FALSE(ok);
     EXPECT_NE(s(store.errorString()).find("cannot write"), std::string::npos) << s(store.errorString());
     EXPECT_EQ(dir.read("s.cfg"), before);
-    EXPECT_EQ(dir.entries(), std::vector<std::string> { "s.cfg" });
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> { ".s.cfg.lock", "s.cfg" }));
 }
 
 TEST(SetupFailures, DirectoryNotFlushedAfterTheRenameIsOnlyAWarning)
@@ -583,6 +662,212 @@ TEST(SetupFailures, FileTooLargeIsNotRewritten)
     store.setSettingInfo(q("G"), q("n"), 2);
     expectFailedFlushKeepsOldFile(dir, std::string(), store);
     EXPECT_NE(s(store.errorString()).find("not rewritten"), std::string::npos);
+}
+
+// ---- Saves from several processes, and saves cut short ------------------------------------------
+
+// Ends a forked child with the test, whatever way the test leaves.
+struct Child
+{
+    pid_t pid { -1 };
+    ~Child()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Waits at most timeoutMs for the child to end (killing it after that): its exit status,
+    // or -1 when it did not exit by itself.
+    int wait(int timeoutMs = 60000)
+    {
+        int status = 0;
+        for (int waited = 0; waited < timeoutMs; waited += 2) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            ::usleep(2 * 1000);
+        }
+        return -1;
+    }
+};
+
+// What lies beside s.cfg besides the file itself and its lock file.
+std::vector<std::string> leftovers(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : dir.entries()) {
+        if (name != "s.cfg" && name != ".s.cfg.lock")
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST(SetupSaves, ASaveRemovesTheTemporariesOfItsFileAndNothingElse)
+{
+    TempDir dir;
+    dir.write("s.cfg", "[G]\nn = 1\n");
+    const struct
+    {
+        const char* name;
+        bool removed;
+    } rows[] = {
+        { ".s.cfg.Ab12Z9", true },       // the form mkostemp gives
+        { ".s.cfg.zzzzzz", true },
+        { ".s.cfg.Ab12Z", false },       // one character short
+        { ".s.cfg.Ab12Z9x", false },     // one too many
+        { ".s.cfg.Ab-2Z9", false },      // a character mkostemp does not use
+        { ".s.cfg.Ab\xE9" "2Z", false }, // a byte above 127 where a letter would be
+        { ".other.cfg.Ab12Z9", false },  // another file's
+        { "s.cfg.Ab12Z9", false },
+    };
+    for (const auto& row : rows)
+        dir.write(row.name, "left over");
+    ASSERT_EQ(::mkdir(dir.path(".s.cfg.Dir123").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("s.cfg", dir.path(".s.cfg.Lnk123").c_str()), 0);
+
+    SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+    store.setSettingInfo(q("G"), q("n"), 2);
+    ASSERT_TRUE(store.flush()) << s(store.errorString());
+    EXPECT_EQ(dir.read("s.cfg"), "[G]\nn = 2\n");
+    for (const auto& row : rows)
+        EXPECT_EQ(dir.exists(row.name), !row.removed) << row.name;
+    EXPECT_TRUE(dir.exists(".s.cfg.Dir123"));
+    EXPECT_TRUE(dir.exists(".s.cfg.Lnk123"));
+}
+
+TEST(SetupSaves, AKilledSaveLeavesTheFileWholeAndAtMostOneTemporary)
+{
+    // A child saves without pause and is killed at some moment of a save: after one to three
+    // complete saves and a spin of varying length. The padding makes a save write 64 KiB, so
+    // that the temporary file lives long enough to be hit often.
+    TempDir dir;
+    const std::string padding(64 * 1024, 'p');
+    auto content = [&](long n) { return "[G]\nn = " + std::to_string(n) + "\npad = " + padding + "\n"; };
+    dir.write("s.cfg", content(0));
+    const QString path = q(dir.path("s.cfg"));
+    std::mt19937 random(20261218);
+    long last = 0;
+    int roundsWithALeftover = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int progress[2];
+        ASSERT_EQ(::pipe(progress), 0);
+        Child saver;
+        saver.pid = ::fork();
+        ASSERT_GE(saver.pid, 0);
+        if (saver.pid == 0) {
+            ::close(progress[0]);
+            for (long n = last + 1;; ++n) {
+                SETUP_SET_Manager store(path, false);
+                store.setSettingInfo(q("G"), q("n"), int(n));
+                if (!store.flush())
+                    _exit(1);
+                const char saved = 1;
+                if (::write(progress[1], &saved, 1) != 1)
+                    _exit(2);
+            }
+        }
+        ::close(progress[1]);
+        const unsigned saves = 1 + random() % 3;
+        char saved = 0;
+        for (unsigned i = 0; i < saves; ++i)
+            ASSERT_EQ(::read(progress[0], &saved, 1), 1) << "the saving child ended: " << saver.wait(1000);
+        for (volatile unsigned spin = random() % 100000; spin > 0; spin = spin - 1) {
+        }
+        ::kill(saver.pid, SIGKILL);
+        ::waitpid(saver.pid, nullptr, 0);
+        saver.pid = -1;
+        ::close(progress[0]);
+
+        // Whole: one of the contents a save wrote, and never older than the one seen before.
+        const std::string bytes = dir.read("s.cfg");
+        const std::string head = "[G]\nn = ";
+        ASSERT_EQ(bytes.compare(0, head.size(), head), 0) << bytes.substr(0, 40);
+        const long n = std::strtol(bytes.c_str() + head.size(), nullptr, 10);
+        ASSERT_EQ(bytes, content(n)) << "the file is torn";
+        ASSERT_GE(n, last + long(saves));
+        last = n;
+
+        const std::vector<std::string> left = leftovers(dir);
+        ASSERT_LE(left.size(), 1u) << left[0] << ", " << left[1];
+        roundsWithALeftover += int(left.size());
+    }
+    // The next save removes what the last killed one left.
+    SETUP_SET_Manager store(path, false);
+    store.setSettingInfo(q("G"), q("n"), 0);
+    ASSERT_TRUE(store.flush()) << s(store.errorString());
+    EXPECT_TRUE(leftovers(dir).empty());
+    std::printf("%d of 300 kills left a temporary file behind\n", roundsWithALeftover);
+}
+
+TEST(SetupSaves, TwoProcessesSavingAtOnceLoseNothing)
+{
+    // Each writer sets keys of its own, one store and one flush per key, both starting at the
+    // same moment: without the save lock each merges into the file as it read it, and the
+    // later rename drops the other's key.
+    TempDir dir;
+    dir.write("s.cfg", "[W]\n");
+    const QString path = q(dir.path("s.cfg"));
+    const int rounds = 200;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    Child writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w].pid = ::fork();
+        ASSERT_GE(writers[w].pid, 0);
+        if (writers[w].pid == 0) {
+            ::close(start[1]);
+            char go = 0;
+            if (::read(start[0], &go, 1) != 0)
+                _exit(3);
+            for (int i = 0; i < rounds; ++i) {
+                SETUP_SET_Manager store(path, false);
+                store.setSettingInfo(q("W"), q((w == 0 ? "a" : "b") + std::to_string(i)), i);
+                if (!store.flush())
+                    _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]); // both writers go
+    for (Child& writer : writers)
+        ASSERT_EQ(writer.wait(), 0) << "a writer's flush failed";
+
+    SETUP_SET_Manager store(path, false);
+    int lost = 0;
+    for (const char* writer : { "a", "b" }) {
+        for (int i = 0; i < rounds; ++i) {
+            int value = -1;
+            store.getSettingInfo(q("W"), q(writer + std::to_string(i)), value, -1);
+            lost += value != i;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << 2 * rounds << " keys";
+    EXPECT_TRUE(leftovers(dir).empty());
+}
+
+TEST(SetupSaves, AReaderDoesNotWaitForASaveInProgress)
+{
+    TempDir dir;
+    dir.write("s.cfg", "[G]\nn = 1\n");
+    // The save lock, held here as a save in progress holds it.
+    const int lock = ::open(dir.path(".s.cfg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    Child reader;
+    reader.pid = ::fork();
+    ASSERT_GE(reader.pid, 0);
+    if (reader.pid == 0) {
+        SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
+        int value = 0;
+        store.getSettingInfo(q("G"), q("n"), value, -1);
+        _exit(value == 1 ? 0 : 1);
+    }
+    EXPECT_EQ(reader.wait(10000), 0) << "the read waited for the lock, or read the wrong value";
+    ::close(lock);
 }
 
 } // namespace
