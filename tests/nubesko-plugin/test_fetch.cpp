@@ -240,7 +240,7 @@ TEST_F(PluginTest, DownloadCommandWithSeveralCommandsRunsInTheBackground)
         writeConfig({ { "DWNL", wait + row.separator + downloadCommand(record) + row.tail },
                       { "URL", "https://h.example/x.png" },
                       { "UpdateTime", "1" } });
-        ASSERT_TRUE(writeTextFile(statusPath(), "stale\n"));
+        ASSERT_TRUE(writeFile(statusPath(), "stale\n"));
 
         Instance instance = start();
         EXPECT_FALSE(fileExists(waited)) << "activation waited for the download command";
@@ -249,16 +249,16 @@ TEST_F(PluginTest, DownloadCommandWithSeveralCommandsRunsInTheBackground)
         EXPECT_FALSE(fileExists(waited)) << "the tick waited for the download command";
         EXPECT_FALSE(fileExists(record));
 
-        ASSERT_TRUE(writeTextFile(go, ""));
+        ASSERT_TRUE(writeFile(go, ""));
         ASSERT_TRUE(waitForFile(record));
         std::vector<std::string> arguments = recordedArguments(record);
         if (row.getsTargetAndAddress) {
-            ASSERT_EQ(arguments.size(), 4u) << readTextFile(record);
+            ASSERT_EQ(arguments.size(), 4u) << readFile(record);
             EXPECT_EQ(arguments[2], weatherPath());
             EXPECT_EQ(arguments[3], "https://h.example/x.png");
         } else {
             // The download program ran with its options alone, and said so.
-            EXPECT_EQ(readTextFile(record).rfind("error:", 0), 0u) << readTextFile(record);
+            EXPECT_EQ(readFile(record).rfind("error:", 0), 0u) << readFile(record);
         }
         EXPECT_FALSE(fileExists(waited));
         destroy(instance);
@@ -300,7 +300,7 @@ TEST_F(PluginTest, DirectoriesNamedInBytesAbove127AreTheOnesUsed)
         setenv("EZX_LOCAL_PATH", local.c_str(), 1);
 
         const std::string record = homeFile("record" + std::to_string(n));
-        ASSERT_TRUE(writeTextFile(app + "/setup/plg_idle_Nubesko.cfg",
+        ASSERT_TRUE(writeFile(app + "/setup/plg_idle_Nubesko.cfg",
                                   "[NubeskoPlugin]\nPositionY = 50\nUpdateTime = 1\nDWNL = "
                                       + downloadCommand(record, "--png " + quoted(weather)) + "\n"));
 
@@ -309,9 +309,9 @@ TEST_F(PluginTest, DirectoriesNamedInBytesAbove127AreTheOnesUsed)
         EXPECT_EQ(grab(instance.host->widget()).pixel(5, 5), blue) << "back.png was not read";
         ASSERT_TRUE(waitForFile(record));
         std::vector<std::string> arguments = recordedArguments(record);
-        ASSERT_EQ(arguments.size(), 6u) << readTextFile(record);
+        ASSERT_EQ(arguments.size(), 6u) << readFile(record);
         EXPECT_EQ(arguments[4], data + "/weather.png");
-        ASSERT_TRUE(waitFor([&] { return readTextFile(data + "/weather.png") == readTextFile(weather); }));
+        ASSERT_TRUE(waitFor([&] { return readFile(data + "/weather.png") == readFile(weather); }));
         advance(kMinute);
         EXPECT_EQ(grab(instance.host->widget()).pixel(5, 5), red) << "weather.png was not read";
         destroy(instance);
