@@ -1,6 +1,7 @@
 #include "qscreen_p.h"
 
 #include "qapplication.h"
+#include "qbackingstore_p.h"
 #include "qpainter.h"
 #include "qwidget.h"
 
@@ -58,7 +59,7 @@ const QPixmap& QScreen::compose()
     // Source-over onto black: whatever the background leaves transparent stays black.
     p.drawPixmap(0, 0, m_background);
     for (QWidget* w : visibleTopLevels())
-        p.drawPixmap(w->x(), w->y(), w->m_store);
+        p.drawPixmap(w->x(), w->y(), w->m_store->pixmap());
     p.end();
     m_composedAt = m_changes;
     return m_frame;

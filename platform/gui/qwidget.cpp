@@ -1,6 +1,7 @@
 #include "qwidget.h"
 
 #include "qapplication.h"
+#include "qbackingstore_p.h"
 #include "qevent.h"
 #include "qeventloop.h"
 #include "qlayout.h"
@@ -106,16 +107,8 @@ void QWidgetPrivate::setVisibleTree(QWidget* w, bool visible)
 
 void QWidgetPrivate::ensureStore(QWidget* tl)
 {
-    if (tl->isDesktop())
-        return;
-    if (tl->m_store.size() != tl->size()) {
-        if (tl->width() <= 0 || tl->height() <= 0)
-            tl->m_store = QPixmap();
-        else if (tl->m_store.isNull())
-            tl->m_store = QPixmap(tl->width(), tl->height());
-        else
-            tl->m_store.resize(tl->width(), tl->height());
-    }
+    if (tl->m_store)
+        tl->m_store->setSize(tl->size());
 }
 
 // `area` is in w's coordinates and inside w->rect().
@@ -232,8 +225,10 @@ QWidget::QWidget(QWidget* parent, const char* name, WFlags f)
         // A phone's windows fill the screen unless told otherwise.
         m_geometry = QRect(0, 0, screen->width(), screen->height());
         m_hidden = true;
-        if (!isDesktop())
+        if (!isDesktop()) {
+            m_store = new QBackingStore;
             screen->addTopLevel(this);
+        }
     } else {
         m_hidden = parent->isVisible();
         parent->m_childWidgets.push_back(this);
@@ -258,6 +253,8 @@ QWidget::~QWidget()
     if (m_topLevel) {
         if (!isDesktop())
             QScreen::instance()->removeTopLevel(this);
+        delete m_store;
+        m_store = nullptr;
     } else if (p) {
         QWidget* tl = p->topLevelWidget();
         if (tl->m_focusWidget == this)
@@ -685,10 +682,10 @@ QPaintTarget QWidget::target(bool forWriting) const
         clip = clip & p->rect();
         w = p;
     }
-    QPixmap& store = const_cast<QPixmap&>(w->m_store);
-    if (store.isNull())
+    QBackingStore* store = w->m_store;
+    if (!store || store->isNull())
         return t;
-    QPaintTarget s = forWriting ? store.paintTarget() : store.sourceTarget();
+    QPaintTarget s = forWriting ? store->paintTarget() : store->sourceTarget();
     if (s.isNull())
         return t;
     t = s;

@@ -26,14 +26,15 @@ class QHideEvent;
 class QCloseEvent;
 class QFocusEvent;
 class QLayout;
+class QBackingStore;
 
 // A rectangle of the screen that can be painted and receive keys.
 //
 // Geometry is relative to the parent widget; a top-level widget's geometry is in screen
-// coordinates. A top-level widget owns a backing store, a pixmap of its size: painting on it or
-// on any descendant (QPainter, bitBlt) lands in that store at the widget's offset, clipped to
-// the part of the widget that lies inside all its ancestors and, while a paint event is being
-// delivered, to that event's rectangle. The screen (qscreen_p.h) composes the stores of the
+// coordinates. A top-level widget owns a backing store (qbackingstore_p.h), pixels of its
+// size: painting on it or on any descendant (QPainter, bitBlt) lands in that store at the
+// widget's offset, clipped to the part of the widget that lies inside all its ancestors and,
+// while a paint event is being delivered, to that event's rectangle. The screen (qscreen_p.h) composes the stores of the
 // visible top-levels in stacking order.
 //
 // Painting: update() posts a request that is delivered by the event loop; further update()s
@@ -235,8 +236,9 @@ private:
     // from the object tree because raising a child must not send child events.
     std::vector<QWidget*> m_childWidgets;
 
-    // Only used on a top-level: its backing store and the descendant that gets its keys.
-    QPixmap m_store;
+    // Only used on a top-level: its backing store (none for the desktop) and the descendant
+    // that gets its keys.
+    QBackingStore* m_store { nullptr };
     QWidget* m_focusWidget { nullptr };
 
     // While a paint event is delivered: the rectangle painting is clipped to, in this widget's
