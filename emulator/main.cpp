@@ -140,7 +140,9 @@ int runEmulator(const Options& options, char** argv)
     int appArgc = 1;
     QApplication app(appArgc, argv);
     const bool scripted = !options.script.empty();
-    QEventLoop::instance()->setClockMode(scripted ? QEventLoop::Virtual : QEventLoop::Real);
+    // A script's transcript starts at 00:00:00.000, however long the start-up took.
+    QEventLoop::instance()->setClockMode(scripted ? QEventLoop::Virtual : QEventLoop::Real,
+                                         QEventLoop::ClockStart::AtZero);
 
     PhoneScreen::setSize(options.screenWidth, options.screenHeight);
     QPixmap wallpaper;

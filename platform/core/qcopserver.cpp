@@ -4,7 +4,8 @@
 #include "qcopclient_p.h"
 #include "qcopframe_p.h"
 #include "qsocketnotifier.h"
-#include "qtimer.h"
+#include "qevent.h"
+#include "qeventloop.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -142,7 +143,12 @@ bool QCopServer::listenOn(const std::string& base)
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+    // bind() makes the socket file with the umask's mode, and a connect needs write access to
+    // it: under umask 0222 or 0277 not even this user could connect. The directory keeps
+    // everyone else out, so the mode is set outright. (fchmod() on a socket does not reach
+    // the file.)
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
         m_error = QCString("cannot listen on ") + path.c_str() + ": " + strerror(errno);
         if (fd >= 0)
             close(fd);
@@ -167,8 +173,11 @@ void QCopServer::acceptConnections(int)
             // Out of descriptors, the connection stays queued and the socket readable: waiting
             // for readiness again would spin, so accepting pauses for a while.
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // On real time: the virtual clock may stand still for as long as a script
+                // waits for a file, and the descriptors are the system's business anyway.
                 m_listenNotifier->setEnabled(false);
-                QTimer::singleShot(kAcceptRetryMs, this, SLOT(resumeAccepting()));
+                if (!m_acceptRetryTimer)
+                    m_acceptRetryTimer = QEventLoop::instance()->registerTimer(this, kAcceptRetryMs, QEventLoop::TimerClock::RealTime);
             }
             // EAGAIN ends the batch; a peer that left before it was accepted is forgotten.
             return;
@@ -193,8 +202,14 @@ void QCopServer::acceptConnections(int)
     }
 }
 
-void QCopServer::resumeAccepting()
+void QCopServer::timerEvent(QTimerEvent* e)
 {
+    if (e->timerId() != m_acceptRetryTimer) {
+        QObject::timerEvent(e);
+        return;
+    }
+    QEventLoop::instance()->unregisterTimer(m_acceptRetryTimer);
+    m_acceptRetryTimer = 0;
     m_listenNotifier->setEnabled(true);
 }
 

@@ -34,7 +34,8 @@ public:
     static const char* const kSocketVariable;
     // Bytes that may wait to be written to one client before it is dropped as not reading.
     static constexpr size_t kMaxClientBacklog = 1024 * 1024;
-    // Pause before accepting again when the process has run out of descriptors.
+    // Pause before accepting again when the process has run out of descriptors, in real
+    // milliseconds whatever the loop's clock.
     static constexpr int kAcceptRetryMs = 100;
 
     QCopServer(QObject* parent = 0, const char* name = 0);
@@ -49,9 +50,11 @@ public:
 
 private slots:
     void acceptConnections(int fd);
-    void resumeAccepting();
     void clientReadable(int fd);
     void clientWritable(int fd);
+
+protected:
+    void timerEvent(QTimerEvent* e) override;
 
 private:
     friend class QCopServerTransport;
@@ -67,6 +70,7 @@ private:
 
     int m_listenFd { -1 };
     QSocketNotifier* m_listenNotifier { nullptr };
+    int m_acceptRetryTimer { 0 };
     QCString m_directory;
     QCString m_socketPath;
     QCString m_error;

@@ -7,6 +7,7 @@
 #include "qsocketnotifier.h"
 
 #include <algorithm>
+#include <tuple>
 #include <list>
 #include <map>
 
@@ -35,7 +36,8 @@ struct Timer
     int id;
     QObject* object;
     int interval;
-    long long due;
+    QEventLoop::TimerClock clock;
+    long long due;   // on the loop's clock, or on steadyMs() for a RealTime timer
     unsigned long long order;
     unsigned long long firedPass;
 };
@@ -105,6 +107,8 @@ public:
         realBase = steadyMs();
     }
     int level() const { return int(loops.size()); }
+    // Real milliseconds until the first RealTime timer is due (0 when it is), -1 when none.
+    long long realTimeWait() const;
 
     bool deliverable(const PostedEvent& p, int requestedType) const
     {
@@ -129,7 +133,7 @@ public:
 
     std::list<PostedEvent>::iterator erasePosted(std::list<PostedEvent>::iterator it);
     int sendPosted(QObject* receiver, int type);
-    int fireTimers();
+    int fireTimers(int* onLoopClock = nullptr);
     int pollNotifiers(int timeout);
     void idle(LoopRecord* loop);
     void pass(LoopRecord* loop);
@@ -293,14 +297,15 @@ void QEventLoop::objectDestroyed(QObject* object)
 
 // ---- timers -----------------------------------------------------------------------------
 
-int QEventLoop::registerTimer(QObject* object, int interval)
+int QEventLoop::registerTimer(QObject* object, int interval, TimerClock clock)
 {
     if (!object || interval < 0) {
         qWarning("QObject::startTimer: %s", object ? "negative interval" : "null object");
         return 0;
     }
     const int id = m_d->nextTimerId++;
-    m_d->timers[id] = Timer { id, object, interval, m_d->now() + interval, m_d->nextOrder++, 0 };
+    const long long start = clock == TimerClock::RealTime ? steadyMs() : m_d->now();
+    m_d->timers[id] = Timer { id, object, interval, clock, start + interval, m_d->nextOrder++, 0 };
     return id;
 }
 
@@ -330,6 +335,8 @@ long long QEventLoopPrivate::nextDue(bool laterThanNow) const
     const long long t = now();
     long long best = -1;
     for (const auto& entry : timers) {
+        if (entry.second.clock != QEventLoop::TimerClock::LoopClock)
+            continue;
         const long long due = entry.second.due;
         if (laterThanNow && due <= t)
             continue;
@@ -344,33 +351,57 @@ long long QEventLoop::nextTimerDue() const
     return m_d->nextDue(false);
 }
 
-int QEventLoopPrivate::fireTimers()
+int QEventLoopPrivate::fireTimers(int* onLoopClock)
 {
     const long long t = now();
+    const long long steady = steadyMs();
     const unsigned long long pass = ++passCounter;
-    std::vector<std::pair<std::pair<long long, unsigned long long>, int>> due;
+    // The loop's timers in due order, then the real-time ones in theirs: due times on two
+    // clocks do not compare.
+    std::vector<std::tuple<bool, long long, unsigned long long, int>> due;
     for (const auto& entry : timers) {
-        if (entry.second.due <= t)
-            due.push_back({ { entry.second.due, entry.second.order }, entry.first });
+        const bool realTime = entry.second.clock == QEventLoop::TimerClock::RealTime;
+        if (entry.second.due <= (realTime ? steady : t))
+            due.emplace_back(realTime, entry.second.due, entry.second.order, entry.first);
     }
     std::sort(due.begin(), due.end());
     int fired = 0;
     for (const auto& item : due) {
         // Earlier timers' handlers may have killed or restarted this one.
-        auto it = timers.find(item.second);
-        if (it == timers.end() || it->second.due > t || it->second.firedPass == pass)
+        auto it = timers.find(std::get<3>(item));
+        if (it == timers.end())
             continue;
         Timer& timer = it->second;
+        const bool realTime = timer.clock == QEventLoop::TimerClock::RealTime;
+        const long long clockNow = realTime ? steady : t;
+        if (timer.due > clockNow || timer.firedPass == pass)
+            continue;
         timer.firedPass = pass;
         timer.due += timer.interval;
-        if (mode == QEventLoop::Real && timer.due <= t)
-            timer.due = t + timer.interval;   // fell behind by a whole period: skip, don't burst
+        if ((realTime || mode == QEventLoop::Real) && timer.due <= clockNow)
+            timer.due = clockNow + timer.interval;   // fell behind by a whole period: skip, don't burst
+        if (!realTime && onLoopClock)
+            ++*onLoopClock;
         QObject* object = timer.object;
         QTimerEvent e(timer.id);
         QEventLoop::sendEvent(object, &e);
         ++fired;
     }
     return fired;
+}
+
+long long QEventLoopPrivate::realTimeWait() const
+{
+    const long long steady = steadyMs();
+    long long best = -1;
+    for (const auto& entry : timers) {
+        if (entry.second.clock != QEventLoop::TimerClock::RealTime)
+            continue;
+        const long long wait = std::max(0LL, entry.second.due - steady);
+        if (best < 0 || wait < best)
+            best = wait;
+    }
+    return best;
 }
 
 // ---- descriptors ------------------------------------------------------------------------
@@ -442,6 +473,20 @@ void QEventLoopPrivate::pass(LoopRecord* loop)
     idle(loop);
 }
 
+namespace {
+
+// The shorter of two waits, where -1 is a wait without end.
+long long shorterWait(long long a, long long b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
+
+} // namespace
+
 void QEventLoopPrivate::idle(LoopRecord* loop)
 {
     if (idleHandler) {
@@ -453,24 +498,26 @@ void QEventLoopPrivate::idle(LoopRecord* loop)
     }
     const long long t = now();
     const long long next = nextDue(false);
+    // Real-time timers bound every wait, also on the virtual clock, which never waits for its
+    // own timers.
+    const long long realTime = realTimeWait();
+    long long timeout = shorterWait(maxIdleWait, realTime);
+    bool canWait;
     if (mode == QEventLoop::Virtual) {
         if (next >= 0) {
             if (next > virtualNow)
                 virtualNow = next;
             return;
         }
-        if (!notifiers.empty()) {
-            pollNotifiers(maxIdleWait);
-            return;
-        }
+        canWait = !notifiers.empty() || realTime >= 0;
     } else {
-        long long timeout = next < 0 ? -1 : realWait(std::max(0LL, next - t));
-        if (maxIdleWait >= 0)
-            timeout = timeout < 0 ? maxIdleWait : std::min<long long>(timeout, maxIdleWait);
-        if (timeout >= 0 || !notifiers.empty()) {
-            pollNotifiers(int(std::min<long long>(timeout, 1 << 30)));
-            return;
-        }
+        if (next >= 0)
+            timeout = shorterWait(timeout, realWait(std::max(0LL, next - t)));
+        canWait = timeout >= 0 || !notifiers.empty();
+    }
+    if (canWait) {
+        pollNotifiers(int(std::min<long long>(timeout, 1 << 30)));
+        return;
     }
     if (idleHandler)
         return;
@@ -532,24 +579,35 @@ bool QEventLoop::processEvents(int maxWaitMs)
     work += d->fireTimers();
     if (work || maxWaitMs <= 0)
         return work > 0;
-    long long timeout = maxWaitMs;
+    long long timeout = shorterWait(maxWaitMs, d->realTimeWait());
     const long long next = d->nextDue(false);
     if (d->mode == Real && next >= 0)
         timeout = std::min(timeout, d->realWait(std::max(0LL, next - d->now())));
-    return d->pollNotifiers(int(timeout)) > 0;
+    if (d->pollNotifiers(int(timeout)) > 0)
+        return true;
+    // A real-time timer may have come due during the wait.
+    return d->fireTimers() > 0;
 }
 
 // ---- clock ------------------------------------------------------------------------------
 
-void QEventLoop::setClockMode(ClockMode mode)
+void QEventLoop::setClockMode(ClockMode mode, ClockStart start)
 {
-    if (mode == m_d->mode)
+    if (mode == m_d->mode && start == ClockStart::Continue)
         return;
     const long long t = m_d->now();
+    long long value = t;
+    if (start == ClockStart::AtZero) {
+        for (auto& entry : m_d->timers) {
+            if (entry.second.clock == TimerClock::LoopClock)
+                entry.second.due -= t;
+        }
+        value = 0;
+    }
     if (mode == Virtual)
-        m_d->virtualNow = t;
+        m_d->virtualNow = value;
     else
-        m_d->rebaseReal(t);
+        m_d->rebaseReal(value);
     m_d->mode = mode;
 }
 
@@ -590,7 +648,7 @@ int QEventLoop::advanceClock(long long ms)
     for (;;) {
         d->sendPosted(nullptr, 0);
         d->pollNotifiers(0);
-        fired += d->fireTimers();
+        d->fireTimers(&fired);
         // Timers of interval 0 stay due at now; they fire once per step, not in a spin.
         const long long next = d->nextDue(true);
         if (next < 0 || next > target)

@@ -71,8 +71,12 @@ public:
     bool processEvents(int maxWaitMs);
 
     // The clock, in milliseconds. It starts at 0 when the loop is made and never goes back;
-    // switching modes continues from the current value.
-    void setClockMode(ClockMode mode);
+    // switching modes continues from the current value, unless the switch says AtZero: then
+    // the clock reads 0 from there on, and every timer keeps the time it had left. AtZero is
+    // for a program's start (the emulator's script begins at 0.000 however long its setup
+    // took); later, it would move the clock back under everything that remembers a time.
+    enum class ClockStart { Continue, AtZero };
+    void setClockMode(ClockMode mode, ClockStart start = ClockStart::Continue);
     ClockMode clockMode() const;
     long long now() const;
     // Virtual clock only: fires every timer falling due in (now, now + ms] in due order,
@@ -96,7 +100,14 @@ public:
     void setMaxIdleWait(int ms);
 
     // Object timers (QObject::startTimer): a QTimerEvent every `interval` ms until killed.
-    int registerTimer(QObject* object, int interval);
+    // A LoopClock timer runs on now()'s clock, virtual or real. A RealTime timer runs on real
+    // elapsed time in either mode, at real speed: for waits that concern the system, not the
+    // program's time (a pause before retrying what the system refused). The virtual clock
+    // never jumps to one; every wait of the loop, processEvents(maxWaitMs) included, ends
+    // when one is due, and a pass fires it. nextTimerDue() and advanceClock()'s count leave
+    // them out.
+    enum class TimerClock { LoopClock, RealTime };
+    int registerTimer(QObject* object, int interval, TimerClock clock = TimerClock::LoopClock);
     bool unregisterTimer(int id);
     void unregisterTimers(QObject* object);
     // Interval of timer `id`, or -1 when there is no such timer.

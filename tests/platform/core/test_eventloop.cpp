@@ -318,6 +318,80 @@ TEST_F(EventLoopTest, ClockNeverGoesBackAcrossModeSwitches)
     EXPECT_GE(loop->now(), t);
 }
 
+// The emulator starts a script's clock at zero, however long its start-up took on the real
+// clock; a timer started before keeps what it had left.
+TEST_F(EventLoopTest, ClockStartsAtZeroWhenTheSwitchSaysSo)
+{
+    loop->setClockMode(QEventLoop::Real);
+    const long long before = loop->now();
+    QTimer timer;
+    timer.start(5000, true);
+    const auto realStart = std::chrono::steady_clock::now();
+    while (loop->now() < before + 2 && std::chrono::steady_clock::now() - realStart < std::chrono::seconds(5))
+        ::usleep(500);
+    ASSERT_GE(loop->now(), before + 2);
+
+    loop->setClockMode(QEventLoop::Virtual, QEventLoop::ClockStart::AtZero);
+    EXPECT_EQ(loop->now(), 0);
+    const long long left = loop->nextTimerDue();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 4998);
+    EXPECT_EQ(loop->advanceClock(left - 1), 0);
+    EXPECT_EQ(loop->advanceClock(1), 1);
+
+    // Virtual to virtual: exact.
+    loop->advanceClock(123456);
+    timer.start(300, true);
+    loop->setClockMode(QEventLoop::Virtual, QEventLoop::ClockStart::AtZero);
+    EXPECT_EQ(loop->now(), 0);
+    EXPECT_EQ(loop->nextTimerDue(), 300);
+}
+
+// A pause that concerns the system (retrying what it refused) runs on real time while the
+// virtual clock stands still, and ends a wait that serves descriptors.
+TEST_F(EventLoopTest, RealTimeTimerFiresOnRealTimeWhileTheVirtualClockStandsStill)
+{
+    struct Ticker : QObject {
+        std::vector<int> ticks;
+        std::function<void()> hook;
+        void timerEvent(QTimerEvent* e) override
+        {
+            ticks.push_back(e->timerId());
+            if (hook)
+                hook();
+        }
+    } ticker;
+    const long long start = loop->now();
+    const int id = loop->registerTimer(&ticker, 40, QEventLoop::TimerClock::RealTime);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(loop->nextTimerDue(), -1);
+    EXPECT_EQ(loop->timerInterval(id), 40);
+
+    // An hour of virtual time is not 40 real milliseconds.
+    EXPECT_EQ(loop->advanceClock(3600000), 0);
+    EXPECT_TRUE(ticker.ticks.empty());
+
+    const long long clock = loop->now();
+    const auto realStart = std::chrono::steady_clock::now();
+    while (ticker.ticks.empty() && std::chrono::steady_clock::now() - realStart < std::chrono::seconds(10))
+        loop->processEvents(60000);
+    const auto real = std::chrono::steady_clock::now() - realStart;
+    ASSERT_EQ(ticker.ticks, std::vector<int> { id });
+    EXPECT_GE(real, std::chrono::milliseconds(35));
+    EXPECT_LT(real, std::chrono::seconds(10));   // the 60 s wait ended for the timer
+    EXPECT_EQ(loop->now(), clock);
+    EXPECT_EQ(clock, start + 3600000);
+
+    // An idle loop on the virtual clock with only this timer waits for it instead of leaving.
+    MessageCapture capture;
+    ticker.hook = [&] { loop->exitLoop(); };
+    loop->enterLoop();
+    EXPECT_EQ(capture.count(), 0);
+    EXPECT_EQ(ticker.ticks.size(), 2u);
+    EXPECT_EQ(loop->now(), clock);
+    EXPECT_TRUE(loop->unregisterTimer(id));
+}
+
 TEST_F(EventLoopTest, FasterRealClockShortensTheWaitForATimer)
 {
     loop->setClockMode(QEventLoop::Real);

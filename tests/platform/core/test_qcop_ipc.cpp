@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,48 @@ TEST_F(QCopIpcTest, ServerLivesInAPrivateDirectoryAndCleansUp)
     rmdir(base);
 }
 
+// Runs `body` in a child process, as a user whom file modes bind (nobody, when this is root),
+// and returns its exit status; -1 when it did not end in time.
+int runAsPlainUser(const std::function<int()>& body)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(90);
+        _exit(body());
+    }
+    int status = -1;
+    if (!waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// bind() would make the socket with the umask's mode, which may leave out the owner's write
+// bit that a connect needs.
+TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
+{
+    for (mode_t mask : { 0222, 0277, 0077 }) {
+        SCOPED_TRACE("umask 0" + std::to_string(mask >> 6) + std::to_string((mask >> 3) & 7) + std::to_string(mask & 7));
+        const int status = runAsPlainUser([mask] {
+            unsetenv("XDG_RUNTIME_DIR");
+            umask(mask);
+            QCopServer server;
+            if (!server.isListening())
+                return 2;
+            QCopClient client;
+            if (!client.connectTo(server.socketPath()))
+                return 4;
+            struct stat info;
+            return stat(server.socketPath().data(), &info) == 0 && (info.st_mode & 0777) == 0600 ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0) << "2: no server, 3: the socket's mode is not 0600, 4: the connect was refused, "
+                                "90: cannot become another user";
+    }
+}
+
 // ---- messages between processes -----------------------------------------------------------
 
 TEST_F(QCopIpcTest, MessageFromAnotherProcessArrivesWithItsDataIntact)
@@ -516,6 +559,23 @@ private:
     int m_id { 0 };
 };
 
+// Calls a function every `ms` of real time, whatever the loop's clock.
+class Every : public QObject
+{
+public:
+    Every(int ms, std::function<void()> f)
+        : m_f(std::move(f))
+    {
+        QEventLoop::instance()->registerTimer(this, ms, QEventLoop::TimerClock::RealTime);
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override { m_f(); }
+
+private:
+    std::function<void()> m_f;
+};
+
 TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -524,7 +584,7 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
     GTEST_SKIP() << "needs a process without sanitizers";
 #endif
     // In a child, since it lowers its descriptor limit. On a virtual clock a loop that stays
-    // busy never reaches its timers, so a spinning server never gets to the end.
+    // busy never reaches its timers, so a spinning server never gets its descriptors back.
     int ready[2], go[2];
     ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
@@ -542,7 +602,12 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
         rlimit old {};
         getrlimit(RLIMIT_NOFILE, &old);
         At restore(500, [&] { setrlimit(RLIMIT_NOFILE, &old); });
-        At stop(1000, [&] { loop->exitLoop(); });
+        // The pause runs on real time; looked at every 10 real ms, for at most 5 s.
+        const long long deadline = monotonicMs() + 5000;
+        Every check(10, [&] {
+            if (server.clientCount() == 1 || monotonicMs() > deadline)
+                loop->exitLoop();
+        });
         // No descriptor is left: the lowest free one is beyond the limit.
         rlimit none = old;
         const int lowest = dup(0);
@@ -576,6 +641,73 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
     ASSERT_TRUE(ended) << "the server spins while it cannot accept";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: setup failed, 3: the connection was not accepted later";
+}
+
+// A script's wait-file serves sockets while the virtual clock stands still: a pause on that
+// clock would never end, so the pause runs on real time.
+TEST_F(QCopIpcTest, ServerAcceptsAgainAfterDescriptorsRanOutWhileTheVirtualClockStandsStill)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs a process without sanitizers";
+#endif
+    int ready[2], go[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        QEventLoop* loop = QEventLoop::instance();
+        loop->setClockMode(QEventLoop::Virtual);
+        QCopServer server;
+        if (!server.isListening())
+            _exit(2);
+        const std::string path = server.socketPath().data();
+        char c;
+        if (write(ready[1], path.c_str(), path.size() + 1) != ssize_t(path.size() + 1) || read(go[0], &c, 1) != 1)
+            _exit(2);
+        rlimit old {};
+        getrlimit(RLIMIT_NOFILE, &old);
+        rlimit none = old;
+        const int lowest = dup(0);
+        close(lowest);
+        none.rlim_cur = rlim_t(lowest);
+        const long long clock = loop->now();
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0)
+            _exit(2);
+        loop->processEvents(0);   // the waiting connection cannot be taken
+        setrlimit(RLIMIT_NOFILE, &old);
+        if (server.clientCount() != 0)
+            _exit(4);
+        // As wait-file waits: passes that serve descriptors, the clock standing still.
+        const long long deadline = monotonicMs() + 5000;
+        while (server.clientCount() == 0 && monotonicMs() < deadline)
+            loop->processEvents(1000);
+        if (loop->now() != clock)
+            _exit(5);
+        _exit(server.clientCount() == 1 ? 0 : 3);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char path[sizeof(sockaddr_un::sun_path) + 1] = {};
+    pollfd p { ready[0], POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_GT(read(ready[0], path, sizeof path - 1), 0);
+    int fd = rawConnect(path);
+    EXPECT_GE(fd, 0);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+
+    int status = -1;
+    const bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(fd);
+    close(ready[0]);
+    close(go[1]);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: setup failed, 3: never accepted again, 4: accepted without descriptors, "
+                                         "5: the virtual clock moved";
 }
 
 TEST_F(QCopIpcTest, ConnectGivesUpOnAServerWhoseBacklogIsFull)
