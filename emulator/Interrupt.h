@@ -6,5 +6,8 @@
 // sets a flag; the front ends look at it on every idle pass.
 void installInterruptHandler();
 bool interruptRequested();
+// Readable once a signal arrived, so that a loop waiting in poll() wakes for it even when the
+// signal came just before the wait began; -1 before installInterruptHandler().
+int interruptDescriptor();
 
 #endif

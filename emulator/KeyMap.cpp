@@ -15,7 +15,7 @@ struct Mapping
     const char* phone;
 };
 
-// The one table of the map: print() lists it, phoneKeyFor() reads it.
+// The one table of the phone's keys: describe() lists it, phoneKeyFor() reads it.
 const Mapping kMap[] = {
     { SDLK_UP, "up" },
     { SDLK_DOWN, "down" },
@@ -39,6 +39,26 @@ const Mapping kMap[] = {
     { SDLK_7, "7" }, { SDLK_KP_7, "7" },
     { SDLK_8, "8" }, { SDLK_KP_8, "8" },
     { SDLK_9, "9" }, { SDLK_KP_9, "9" },
+};
+
+struct ActionMapping
+{
+    WindowAction action;
+    SDL_Keycode desktop;
+    SDL_Keycode alternative;   // 0: none
+    const char* keys;          // as describe() shows them
+    const char* label;
+};
+
+// The one table of the window's commands.
+const ActionMapping kActions[] = {
+    { WindowAction::ZoomIn, SDLK_PLUS, SDLK_EQUALS, "+ or =", "zoom in (up to 4)" },
+    { WindowAction::ZoomOut, SDLK_MINUS, SDLK_KP_MINUS, "-", "zoom out (down to 1)" },
+    { WindowAction::Screenshot, SDLK_F12, SDLK_p, "F12 or P", "screenshot, a PNG in the current directory" },
+    { WindowAction::NextTimer, SDLK_F5, SDLK_n, "F5 or N", "jump the clock to the next timer (hold to repeat)" },
+    { WindowAction::Slower, SDLK_F6, 0, "F6", "the clock slower" },
+    { WindowAction::Faster, SDLK_F7, 0, "F7", "the clock faster (10, 60, 600, 3600 times)" },
+    { WindowAction::Display, SDLK_l, 0, "L", "display off, or on again" },
 };
 
 std::string desktopName(SDL_Keycode key)
@@ -80,6 +100,26 @@ const PhoneKey* phoneKeyFor(SDL_Keycode key)
     return nullptr;
 }
 
+bool actionFor(SDL_Keycode key, WindowAction* action)
+{
+    if (key == SDLK_KP_PLUS) {
+        *action = WindowAction::ZoomIn;
+        return true;
+    }
+    for (const ActionMapping& mapping : kActions) {
+        if (mapping.desktop == key || (mapping.alternative && mapping.alternative == key)) {
+            *action = mapping.action;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool actionRepeats(WindowAction action)
+{
+    return action == WindowAction::NextTimer;
+}
+
 std::string describe()
 {
     std::string text;
@@ -96,6 +136,9 @@ std::string describe()
         }
         text += CommandLine::describeEntry(keys, key->label);
     }
+    text += CommandLine::describeEntry("mouse", "click the phone's keys on the skin");
+    for (const ActionMapping& mapping : kActions)
+        text += CommandLine::describeEntry(mapping.keys, mapping.label);
     text += CommandLine::describeEntry("window close", "quit");
     return text;
 }

@@ -65,6 +65,70 @@ bool setScreen(Options& options, const std::string& value, std::string* error)
     return true;
 }
 
+// A whole number from `low` to `high`, for the window's numeric options.
+bool parseNumber(const std::string& value, int low, int high, int* into)
+{
+    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int number = atoi(value.c_str());
+    if (number < low || number > high)
+        return false;
+    *into = number;
+    return true;
+}
+
+bool setZoom(Options& options, const std::string& value, std::string* error)
+{
+    if (parseNumber(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
+        return true;
+    *error = "'" + value + "' is not a zoom from 1 to 4";
+    return false;
+}
+
+bool setDepth(Options& options, const std::string& value, std::string* error)
+{
+    if (value == "16" || value == "32") {
+        options.window.depth = atoi(value.c_str());
+        return true;
+    }
+    *error = "'" + value + "' is not a depth: 16 or 32";
+    return false;
+}
+
+bool setSpeed(Options& options, const std::string& value, std::string* error)
+{
+    if (parseNumber(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
+        return true;
+    *error = "'" + value + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
+    return false;
+}
+
+bool setSkin(Options& options, const std::string& value, std::string* error)
+{
+    if (value.empty()) {
+        *error = "needs a value that is not empty";
+        return false;
+    }
+    options.window.skin = value;
+    return true;
+}
+
+bool setNoSkin(Options& options, const std::string&, std::string*)
+{
+    options.window.noSkin = true;
+    return true;
+}
+
+bool setRecord(Options& options, const std::string& value, std::string* error)
+{
+    if (value.empty()) {
+        *error = "needs a value that is not empty";
+        return false;
+    }
+    options.window.record = value;
+    return true;
+}
+
 const std::string kBuildHelp = std::string("the plug-in build to run: ") + kNubeskoBuildNames;
 
 } // namespace
@@ -95,6 +159,18 @@ const std::vector<Option>& Options::table()
           "run with a /tmp of its own, so that the plug-in's status file /tmp/zNubesko and every other file in "
           "/tmp are this run's alone (where no such /tmp can be had, wait for other such runs to end instead)",
           setFlag<&Options::privateTmp, true> },
+        { "zoom", "N", "the window's scale, 1 to 4 (default 2); + and - change it in the window", setZoom },
+        { "skin", "FILE",
+          "a phone drawn around the screen, its keys clickable: a text file naming a picture and the keys' "
+          "rectangles (default: the built-in phone for the screen's size)",
+          setSkin },
+        { "no-skin", nullptr, "the screen alone in the window", setNoSkin },
+        { "depth", "BITS", "the display's bits per pixel: 32 (default) or 16, what an RGB565 panel shows", setDepth },
+        { "speed", "N",
+          "the window's clock runs N times faster than real time (1 to 86400); with --script, the recording "
+          "plays the virtual clock N times faster",
+          setSpeed },
+        { "record", "FILE", "record what the screen shows, in the window or a script, as an animated GIF", setRecord },
         { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
         { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },
     };

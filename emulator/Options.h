@@ -2,6 +2,7 @@
 #define NUBESKO_EMU_OPTIONS_H
 
 #include "CommandLine.h"
+#include "WindowSettings.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct Options
     bool launcherChannel { true };
     bool systemChannel { true };
     bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
+    WindowSettings window;      // the window's zoom, skin, depth, speed, recording
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);
 

@@ -9,6 +9,10 @@
 // window and handed to the platform's wallpaper access for the plug-in to read) and the
 // composed frame. Composition itself is the platform's (QScreen): the wallpaper, then every
 // visible top-level widget in stacking order.
+//
+// The panel stands between the frame and the eye: a display of 16 bits per pixel keeps only
+// RGB565 of every colour, and the backlight dims or darkens everything. Screenshots are the
+// framebuffer at the display's depth; the window and the recording show the panel.
 namespace PhoneScreen {
 
 void setSize(int width, int height);
@@ -23,7 +27,22 @@ const QPixmap& frame();
 // Bumps whenever frame() may differ from the last one.
 unsigned long changeCount();
 
-// Writes the composed frame as PNG; false with *error naming the file.
+// 16 (RGB565) or 32 bits per pixel; 32 by default.
+void setDepth(int bits);
+int depth();
+enum class Backlight { On, Dimmed, Off };
+void setBacklight(Backlight backlight);
+Backlight backlight();
+const char* backlightName(Backlight backlight);
+
+// The frame as the framebuffer of the display's depth holds it.
+const QPixmap& framebuffer();
+// What the panel shows: the framebuffer, dimmed or dark as the backlight is.
+const QPixmap& panel();
+// Bumps whenever panel() may differ from the last one.
+unsigned long panelChangeCount();
+
+// Writes the framebuffer as PNG; false with *error naming the file.
 bool saveScreenshot(const std::string& path, std::string* error);
 
 } // namespace PhoneScreen

@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "DescriptorWatch.h"
+#include "FileWatch.h"
 #include "HomeScreen.h"
 #include "Interrupt.h"
 #include "PhoneKeys.h"
@@ -13,15 +15,16 @@
 #include <qeventloop.h>
 
 #include <errno.h>
-#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -35,6 +38,10 @@ constexpr size_t kMaxExpectedFileBytes = 1024 * 1024;
 constexpr long long kDefaultWaitMs = 10000;
 constexpr long long kMaxWaitMs = 300000;
 constexpr long long kSettleMs = 250;
+// wait-file looks at the file this often when it cannot watch its directory, and at least
+// this often when it can.
+constexpr long long kPollMs = 10;
+constexpr long long kWatchRecheckMs = 1000;
 // advance: ten years of virtual time is more than any test means and cannot overflow.
 constexpr long long kMaxAdvanceMs = 10LL * 366 * 24 * 3600 * 1000;
 
@@ -365,9 +372,13 @@ ScriptRunner::Load ScriptRunner::load()
     return ok ? Load::Ok : Load::Invalid;
 }
 
-void ScriptRunner::install()
+void ScriptRunner::install(std::function<void()> beforeEachCommand)
 {
-    QEventLoop::instance()->setIdleHandler([this] { runNext(); });
+    QEventLoop::instance()->setIdleHandler([this, beforeEachCommand] {
+        if (beforeEachCommand)
+            beforeEachCommand();
+        runNext();
+    });
 }
 
 void ScriptRunner::runNext()
@@ -459,13 +470,15 @@ bool ScriptRunner::waitFile(const Line& line)
     if (line.words.size() > 2)
         parseDuration(line.words[2], &timeout);
     QEventLoop* loop = QEventLoop::instance();
+    // The loop wakes for the directory's changes as for QCop: one poll() waits for both.
+    FileWatch watch(path);
+    std::unique_ptr<DescriptorWatch> woken;
+    if (watch.descriptor() >= 0)
+        woken.reset(new DescriptorWatch(watch.descriptor(), nullptr));
     const long long start = monotonicMs();
     long long lastSize = -1;
     long long stableSince = 0;
     for (;;) {
-        // QCop keeps being served (the download commands may use it); the virtual clock
-        // stands still, so no timer fires meanwhile.
-        loop->processEvents();
         const long long now = monotonicMs();
         struct stat info;
         if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -476,6 +489,8 @@ bool ScriptRunner::waitFile(const Line& line)
                 say("wait-file %s: %lld bytes", path.c_str(), lastSize);
                 return true;
             }
+        } else {
+            lastSize = -1;
         }
         if (interruptRequested())
             return true;
@@ -483,7 +498,17 @@ bool ScriptRunner::waitFile(const Line& line)
             std::string what = lastSize < 0 ? " did not appear" : " was still growing";
             return fail(line, "wait-file: " + path + what + " within " + std::to_string(timeout) + " ms");
         }
-        poll(nullptr, 0, 10);
+        // Until the deadline, or until the file has kept its size long enough; without a
+        // watch, the file is looked at every few milliseconds. A watch still wakes now and
+        // then, in case its directory was replaced under it.
+        long long wait = start + timeout + 1 - now;
+        if (lastSize >= 0)
+            wait = std::min(wait, stableSince + kSettleMs - now);
+        wait = std::min(wait, watch.descriptor() >= 0 ? kWatchRecheckMs : kPollMs);
+        // QCop keeps being served (the download commands may use it); the virtual clock
+        // stands still, so no timer fires meanwhile.
+        loop->processEvents(int(std::max(0LL, wait)));
+        watch.drain();
     }
 }
 

@@ -1,6 +1,7 @@
 #ifndef NUBESKO_EMU_SCRIPTRUNNER_H
 #define NUBESKO_EMU_SCRIPTRUNNER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,9 @@ public:
     // before anything runs; each problem is printed as FILE:LINE: message.
     enum class Load { Ok, Unreadable, Invalid };
     Load load();
-    // Becomes the event loop's idle handler.
-    void install();
+    // Becomes the event loop's idle handler; `beforeEachCommand` (may be empty) is called on
+    // each of its passes before the next command runs, as the recording does.
+    void install(std::function<void()> beforeEachCommand = nullptr);
     int exitCode() const { return m_exitCode; }
     // The command table as the manual shows it: one entry per command, its usage and what it does.
     static std::string describeCommands();

@@ -1,20 +1,23 @@
 // The home-screen emulator for one SDK platform: loads a plug-in build's library, plays the
 // framework's part and shows the phone's screen, in a window or driven by a script.
 
+#include "Backlight.h"
 #include "Console.h"
 #include "HomeDirectory.h"
 #include "HomeScreen.h"
 #include "Interrupt.h"
-#include "KeyMap.h"
 #include "Manual.h"
 #include "Options.h"
 #include "PhoneKeys.h"
 #include "PhoneScreen.h"
 #include "PluginLibrary.h"
 #include "PrivateTmp.h"
+#include "Recorder.h"
 #include "ScriptRunner.h"
 #include "SdlWindow.h"
+#include "Skin.h"
 #include "Wallpaper.h"
+#include "WindowSession.h"
 
 #include <NubeskoBuilds.h>
 
@@ -27,8 +30,10 @@
 #include <zsdk.h>
 
 #include <stdio.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -45,6 +50,13 @@ public:
 private:
     QRect m_rect;
 };
+
+long long monotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
 
 const char* yesNo(bool value)
 {
@@ -86,32 +98,32 @@ int printInfo(PluginLibrary& library)
     return 0;
 }
 
-// How long an idle pass of the window's real-time loop may wait before the desktop's events
-// are looked at again: short enough that keys feel immediate.
-constexpr int kWindowPollMs = 10;
-constexpr int kWindowScale = 2;
-
-int runWindow(QApplication& app, HomeScreen& home, SdlWindow& window)
+// The skin the window shows: the one asked for, else the default for the screen's size when
+// it was drawn (a screen of another size has none, and goes without). False when the one
+// asked for cannot be used.
+bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
 {
-    KeyMap::print();
-    unsigned long shown = 0;
-    QEventLoop::instance()->setMaxIdleWait(kWindowPollMs);
-    // Installed for every loop level: the settings screen's nested loop and its dialogs' loops
-    // keep the window alive too.
-    QEventLoop::instance()->setIdleHandler([&] {
-        if (interruptRequested() || !window.pumpEvents([&](const PhoneKey& key) { home.pressKey(key); })) {
-            QEventLoop::instance()->exit(0);
-            return;
+    *useSkin = false;
+    if (options.window.noSkin)
+        return true;
+    std::string error;
+    if (!options.window.skin.empty()) {
+        if (!skin->load(options.window.skin, options.screenWidth, options.screenHeight, &error)) {
+            warn("%s", error.c_str());
+            return false;
         }
-        const QPixmap& frame = PhoneScreen::frame();
-        if (PhoneScreen::changeCount() != shown || window.needsRepaint()) {
-            shown = PhoneScreen::changeCount();
-            window.present(frame);
-        }
-    });
-    int code = app.exec();
-    QEventLoop::instance()->setIdleHandler(nullptr);
-    return code;
+        *useSkin = true;
+        return true;
+    }
+    const std::string path = Skin::defaultPath(options.screenWidth, options.screenHeight);
+    if (access(path.c_str(), F_OK) != 0)
+        return true;
+    if (!skin->load(path, options.screenWidth, options.screenHeight, &error)) {
+        warn("%s; showing the screen alone", error.c_str());
+        return true;
+    }
+    *useSkin = true;
+    return true;
 }
 
 int runEmulator(const Options& options, char** argv)
@@ -145,6 +157,7 @@ int runEmulator(const Options& options, char** argv)
                                          QEventLoop::ClockStart::AtZero);
 
     PhoneScreen::setSize(options.screenWidth, options.screenHeight);
+    PhoneScreen::setDepth(options.window.depth);
     QPixmap wallpaper;
     if (options.wallpaper.empty()) {
         wallpaper = builtInWallpaper(options.screenWidth, options.screenHeight);
@@ -184,6 +197,7 @@ int runEmulator(const Options& options, char** argv)
 
     HomeScreen homeScreen(library);
     std::unique_ptr<ScriptRunner> runner;
+    Skin skin;
     std::unique_ptr<SdlWindow> window;
     if (scripted) {
         runner.reset(new ScriptRunner(homeScreen, options.script));
@@ -191,26 +205,60 @@ int runEmulator(const Options& options, char** argv)
         if (loaded != ScriptRunner::Load::Ok)
             return loaded == ScriptRunner::Load::Unreadable ? 2 : 1;
     } else {
+        bool useSkin = false;
+        if (!chooseSkin(options, &skin, &useSkin))
+            return 2;
         window.reset(new SdlWindow);
         std::string error;
-        if (!window->open(options.screenWidth, options.screenHeight, kWindowScale, &error)) {
+        if (!window->open(options.screenWidth, options.screenHeight, options.window.zoom, useSkin ? &skin : nullptr, &error)) {
             warn("%s", error.c_str());
             return 1;
         }
     }
+    // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
+    Recorder recorder;
+    if (!options.window.record.empty()) {
+        std::string error;
+        if (!recorder.open(options.window.record, options.screenWidth, options.screenHeight, scripted ? options.window.speed : 1,
+                           &error)) {
+            warn("%s", error.c_str());
+            return 2;
+        }
+        say("recording: %s", options.window.record.c_str());
+    }
 
     say("home: %s", home.path().c_str());
     homeScreen.registerChannels(options.launcherChannel, options.systemChannel);
+    Backlight backlight(options.systemChannel);
     homeScreen.start();
 
     int code;
     if (runner) {
-        runner->install();
+        // The recording plays the virtual clock: each picture is sampled as the script moves
+        // on to its next command.
+        std::function<void()> sample;
+        if (recorder.isOpen())
+            sample = [&recorder] { recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now()); };
+        runner->install(sample);
         app.exec();
         code = runner->exitCode();
         runner.reset();
     } else {
-        code = runWindow(app, homeScreen, *window);
+        WindowSession session(homeScreen, *window, backlight, options.window, options.build);
+        if (recorder.isOpen())
+            session.setRecorder(&recorder);
+        code = session.run();
+    }
+    if (recorder.isOpen()) {
+        std::string error;
+        if (!recorder.finish(scripted ? QEventLoop::instance()->now() : monotonicMs(), &error)) {
+            warn("%s", error.c_str());
+            if (code == 0)
+                code = 1;
+        } else {
+            const int frames = recorder.framesWritten();
+            say("recording: %s, %d frame%s", recorder.path().c_str(), frames, frames == 1 ? "" : "s");
+        }
     }
     if (home.isTemporary() && options.keepHome)
         say("home kept: %s", home.path().c_str());

@@ -1,11 +1,16 @@
 // nubesko-sample-art: writes the sample pictures of the demo and the tests as PNG files.
 //
 //   nubesko-sample-art OUTDIR
+//   nubesko-sample-art --skin WxH OUTDIR
 //
 // OUTDIR/sun.png, cloud.png, rain.png, partly.png   weather pictures, 200 × 100, transparent
 //                                                    around the drawing
 // OUTDIR/back.png                                    a translucent rounded panel, 200 × 100
 // OUTDIR/wallpaper.png                               an evening sky over the sea, 240 × 320
+//
+// With --skin: OUTDIR/phone-WxH.png and phone-WxH.skin, the emulator's default skin for a
+// screen of W × H pixels: a phone body with the screen's hole and its keys below, and the
+// skin file that names the keys' rectangles.
 //
 // Shapes are drawn as coverage masks sampled 4 × 4 per pixel and blended into the picture
 // source-over; the arithmetic is plain IEEE doubles without library functions, so every
@@ -13,6 +18,7 @@
 // 2 a usage error.
 
 #include <qcolor.h>
+#include <qfont.h>
 #include <qpainter.h>
 #include <qpixmap.h>
 #include <qstring.h>
@@ -23,6 +29,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -233,19 +240,162 @@ bool save(const QPixmap& picture, const std::string& path)
     return false;
 }
 
+// ---- the default skin -------------------------------------------------------------------
+
+struct SkinKey
+{
+    const char* name;   // the phone key, or null for a key drawn without a function
+    const char* label;
+    QRect rect;
+};
+
+// Blends like fill(), but only inside `bounds`: a skin has many small shapes on a large picture.
+void fillWithin(QPixmap& picture, const QRect& bounds, const Shape& shape, QRgb color, int opacity = 255)
+{
+    QPixmap patch = transparent(bounds.width(), bounds.height());
+    fill(patch, shifted(shape, -bounds.left(), -bounds.top()), color, opacity);
+    QPainter painter(&picture);
+    painter.drawPixmap(bounds.topLeft(), patch);
+    painter.end();
+}
+
+// The keypad under the screen: the soft keys at the corners with back and menu under them,
+// the joystick between them, and the digits in three columns (the * and # keys have no
+// function here and are left out). Sizes follow the screen's width.
+std::vector<SkinKey> skinKeys(int screenWidth, int top, int margin)
+{
+    const int w = screenWidth;
+    const int side = w * 27 / 100;
+    const int left = margin, right = margin + w - side;
+    const int centre = margin + w / 2;
+    const int pad = 22;   // the joystick's centre button and the arrows' depth
+    std::vector<SkinKey> keys = {
+        { "soft1", "", QRect(left, top, side, 22) },
+        { "soft2", "", QRect(right, top, side, 22) },
+        { "back", "C", QRect(left, top + 30, side, 22) },
+        { "menu", "Menu", QRect(right, top + 30, side, 22) },
+        { "up", "", QRect(centre - 14, top, 28, pad) },
+        { "left", "", QRect(centre - 14 - pad, top + pad, pad, 28) },
+        { "select", "", QRect(centre - 14, top + pad, 28, 28) },
+        { "right", "", QRect(centre + 14, top + pad, pad, 28) },
+        { "down", "", QRect(centre - 14, top + pad + 28, 28, pad) },
+    };
+    const char* const digits[] = { "1", "2", "3", "4", "5", "6", "7", "8", "9", "0" };
+    const char* const letters[] = { "1", "2 abc", "3 def", "4 ghi", "5 jkl", "6 mno", "7 pqrs", "8 tuv", "9 wxyz", "0 +" };
+    const int columnWidth = (w - 2 * 8) / 3;
+    const int digitsTop = top + 2 * pad + 28 + 10;
+    for (int i = 0; i < 10; ++i) {
+        const int column = i == 9 ? 1 : i % 3;
+        const int row = i == 9 ? 3 : i / 3;
+        keys.push_back({ digits[i], letters[i], QRect(margin + column * (columnWidth + 8), digitsTop + row * 22, columnWidth, 18) });
+    }
+    return keys;
+}
+
+bool writeSkin(const std::string& dir, int screenWidth, int screenHeight)
+{
+    const int margin = 16, top = 28, gap = 12;
+    const int keypadTop = top + screenHeight + gap;
+    std::vector<SkinKey> keys = skinKeys(screenWidth, keypadTop, margin);
+    int bottom = 0;
+    for (const SkinKey& key : keys)
+        bottom = std::max(bottom, key.rect.bottom() + 1);
+    const int w = screenWidth + 2 * margin, h = bottom + 18;
+
+    QPixmap picture = transparent(w, h);
+    fillWithin(picture, QRect(0, 0, w, h), roundedRect(0.5, 0.5, w - 0.5, h - 0.5, 22), qRgb(48, 52, 60));
+    fillWithin(picture, QRect(0, 0, w, h), roundedRect(2.5, 2.5, w - 2.5, h - 2.5, 20), qRgb(70, 76, 88));
+    // The earpiece, and a bezel a little wider than the screen.
+    fillWithin(picture, QRect(w / 2 - 24, 8, 48, 10), roundedRect(w / 2 - 20, 11, w / 2 + 20, 15, 2), qRgb(30, 32, 36));
+    QPainter painter(&picture);
+    painter.fillRect(margin - 3, top - 3, screenWidth + 6, screenHeight + 6, QColor(16, 16, 18));
+    painter.end();
+
+    QFont font;
+    font.setPixelSize(10);
+    for (const SkinKey& key : keys) {
+        const QRect& r = key.rect;
+        const bool arrow = key.label[0] == '\0' && std::string(key.name) != "soft1" && std::string(key.name) != "soft2";
+        const QRgb face = std::string(key.name) == "select" ? qRgb(150, 160, 176) : qRgb(112, 120, 134);
+        const QRect bounds(r.left() - 1, r.top() - 1, r.width() + 2, r.height() + 2);
+        if (std::string(key.name) == "select") {
+            fillWithin(picture, bounds, disc(r.left() + r.width() / 2.0, r.top() + r.height() / 2.0, r.width() / 2.0 - 1), face);
+        } else {
+            fillWithin(picture, bounds, roundedRect(r.left() + 0.5, r.top() + 0.5, r.right() + 0.5, r.bottom() + 0.5, arrow ? 4 : 7),
+                       face);
+        }
+        QPainter text(&picture);
+        text.setFont(font);
+        text.setPen(QColor(236, 240, 246));
+        if (arrow && std::string(key.name) != "select") {
+            // A small triangle pointing the arrow's way, drawn as a row of shrinking lines.
+            const int cx = r.left() + r.width() / 2, cy = r.top() + r.height() / 2;
+            for (int i = 0; i < 5; ++i) {
+                const std::string n = key.name;
+                if (n == "up") text.drawLine(cx - 4 + i, cy + 2 - i, cx + 4 - i, cy + 2 - i);
+                if (n == "down") text.drawLine(cx - 4 + i, cy - 2 + i, cx + 4 - i, cy - 2 + i);
+                if (n == "left") text.drawLine(cx + 2 - i, cy - 4 + i, cx + 2 - i, cy + 4 - i);
+                if (n == "right") text.drawLine(cx - 2 + i, cy - 4 + i, cx - 2 + i, cy + 4 - i);
+            }
+        } else if (key.label[0]) {
+            text.drawText(r, Qt::AlignCenter, QString(key.label));
+        } else if (std::string(key.name) == "soft1" || std::string(key.name) == "soft2") {
+            text.fillRect(r.left() + r.width() / 2 - 10, r.top() + r.height() / 2 - 1, 20, 3, QColor(236, 240, 246));
+        }
+        text.end();
+    }
+
+    const std::string base = "phone-" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+    if (!save(picture, dir + "/" + base + ".png"))
+        return false;
+    const std::string skinPath = dir + "/" + base + ".skin";
+    std::ofstream skin(skinPath);
+    skin << "# The emulator's default phone for a " << screenWidth << "x" << screenHeight
+         << " screen, drawn by nubesko-sample-art.\n"
+         << "image " << base << ".png\n"
+         << "screen " << margin << " " << top << " " << screenWidth << " " << screenHeight << "\n";
+    for (const SkinKey& key : keys) {
+        skin << "key " << key.name << " " << key.rect.left() << " " << key.rect.top() << " " << key.rect.width() << " "
+             << key.rect.height() << "\n";
+    }
+    skin.close();
+    if (!skin) {
+        fprintf(stderr, "nubesko-sample-art: cannot write %s\n", skinPath.c_str());
+        return false;
+    }
+    printf("%s\n", skinPath.c_str());
+    return true;
+}
+
+bool makeDirectory(const std::string& dir)
+{
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        fprintf(stderr, "nubesko-sample-art: cannot make %s: %s\n", dir.c_str(), strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--skin") {
+        int w = 0, h = 0;
+        char tail = 0;
+        if (sscanf(argv[2], "%dx%d%c", &w, &h, &tail) != 2 || w < 120 || w > 1024 || h < 120 || h > 1024) {
+            fprintf(stderr, "nubesko-sample-art: --skin %s: expected WIDTHxHEIGHT, each side 120 to 1024\n", argv[2]);
+            return 2;
+        }
+        return makeDirectory(argv[3]) && writeSkin(argv[3], w, h) ? 0 : 1;
+    }
     if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-        fprintf(stderr, "usage: nubesko-sample-art OUTDIR\n");
+        fprintf(stderr, "usage: nubesko-sample-art OUTDIR | nubesko-sample-art --skin WxH OUTDIR\n");
         return 2;
     }
     std::string dir = argv[1];
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        fprintf(stderr, "nubesko-sample-art: cannot make %s: %s\n", dir.c_str(), strerror(errno));
+    if (!makeDirectory(dir))
         return 1;
-    }
     const struct {
         const char* name;
         QPixmap (*draw)();

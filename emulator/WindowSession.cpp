@@ -1,0 +1,270 @@
+#include "WindowSession.h"
+
+#include "Backlight.h"
+#include "Console.h"
+#include "DescriptorWatch.h"
+#include "HomeScreen.h"
+#include "Interrupt.h"
+#include "KeyMap.h"
+#include "PhoneScreen.h"
+#include "Recorder.h"
+#include "SdlWindow.h"
+
+#include <qevent.h>
+#include <qeventloop.h>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long long kMinuteMs = 60000;
+// Where the display connection cannot be watched, its events are looked at this often.
+constexpr int kPumpIntervalMs = 10;
+// The steps of the faster and slower commands.
+const int kSpeeds[] = { 1, 10, 60, 600, 3600 };
+
+std::string clockText(long long ms)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%02lld:%02lld", ms / 3600000, ms / 60000 % 60);
+    return text;
+}
+
+long long realMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
+WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
+                             const std::string& build)
+    : m_home(home)
+    , m_window(window)
+    , m_backlight(backlight)
+    , m_settings(settings)
+    , m_build(build)
+{
+}
+
+WindowSession::~WindowSession()
+{
+    QEventLoop::instance()->setIdleHandler(nullptr);
+}
+
+int WindowSession::run()
+{
+    KeyMap::print();
+    QEventLoop* loop = QEventLoop::instance();
+    loop->setClockSpeed(m_settings.speed);
+    if (m_window.displayDescriptor() >= 0) {
+        m_displayWatch.reset(new DescriptorWatch(m_window.displayDescriptor(), [this] { pumpDisplay(); }));
+    } else {
+        warn("the %s display cannot be watched; looking at it every %d ms", m_window.driverName(), kPumpIntervalMs);
+        m_pumpTimer = startTimer(kPumpIntervalMs);
+    }
+    if (interruptDescriptor() >= 0)
+        m_interruptWatch.reset(new DescriptorWatch(interruptDescriptor(), [] { QEventLoop::instance()->exit(0); }));
+    startTitleTimer();
+    updateTitle();
+    loop->setIdleHandler([this] { idle(); });
+    const int code = loop->exec();
+    loop->setIdleHandler(nullptr);
+    m_displayWatch.reset();
+    m_interruptWatch.reset();
+    return code;
+}
+
+void WindowSession::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_pumpTimer) {
+        pumpDisplay();
+    } else if (e->timerId() == m_titleTimer) {
+        // Restarted on each tick, so that it keeps to whole minutes of the clock whatever
+        // the speed and however the clock jumped.
+        startTitleTimer();
+        updateTitle();
+    }
+}
+
+void WindowSession::idle()
+{
+    QEventLoop* loop = QEventLoop::instance();
+    // Drawing talks to the display, which may queue events that its descriptor no longer
+    // shows: read them before the loop waits again.
+    for (;;) {
+        if (interruptRequested() || m_window.isClosed()) {
+            loop->exit(0);
+            return;
+        }
+        if (PhoneScreen::panelChangeCount() != m_shown || m_window.needsRepaint()) {
+            m_shown = PhoneScreen::panelChangeCount();
+            const QPixmap& panel = PhoneScreen::panel();
+            m_window.present(panel);
+            if (m_recorder)
+                m_recorder->addFrame(panel, realMs());
+            updateTitle();
+        }
+        if (!m_window.hasQueuedEvents())
+            return;
+        pumpDisplay();
+        // What the events set off (paints, messages) is delivered by the loop first.
+        if (loop->hasPendingEvents())
+            return;
+    }
+}
+
+void WindowSession::pumpDisplay()
+{
+    SdlWindow::Handlers handlers;
+    handlers.key = [this](const PhoneKey& key) { m_home.pressKey(key); };
+    handlers.action = [this](WindowAction a) { action(a); };
+    m_window.pumpEvents(handlers);
+    if (m_window.isClosed())
+        QEventLoop::instance()->exit(0);
+}
+
+void WindowSession::action(WindowAction action)
+{
+    switch (action) {
+    case WindowAction::ZoomIn:
+    case WindowAction::ZoomOut: {
+        const int zoom = m_window.zoom() + (action == WindowAction::ZoomIn ? 1 : -1);
+        if (zoom >= WindowSettings::kMinZoom && zoom <= WindowSettings::kMaxZoom) {
+            m_window.setZoom(zoom);
+            updateTitle();
+        }
+        break;
+    }
+    case WindowAction::Screenshot:
+        screenshot();
+        break;
+    case WindowAction::NextTimer:
+        jumpToNextTimer();
+        break;
+    case WindowAction::Faster:
+    case WindowAction::Slower: {
+        const int current = QEventLoop::instance()->clockSpeed();
+        int next = current;
+        if (action == WindowAction::Faster) {
+            for (int speed : kSpeeds) {
+                if (speed > current) {
+                    next = speed;
+                    break;
+                }
+            }
+        } else {
+            for (int speed : kSpeeds) {
+                if (speed < current)
+                    next = speed;
+            }
+        }
+        setSpeed(next);
+        break;
+    }
+    case WindowAction::Display:
+        m_backlight.toggleDisplay();
+        break;
+    }
+}
+
+void WindowSession::setSpeed(int speed)
+{
+    QEventLoop* loop = QEventLoop::instance();
+    if (speed == loop->clockSpeed())
+        return;
+    loop->setClockSpeed(speed);
+    say("clock %s: %d times real time", clockText(loop->now()).c_str(), speed);
+    // The title's minute now ends sooner or later in real time.
+    startTitleTimer();
+    updateTitle();
+}
+
+void WindowSession::jumpToNextTimer()
+{
+    QEventLoop* loop = QEventLoop::instance();
+    const long long next = nextDeadline();
+    if (next < 0) {
+        say("clock %s: no timer to jump to", clockText(loop->now()).c_str());
+        return;
+    }
+    // The virtual clock's advance fires what falls due in order, with the posted events in
+    // between, as the script mode does; the real clock then continues from there.
+    killTimer(m_titleTimer);
+    m_titleTimer = 0;
+    loop->setClockMode(QEventLoop::Virtual);
+    const int fired = loop->advanceClock(std::max(0LL, next - loop->now()));
+    loop->setClockMode(QEventLoop::Real);
+    say("clock %s: jumped to the next timer, %d timer event%s fired", clockText(loop->now()).c_str(), fired,
+        fired == 1 ? "" : "s");
+    startTitleTimer();
+    updateTitle();
+}
+
+void WindowSession::screenshot()
+{
+    char cwd[PATH_MAX];
+    const std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    std::string path;
+    for (int n = 1; n < 10000; ++n) {
+        char name[64];
+        snprintf(name, sizeof name, "/nubesko-%s-%03d.png", m_build.c_str(), n);
+        struct stat info;
+        if (lstat((dir + name).c_str(), &info) != 0) {
+            path = dir + name;
+            break;
+        }
+    }
+    std::string error;
+    if (path.empty()) {
+        warn("screenshot: %s holds 9999 screenshots already", dir.c_str());
+    } else if (!PhoneScreen::saveScreenshot(path, &error)) {
+        warn("screenshot: %s", error.c_str());
+    } else {
+        say("screenshot: %s", path.c_str());
+    }
+}
+
+long long WindowSession::nextDeadline()
+{
+    // The title's own timer is not a deadline of the phone's: take it out while asking.
+    const bool hadTimer = m_titleTimer != 0;
+    if (hadTimer) {
+        killTimer(m_titleTimer);
+        m_titleTimer = 0;
+    }
+    const long long next = QEventLoop::instance()->nextTimerDue();
+    if (hadTimer)
+        startTitleTimer();
+    return next;
+}
+
+void WindowSession::startTitleTimer()
+{
+    if (m_titleTimer)
+        killTimer(m_titleTimer);
+    const long long now = QEventLoop::instance()->now();
+    m_titleTimer = startTimer(int(kMinuteMs - now % kMinuteMs));
+}
+
+void WindowSession::updateTitle()
+{
+    QEventLoop* loop = QEventLoop::instance();
+    const long long next = nextDeadline();
+    std::string title = "Nubesko emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
+        + clockText(loop->now()) + " · next tick " + (next < 0 ? std::string("none") : clockText(next));
+    if (loop->clockSpeed() != 1)
+        title += " · ×" + std::to_string(loop->clockSpeed());
+    if (PhoneScreen::backlight() != PhoneScreen::Backlight::On)
+        title += std::string(" · display ") + PhoneScreen::backlightName(PhoneScreen::backlight());
+    if (title == m_title)
+        return;
+    m_title = title;
+    m_window.setTitle(title);
+}

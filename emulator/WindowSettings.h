@@ -1,0 +1,36 @@
+#ifndef NUBESKO_EMU_WINDOWSETTINGS_H
+#define NUBESKO_EMU_WINDOWSETTINGS_H
+
+#include <string>
+
+// How the window shows the phone, and how a session is recorded. `depth` and `record` serve
+// the script mode too; there `speed` is the pace at which the recording plays the virtual
+// clock.
+struct WindowSettings
+{
+    static constexpr int kMinZoom = 1;
+    static constexpr int kMaxZoom = 4;
+    // A day of virtual time in a real second: faster than that a 30-minute timer would fire
+    // more often than the window can show it.
+    static constexpr int kMaxSpeed = 86400;
+
+    int zoom { 2 };
+    int depth { 32 };           // 16 (RGB565) or 32
+    std::string skin;           // empty: the default skin for the screen's size, if there is one
+    bool noSkin { false };
+    std::string record;         // empty: no recording; else an animated GIF written there
+    int speed { 1 };            // the clock runs this many times faster than real time
+};
+
+// The window's own commands, beside the phone's keys (KeyMap gives them their desktop keys).
+enum class WindowAction {
+    ZoomIn,
+    ZoomOut,
+    Screenshot,
+    NextTimer,      // jump the clock to the next timer's deadline
+    Faster,
+    Slower,
+    Display,        // the display off, or on again
+};
+
+#endif
