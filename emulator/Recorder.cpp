@@ -2,9 +2,13 @@
 
 #include <gif_lib.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -48,6 +52,27 @@ bool changedArea(const QPixmap& a, const QPixmap& b, int* left, int* top, int* r
     return *right >= 0;
 }
 
+// A picture of at most 256 colours keeps them exactly; the quantizer, which works on 5 bits per
+// channel, would band a smooth sky that needs no reduction at all.
+bool exactPalette(const std::vector<GifByteType>& red, const std::vector<GifByteType>& green,
+                  const std::vector<GifByteType>& blue, std::vector<GifByteType>* indices, GifColorType* palette)
+{
+    std::unordered_map<unsigned, GifByteType> seen;
+    for (size_t i = 0; i < red.size(); ++i) {
+        const unsigned key = unsigned(red[i]) << 16 | unsigned(green[i]) << 8 | blue[i];
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            if (seen.size() == 256)
+                return false;
+            const GifByteType index = GifByteType(seen.size());
+            palette[index] = GifColorType { red[i], green[i], blue[i] };
+            it = seen.emplace(key, index).first;
+        }
+        (*indices)[i] = it->second;
+    }
+    return true;
+}
+
 } // namespace
 
 Recorder::~Recorder()
@@ -59,9 +84,17 @@ Recorder::~Recorder()
 
 bool Recorder::open(const std::string& path, int width, int height, int speed, std::string* error)
 {
+    // Opened here rather than by the library, which would make the file readable by its
+    // owner only, whatever the umask says.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = "cannot write the recording " + path + ": " + strerror(errno);
+        return false;
+    }
     int code = 0;
-    m_gif = EGifOpenFileName(path.c_str(), false, &code);
+    m_gif = EGifOpenFileHandle(fd, &code);
     if (!m_gif) {
+        ::close(fd);
         *error = "cannot write the recording " + path + ": " + gifError(code);
         return false;
     }
@@ -127,11 +160,13 @@ bool Recorder::writePending(long long untilMs)
             blue[i] = GifByteType(qBlue(p));
         }
     }
-    int colours = 256;
     GifColorType palette[256] = {};
-    if (GifQuantizeBuffer(unsigned(w), unsigned(h), &colours, red.data(), green.data(), blue.data(), indices.data(), palette)
-        != GIF_OK)
-        return false;
+    if (!exactPalette(red, green, blue, &indices, palette)) {
+        int colours = 256;
+        if (GifQuantizeBuffer(unsigned(w), unsigned(h), &colours, red.data(), green.data(), blue.data(), indices.data(), palette)
+            != GIF_OK)
+            return false;
+    }
     ColorMapObject* map = GifMakeMapObject(256, palette);
     if (!map)
         return false;
