@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <random>
 #include <sys/file.h>
 #include <functional>
@@ -515,7 +519,8 @@ TEST(SetupWrites, ValuesThatCannotReadBackFailTheFlushAndWriteNothing)
 // ---- Failures leave the old file ---------------------------------------------------------------
 
 // A store with a change pending on dir/s.cfg whose flush is expected to fail; after the
-// failure the old file must be whole and no temporary file left in dir.
+// failure the old file must be whole and no temporary file left in dir (the save lock's file
+// may be, when the failure came after it was made).
 void expectFailedFlushKeepsOldFile(TempDir& dir, const std::string& subdir, SETUP_SET_Manager& store)
 {
     const std::string name = subdir.empty() ? "s.cfg" : subdir + "/s.cfg";
@@ -524,7 +529,9 @@ void expectFailedFlushKeepsOldFile(TempDir& dir, const std::string& subdir, SETU
     const std::string error = s(store.errorString());
     EXPECT_NE(error.find(dir.path(name)), std::string::npos) << error;
     EXPECT_EQ(dir.read(name), before);
-    EXPECT_EQ(dir.entries(subdir), (std::vector<std::string> { ".s.cfg.lock", "s.cfg" }));
+    std::vector<std::string> entries = dir.entries(subdir);
+    entries.erase(std::remove(entries.begin(), entries.end(), ".s.cfg.lock"), entries.end());
+    EXPECT_EQ(entries, std::vector<std::string> { "s.cfg" });
 }
 
 TEST(SetupFailures, ReadOnlyDirectory)
@@ -539,7 +546,9 @@ TEST(SetupFailures, ReadOnlyDirectory)
     SETUP_SET_Manager store(q(dir.path("ro/s.cfg")), false);
     store.setSettingInfo(q("G"), q("n"), 2);
     expectFailedFlushKeepsOldFile(dir, "ro", store);
-    EXPECT_NE(s(store.errorString()).find("temporary"), std::string::npos);
+    // The first thing a save makes in the directory is its lock file.
+    EXPECT_NE(s(store.errorString()).find("cannot create the lock file"), std::string::npos)
+        << s(store.errorString());
 
     // The value stays pending: once the directory is writable again, it goes out.
     ASSERT_EQ(::chmod(dir.path("ro").c_str(), 0755), 0);
@@ -666,7 +675,8 @@ TEST(SetupFailures, FileTooLargeIsNotRewritten)
 
 // ---- Saves from several processes, and saves cut short ------------------------------------------
 
-// Ends a forked child with the test, whatever way the test leaves.
+// A forked child, ended with the test whatever way the test leaves. Its end is seen through a
+// process descriptor, so a wait lasts as long as the child and no longer.
 struct Child
 {
     pid_t pid { -1 };
@@ -677,19 +687,23 @@ struct Child
             ::waitpid(pid, nullptr, 0);
         }
     }
-    // Waits at most timeoutMs for the child to end (killing it after that): its exit status,
-    // or -1 when it did not exit by itself.
+    // Waits at most timeoutMs for the child to end (it is killed after that, when the object
+    // goes): its exit status, or -1 when it did not exit by itself in time.
     int wait(int timeoutMs = 60000)
     {
-        int status = 0;
-        for (int waited = 0; waited < timeoutMs; waited += 2) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            ::usleep(2 * 1000);
+        const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd < 0)
+            return -1;
+        pollfd ended { pidfd, POLLIN, 0 };
+        int ready;
+        while ((ready = ::poll(&ended, 1, timeoutMs)) < 0 && errno == EINTR) {
         }
-        return -1;
+        ::close(pidfd);
+        int status = 0;
+        if (ready != 1 || ::waitpid(pid, &status, 0) != pid)
+            return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
