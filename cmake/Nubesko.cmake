@@ -73,12 +73,13 @@ function(nubesko_profile_of build out)
     set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
-# nubesko_sdk_definitions(<platform> <out-var>): the compile definitions that select the
-# generation header's branch (platform/core/zsdk.h).
+# nubesko_sdk_definitions(<platform> <out-var>): the compile definitions of everything built
+# against a platform's headers: the generation header's branch (platform/core/zsdk.h) and the
+# platform's name, NUBESKO_PLATFORM, which a plug-in library records and the loader checks.
 function(nubesko_sdk_definitions platform out)
     _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 1 generation)
     _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 2 release)
-    set(${out} ZSDK_GENERATION=${generation} ZSDK_RELEASE=${release} PARENT_SCOPE)
+    set(${out} ZSDK_GENERATION=${generation} ZSDK_RELEASE=${release} NUBESKO_PLATFORM="${platform}" PARENT_SCOPE)
 endfunction()
 
 # The C++ side of the tables, for the emulators, the launcher and the tests: target

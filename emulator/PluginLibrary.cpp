@@ -1,5 +1,7 @@
 #include "PluginLibrary.h"
 
+#include "PlatformRecord.h"
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <limits.h>
@@ -8,6 +10,12 @@
 #include <unistd.h>
 
 #include <memory>
+
+#ifndef NUBESKO_PLATFORM
+#error "NUBESKO_PLATFORM names the platform the loader is compiled against"
+#endif
+
+const char* const PluginLibrary::kPlatform = NUBESKO_PLATFORM;
 
 namespace {
 
@@ -45,6 +53,8 @@ bool PluginLibrary::load(const std::string& path)
         m_error = "plug-in library not found: " + path;
         return false;
     }
+    if (!checkPlatform())
+        return false;
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         m_error = describeLoadError(path, dlerror());
@@ -56,6 +66,31 @@ bool PluginLibrary::load(const std::string& path)
     isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
     getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
     return m_error.empty();
+}
+
+bool PluginLibrary::checkPlatform()
+{
+    std::string platform;
+    std::string error;
+    switch (PlatformRecord::read(m_path, &platform, &error)) {
+    case PlatformRecord::Status::Found:
+        if (platform == kPlatform)
+            return true;
+        m_error = m_path + " is built for platform " + platform + ", this emulator runs platform " + kPlatform
+            + " (nubesko-emu --build picks the emulator of a build)";
+        return false;
+    case PlatformRecord::Status::Missing:
+        m_error = m_path + " is built for no known platform (it carries no platform record), this emulator runs platform "
+            + kPlatform;
+        return false;
+    case PlatformRecord::Status::NotElf:
+        m_error = m_path + " is not a plug-in library (not a readable ELF shared object)";
+        return false;
+    case PlatformRecord::Status::Unreadable:
+        m_error = "cannot read plug-in library " + m_path + ": " + error;
+        return false;
+    }
+    return false;
 }
 
 void* PluginLibrary::resolve(const char* symbol)

@@ -284,7 +284,7 @@ int main(int argc, char** argv)
         return ExitOk;
     }
     if (options.version) {
-        printf("nubesko-emu (Nubesko) %s, platform %s\n", NUBESKO_VERSION, NUBESKO_EMULATOR_PLATFORM);
+        printf("nubesko-emu (Nubesko) %s, platform %s\n", NUBESKO_VERSION, NUBESKO_PLATFORM);
         return ExitOk;
     }
     if (options.info) {
