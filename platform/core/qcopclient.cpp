@@ -256,8 +256,8 @@ bool QCopClient::query(const QCString& channel)
     Q_UINT32 serial = m_nextSerial++;
     if (!writeFrame(QCopFrame::Query, channel, QCString(), QCopFrame::querySerial(serial)))
         return false;
-    long long deadline = monotonicMs() + kQueryTimeoutMs;
-    if (!flush(kQueryTimeoutMs))
+    long long deadline = monotonicMs() + m_queryTimeoutMs;
+    if (!flush(m_queryTimeoutMs))
         return false;
     bool answered = false;
     bool answer = false;
@@ -268,7 +268,7 @@ bool QCopClient::query(const QCString& channel)
             return answer;
         if (!waitFor(m_fd, POLLIN, deadline)) {
             qWarning("QCop: the message server did not answer within %d ms whether %s is registered",
-                     kQueryTimeoutMs, channel.data());
+                     m_queryTimeoutMs, channel.data());
             return false;
         }
     }

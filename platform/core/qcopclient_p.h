@@ -17,7 +17,7 @@ class QSocketNotifier;
 // and passed to the server for the other processes; messages from the server are read by a
 // socket notifier and queued the same way, so nothing is ever delivered during send().
 // isRegistered() for a name without local objects asks the server and waits for the answer,
-// at most kQueryTimeoutMs, reading (and queueing) any messages that arrive meanwhile.
+// at most kQueryTimeoutMs (setQueryTimeout), reading (and queueing) any messages that arrive meanwhile.
 //
 // If the server goes away the client warns once and carries on within this process.
 class Q_EXPORT QCopClient : public QObject, public QCopTransport
@@ -36,6 +36,8 @@ public:
     // Connects to the server's socket at `path`, waiting at most `timeoutMs` for the server to
     // take the connection; false with `error` set on failure.
     bool connectTo(const QCString& path, QCString* error = 0, int timeoutMs = kConnectTimeoutMs);
+    // The longest wait for the server's answer to isRegistered() (kQueryTimeoutMs by default).
+    void setQueryTimeout(int timeoutMs) { m_queryTimeoutMs = timeoutMs; }
     bool isConnected() const { return m_fd >= 0; }
     // Makes this client the process's QCop transport (until it is deleted or replaced).
     void install();
@@ -75,6 +77,7 @@ private:
     std::string m_in;
     std::string m_out;
     Q_UINT32 m_nextSerial { 1 };
+    int m_queryTimeoutMs { kQueryTimeoutMs };
     bool m_installed { false };
 };
 

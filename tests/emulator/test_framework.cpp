@@ -346,7 +346,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "expect-plugin none\nquit\n", 1, "script.txt:1: expect-plugin: a plug-in object is live" },
         { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: cannot read nowhere.txt" },
         { "expect-message EZX/System LCDOn\n", 1, "script.txt:1: expect-message: no EZX/System LCDOn" },
-        { "wait-file never 200ms\n", 1, "script.txt:1: wait-file: never did not appear" },
+        { "wait-file never 1ms\n", 1, "script.txt:1: wait-file: never did not appear" },
         { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 1 'seven' is not an int" },
         { "wallpaper missing.png\n", 1, "script.txt:1: wallpaper missing.png: no such file" },
         { "echo 'unterminated\n", 1, "script.txt:1: unterminated ' quote" },

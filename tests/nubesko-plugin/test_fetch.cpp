@@ -4,8 +4,14 @@
 #include "TestHost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,12 +126,33 @@ TEST_F(PluginTest, WithoutDownloadCommandOnlyPreloadRunsAndTheResetLineStays)
 
 TEST_F(PluginTest, PreloadRunsToItsEndBeforeTheDownloadStarts)
 {
-    // The download command records only if the pre-download command has finished.
+    // The pre-download command waits on a pipe until a watcher thread has looked whether
+    // activate() has returned; only then does it go on. An activate() that waits for the
+    // command cannot have returned by then; one that does not has returned long before the
+    // shell got as far as the pipe. No real-time delay either way. The download command
+    // records only if the pre-download command has finished.
+    const std::string gate = homeFile("gate");
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
     const std::string done = homeFile("preload-done");
     const std::string record = homeFile("record");
-    writeConfig({ { "PreloadDWNL", "sleep 0.3; touch " + quoted(done) },
+    writeConfig({ { "PreloadDWNL", "cat " + quoted(gate) + " >/dev/null; touch " + quoted(done) },
                   { "DWNL", "test -f " + quoted(done) + " && " + downloadCommand(record) } });
+    std::atomic<bool> returned { false };
+    bool returnedWhileItRan = true;
+    std::thread watcher([&] {
+        // A writer's open succeeds once the command has the pipe open for reading.
+        int fd = -1;
+        waitFor([&] { return (fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+        returnedWhileItRan = returned;
+        // Never started: a writer of our own still lets a late command through.
+        if (fd < 0)
+            fd = open(gate.c_str(), O_RDWR | O_CLOEXEC);
+        close(fd);
+    });
     start();
+    returned = true;
+    watcher.join();
+    EXPECT_FALSE(returnedWhileItRan) << "activate returned before the pre-download command ended";
     EXPECT_TRUE(fileExists(done)) << "activate returned before the pre-download command ended";
     EXPECT_TRUE(waitForFile(record)) << "the download started before the pre-download command ended";
     EXPECT_TRUE(waitForTimeStamp());

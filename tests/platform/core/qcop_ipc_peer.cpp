@@ -6,9 +6,8 @@
 //                              "registered" (isRegistered of test/server and test/nobody as
 //                              Q_INT8s) on test/server; exit on "quit"; announce with "ready"
 //   qcop_ipc_peer fallback     send to its own channel and expect it back (no server reachable)
-//   qcop_ipc_peer query NAME   exit 10 when NAME is registered, 11 when not
 //
-// Exit status 0 (or 10/11) on success; 1 on a failure, with a line on stderr.
+// Exit status 0 on success; 1 on a failure, with a line on stderr.
 
 #include "qcop_ipc_support.h"
 
@@ -91,7 +90,5 @@ int main(int argc, char** argv)
         return echo();
     if (argc == 2 && strcmp(argv[1], "fallback") == 0)
         return fallback();
-    if (argc == 3 && strcmp(argv[1], "query") == 0)
-        return QCopChannel::isRegistered(argv[2]) ? 10 : 11;
-    return fail("usage: qcop_ipc_peer payload|echo|fallback|query NAME");
+    return fail("usage: qcop_ipc_peer payload|echo|fallback");
 }

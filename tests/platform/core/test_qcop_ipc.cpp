@@ -3,6 +3,7 @@
 
 #include "childprocess.h"
 #include "qcop_ipc_support.h"
+#include "tempdir.h"
 
 #include <qcopchannel_qws.h>
 #include <qcopclient_p.h>
@@ -400,9 +401,8 @@ TEST_F(QCopIpcTest, ClientWithoutServerFallsBackToInProcessDelivery)
 TEST_F(QCopIpcTest, IsRegisteredGivesUpOnAServerThatDoesNotAnswer)
 {
     // A listening socket that nobody serves: connect succeeds, the question stays unanswered.
-    char directory[] = "/tmp/qcop-test-mute-XXXXXX";
-    ASSERT_TRUE(mkdtemp(directory));
-    std::string path = std::string(directory) + "/socket";
+    TempDir dir("qcop-test-mute-");
+    const std::string path = dir.path("socket");
     int mute = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -410,13 +410,17 @@ TEST_F(QCopIpcTest, IsRegisteredGivesUpOnAServerThatDoesNotAnswer)
     ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(mute, 4), 0);
 
-    Process peer({ QCOP_PEER, "query", "test/anything" }, { { "NUBESKO_QCOP_SOCKET", path.c_str() } });
-    EXPECT_EQ(peer.wait(), 11) << peer.stderrText();
-    EXPECT_NE(peer.stderrText().find("did not answer"), std::string::npos) << peer.stderrText();
-
+    QCopClient client;
+    QCString error;
+    ASSERT_TRUE(client.connectTo(path.c_str(), &error)) << error.data();
+    // The bound itself is what is tested; a short one spares the test the default's wait.
+    client.setQueryTimeout(50);
+    WarningCapture warnings;
+    const long long start = monotonicMs();
+    EXPECT_FALSE(client.isRegistered("test/anything"));
+    EXPECT_GE(monotonicMs() - start, 50);
+    EXPECT_EQ(warnings.count("did not answer within 50 ms whether test/anything is registered"), 1);
     close(mute);
-    unlink(path.c_str());
-    rmdir(directory);
 }
 
 // ---- peers that misbehave -----------------------------------------------------------------
