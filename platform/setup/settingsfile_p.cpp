@@ -1,5 +1,6 @@
 #include "settingsfile_p.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -71,10 +72,21 @@ void setError(std::string* error, const std::string& path, const std::string& wh
         *error += std::string(": ") + std::strerror(err);
 }
 
-// How long after a change a file counts as recently changed (see changedOnDisk()). File
-// times come from a clock that advances in ticks, milliseconds on most local file systems and
-// two seconds on FAT, so a change within the tick of the one before leaves the times alone.
-constexpr long long recentSeconds = 2;
+// How long after its last change a file counts as recently changed (see changedOnDisk()): two
+// ticks of the clock its times come from, since a second change within the tick of the first
+// leaves them as they were. Times with nanoseconds come from the kernel's coarse clock (a tick
+// of a few milliseconds); times without come from a file system that keeps whole seconds
+// (ext3; FAT keeps two).
+long long recentNanoseconds(const struct ::stat& st)
+{
+    if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0)
+        return 4'000'000'000LL;
+    timespec tick { 0, 10'000'000 };
+#ifdef CLOCK_REALTIME_COARSE
+    ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
+#endif
+    return 2 * (tick.tv_sec * 1'000'000'000LL + tick.tv_nsec);
+}
 
 // The names mkostemp() gives the temporary files of a save: ".<name>." and six characters
 // from A-Z, a-z and 0-9, so that nothing else that lies beside the file (its lock file
@@ -445,8 +457,9 @@ SettingsFile::DiskState SettingsFile::diskStateOf(const struct ::stat& st)
     state.ctimeNanoseconds = st.st_ctim.tv_nsec;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long latest = st.st_mtim.tv_sec > st.st_ctim.tv_sec ? st.st_mtim.tv_sec : st.st_ctim.tv_sec;
-    state.recent = latest > (long long)now.tv_sec - recentSeconds;
+    auto nanoseconds = [](const timespec& t) { return (long long)t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
+    const long long latest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+    state.recent = nanoseconds(now) - latest < recentNanoseconds(st);
     return state;
 }
 

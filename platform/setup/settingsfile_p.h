@@ -36,9 +36,10 @@ public:
 
     // Whether the file at path may no longer be what load() read: it appeared, went away, or
     // is another file (device and inode), or its size, modification or change time differ.
-    // Also true while the file read was changed so recently that a change in the same tick of
-    // the file system's clock would leave every one of those the same; the check costs one
-    // stat(), a false alarm only one more read of a small file.
+    // Also true while the file read had changed so shortly before it was read that another
+    // change in the same tick of the clock that file times come from would leave every one of
+    // those the same (a few milliseconds; seconds where the file system keeps whole seconds).
+    // The check costs one stat(), a false alarm one more read of a small file.
     bool changedOnDisk(const std::string& path) const;
 
     // The exclusive right to save one settings file, held from the merge's read to the
