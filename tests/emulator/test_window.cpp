@@ -1,0 +1,308 @@
+// The window as a person uses it, under a virtual X server (Xvfb) driven by xdotool: zoom,
+// the screenshot key, the skin's clickable keys, the clock's jump; and what happens without a
+// display. The window's own options are checked before it opens, so their mistakes show
+// without a display too. Also the panel's depth and backlight and the recording, which the
+// script mode shares with the window.
+
+#include "emulator_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+#include <qcolor.h>
+#include <qpixmap.h>
+#include <qstring.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+bool onPath(const std::string& program)
+{
+    const char* path = getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+int lineCount(const std::string& text)
+{
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+// The default skin's picture is the screen with a margin of 16 on each side, and the keypad
+// below it; these are the skin file's own numbers for the menu key.
+struct SkinKey
+{
+    int left, top, width, height;
+};
+
+SkinKey skinKey(const std::string& name)
+{
+    const NubeskoBuild& row = currentBuildRow();
+    const std::string path = std::string(NUBESKO_SKIN_DIR) + "/phone-" + std::to_string(row.screenWidth) + "x"
+        + std::to_string(row.screenHeight) + ".skin";
+    std::istringstream lines(readFile(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string keyword, key;
+        SkinKey rect {};
+        if (words >> keyword >> key >> rect.left >> rect.top >> rect.width >> rect.height && keyword == "key" && key == name)
+            return rect;
+    }
+    ADD_FAILURE() << "no key " << name << " in " << path;
+    return {};
+}
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!onPath("Xvfb") || !onPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs both); the window is not tested";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        // -displayfd picks a free display and writes its number once the server is ready.
+        m_server.setOutputDescriptor(fds[1]);
+        ASSERT_TRUE(m_server.start({ "/usr/bin/env", "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1800x24", "-nolisten",
+                                     "tcp", "-noreset" }));
+        close(fds[1]);
+        pollfd ready { fds[0], POLLIN, 0 };
+        std::string number;
+        char c;
+        while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << m_server.err();
+        m_display = ":" + number;
+    }
+
+    std::map<std::string, std::string> display() const { return { { "DISPLAY", m_display }, { "WAYLAND_DISPLAY", "" } }; }
+
+    ProcessResult xdotool(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command = { "/usr/bin/env", "DISPLAY=" + m_display, "xdotool" };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return runProcess(command);
+    }
+
+    // The emulator's window, moved to the screen's corner so that all of it can be clicked;
+    // empty when it did not appear.
+    std::string findWindow()
+    {
+        ProcessResult found = xdotool({ "search", "--sync", "--name", "Nubesko emulator" });
+        std::istringstream ids(found.out);
+        std::string id;
+        ids >> id;
+        if (!id.empty())
+            xdotool({ "windowmove", "--sync", id, "0", "0" });
+        return id;
+    }
+
+    ChildProcess m_server;
+    std::string m_display;
+};
+
+TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithOne)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "" } }));
+    EXPECT_EQ(emu.wait(), 1);
+    EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+    EXPECT_THAT(emu.err(), HasSubstr("no display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
+}
+
+TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
+{
+    // Asked for by name, the off-screen driver opens a window nobody sees, and SIGTERM ends it.
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } }));
+    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
+{
+    const NubeskoBuild& row = currentBuildRow();
+    const std::string screen = "screen 0 0 " + std::to_string(row.screenWidth) + " " + std::to_string(row.screenHeight) + "\n";
+    const struct {
+        const char* name;
+        std::string skin;
+        const char* error;
+    } cases[] = {
+        { "unknown key", "image p.png\n" + screen + "key joystick 0 0 5 5\n", "skin.txt:3: unknown key 'joystick'" },
+        { "short rectangle", "image p.png\n" + screen + "key up 0 0 5\n", "skin.txt:3: expected key NAME LEFT TOP WIDTH HEIGHT" },
+        { "unknown line", "picture p.png\n", "skin.txt:1: unknown line 'picture'" },
+        { "no screen", "image p.png\n", "has no screen line" },
+        { "other screen size", "image p.png\nscreen 0 0 100 100\n", "has a screen of 100x100" },
+        { "missing image", "image none.png\n" + screen, "cannot read its image" },
+        { "key outside", "image p.png\n" + screen + "key up 0 0 5000 5\n", "the key up lies outside its image" },
+    };
+    EmulatorHome home;
+    // A picture exactly the screen's size: every rectangle inside it is fine.
+    QPixmap picture(row.screenWidth, row.screenHeight);
+    picture.fill(QColor(0, 0, 0));
+    ASSERT_TRUE(picture.save(QString::fromLocal8Bit(home.workPath("p.png").c_str()), "PNG"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(home.workPath("skin.txt"), c.skin);
+        EmulatorProcess emu;
+        ASSERT_TRUE(emu.start(home, { "--skin", "skin.txt" }, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" } }));
+        EXPECT_EQ(emu.wait(), 2);
+        EXPECT_THAT(emu.err(), HasSubstr(c.error));
+        EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+    }
+}
+
+TEST_F(WindowTest, ZoomedWindowTakesAScreenshotWithAKeyAndTheSkinsKeysClick)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, { "--zoom", "3" }, display()));
+    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << emu.err();
+
+    // The window is the skin's picture at three times its size.
+    ProcessResult geometry = xdotool({ "getwindowgeometry", "--shell", window });
+    const NubeskoBuild& row = currentBuildRow();
+    EXPECT_THAT(geometry.out, HasSubstr("WIDTH=" + std::to_string((row.screenWidth + 32) * 3)));
+    ProcessResult name = xdotool({ "getwindowname", window });
+    EXPECT_THAT(name.out, HasSubstr("zoom 3"));
+    EXPECT_THAT(name.out, HasSubstr(currentBuild()));
+
+    // The keyboard goes to the window under the pointer (there is no window manager).
+    xdotool({ "mousemove", "--window", window, "10", "10" });
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("screenshot: ")) << emu.err();
+    const std::string shot = home.workPath("nubesko-" + currentBuild() + "-001.png");
+    EXPECT_THAT(emu.out(), HasSubstr("screenshot: " + shot));
+    EXPECT_EQ(sizeOf(shot), std::make_pair(row.screenWidth, row.screenHeight));
+
+    // A click on the skin's menu key is the menu key: the settings screen opens.
+    const SkinKey menu = skinKey("menu");
+    xdotool({ "mousemove", "--window", window, std::to_string((menu.left + menu.width / 2) * 3),
+              std::to_string((menu.top + menu.height / 2) * 3), "click", "1" });
+    ASSERT_TRUE(emu.waitForOutput("settings: opening")) << emu.out() << emu.err();
+
+    // The next-timer key works inside the settings screen's loop too: the plug-in's hourly
+    // update fires at once.
+    xdotool({ "key", "F5" });
+    ASSERT_TRUE(emu.waitForOutput("clock 01:00: jumped to the next timer, 1 timer event fired")) << emu.out();
+
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// ---- the panel and the recording, in script mode ----------------------------------------
+
+QRgb widened565(QRgb p)
+{
+    const int r = qRed(p) >> 3, g = qGreen(p) >> 2, b = qBlue(p) >> 3;
+    return qRgba((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2), qAlpha(p));
+}
+
+// How many pixels of a screenshot an RGB565 panel could not show.
+int pixelsBeyond565(const std::string& png)
+{
+    QPixmap picture;
+    picture.load(QString::fromLocal8Bit(png.c_str()));
+    int beyond = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            beyond += widened565(picture.pixel(x, y)) != picture.pixel(x, y);
+    }
+    return beyond;
+}
+
+TEST(Panel, SixteenBitDepthKeepsOnlyWhatRgb565Holds)
+{
+    EmulatorHome home;
+    RunResult deep = runScript(home, "screenshot deep.png\n");
+    ASSERT_EQ(deep.status, 0) << deep.err;
+    RunResult shallow = runScript(home, "screenshot shallow.png\n", { "--depth", "16" });
+    ASSERT_EQ(shallow.status, 0) << shallow.err;
+    EXPECT_GT(pixelsBeyond565(home.workPath("deep.png")), 0);
+    EXPECT_EQ(pixelsBeyond565(home.workPath("shallow.png")), 0);
+    // The nearest colour: no channel moves by more than its dropped bits.
+    EXPECT_EQ(widened565(pixelOf(home.workPath("deep.png"), 5, 5)), pixelOf(home.workPath("shallow.png"), 5, 5));
+}
+
+struct GifCloser
+{
+    void operator()(GifFileType* gif) const
+    {
+        int error;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+TEST(Recording, FramesHeldForTheirVirtualTimeAndDimmedByTheBacklight)
+{
+    EmulatorHome home;
+    // With --speed 60 a virtual minute plays as a second. The first picture is shown for a
+    // minute, then dimmed for two; the frame in between at the same time is nobody's.
+    RunResult run = runScript(home, "advance 1m\nlcd dim\nadvance 2m\n", { "--record", "session.gif", "--speed", "60" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("recording: session.gif, 2 frames"));
+
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(home.workPath("session.gif").c_str(), &error));
+    ASSERT_TRUE(gif) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK);
+    const NubeskoBuild& row = currentBuildRow();
+    EXPECT_EQ(gif->SWidth, row.screenWidth);
+    EXPECT_EQ(gif->SHeight, row.screenHeight);
+    ASSERT_EQ(gif->ImageCount, 2);
+    GraphicsControlBlock first, second;
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), 0, &first), GIF_OK);
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), 1, &second), GIF_OK);
+    EXPECT_EQ(first.DelayTime, 100);
+    EXPECT_EQ(second.DelayTime, 200);
+
+    // The dimmed frame covers the whole screen, every pixel darker than before.
+    const SavedImage& lit = gif->SavedImages[0];
+    const SavedImage& dim = gif->SavedImages[1];
+    ASSERT_EQ(dim.ImageDesc.Width, row.screenWidth);
+    ASSERT_EQ(dim.ImageDesc.Height, row.screenHeight);
+    auto brightness = [](const SavedImage& image, int i) {
+        const GifColorType& c = image.ImageDesc.ColorMap->Colors[image.RasterBits[i]];
+        return c.Red + c.Green + c.Blue;
+    };
+    const int corner = 0, middle = row.screenWidth * (row.screenHeight / 2) + row.screenWidth / 2;
+    EXPECT_LT(brightness(dim, corner) * 2, brightness(lit, corner));
+    EXPECT_LT(brightness(dim, middle) * 2, brightness(lit, middle));
+}
+
+TEST(Recording, UnwritableFileIsAMistakeOnTheCommandLine)
+{
+    EmulatorHome home;
+    RunResult run = runScript(home, "advance 1m\n", { "--record", "no/such/dir/session.gif" });
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("cannot write the recording no/such/dir/session.gif"));
+    EXPECT_THAT(run.out, ::testing::Not(HasSubstr("advance")));
+}
+
+} // namespace
