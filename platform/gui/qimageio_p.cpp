@@ -176,7 +176,9 @@ struct JpegError
 
 [[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
 {
-    JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+    // The manager is the first member of a JpegError, so this is a pointer to the whole one,
+    // aligned as that is (jmp_buf wants 8 bytes on ARM, the manager alone only 4).
+    JpegError* err = static_cast<JpegError*>(static_cast<void*>(cinfo->err));
     err->mgr.format_message(cinfo, err->message);
     std::longjmp(err->jump, 1);
 }

@@ -56,7 +56,8 @@ bool readFile(const std::string& path, std::string& content, std::string& error)
     }
     in.seekg(0, std::ios::beg);
     content.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(&content[0], size)) {
+    // Bounded by MaxHeaderSize above, so it fits streamsize even where that has 32 bits.
+    if (size > 0 && !in.read(&content[0], static_cast<std::streamsize>(size))) {
         error = "read error";
         return false;
     }
