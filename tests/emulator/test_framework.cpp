@@ -224,13 +224,15 @@ TEST_F(Framework, QcopToolDeactivatesAndActivatesThePlugin)
     std::smatch found;
     std::string out = emulator.out();
     ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
-    const std::string qcop = "'" + qcopTool() + "' --socket '" + std::string(found[1]) + "' --qstring Nubesko EZX/HSFRAMEWORK ";
+    const auto qcop = [&](const char* message) {
+        return runProcess({ qcopTool(), "--socket", found[1], "--qstring", "Nubesko", "EZX/HSFRAMEWORK", message }).status;
+    };
 
-    ASSERT_EQ(system((qcop + "'deactivePlugIn()'").c_str()), 0);
+    ASSERT_EQ(qcop("deactivePlugIn()"), 0);
     writeFile(home.workPath("deactivated"), "yes\n");
     ASSERT_TRUE(emulator.waitForOutput("expect-plugin none: ok")) << emulator.out() << emulator.err();
     home.writeConfig("UpdateTime = 60\nPositionY = 50\n");
-    ASSERT_EQ(system((qcop + "'activePlugIn()'").c_str()), 0);
+    ASSERT_EQ(qcop("activePlugIn()"), 0);
     writeFile(home.workPath("activated"), "yes\n");
     ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
 
@@ -299,9 +301,8 @@ TEST_F(Framework, QcopFromAnotherProcessAndAGarbagePeer)
     const std::string junk(64, '\xff');
     ASSERT_EQ(write(garbage, junk.data(), junk.size()), ssize_t(junk.size()));
 
-    const std::string qcop = "'" + qcopTool() + "' --socket '" + socketPath + "' ";
-    EXPECT_EQ(system((qcop + "EZX/System LCDOn").c_str()), 0);
-    EXPECT_EQ(system((qcop + "/AM/Launcher showWallPaper").c_str()), 0);
+    EXPECT_EQ(runProcess({ qcopTool(), "--socket", socketPath, "EZX/System", "LCDOn" }).status, 0);
+    EXPECT_EQ(runProcess({ qcopTool(), "--socket", socketPath, "/AM/Launcher", "showWallPaper" }).status, 0);
     writeFile(home.workPath("sent"), "yes\n");
     ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
 
