@@ -159,7 +159,8 @@ const std::vector<Option>& Options::table()
           "run with a /tmp of its own, so that the plug-in's status file /tmp/zNubesko and every other file in "
           "/tmp are this run's alone (where no such /tmp can be had, wait for other such runs to end instead)",
           setFlag<&Options::privateTmp, true> },
-        { "zoom", "N", "the window's scale, 1 to 4 (default 2); + and - change it in the window", setZoom },
+        { "zoom", "N", "the window's scale, 1 to 4 (default 2, or 1 where that would not fit the desktop); + and - change it "
+          "in the window", setZoom },
         { "skin", "FILE",
           "a phone drawn around the screen, its keys clickable: a text file naming a picture and the keys' "
           "rectangles (default: the built-in phone for the screen's size)",

@@ -65,11 +65,17 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, std::str
     m_width = width;
     m_height = height;
     m_skin = skin;
-    m_zoom = zoom;
     // Pixels stay square and sharp when scaled up.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     const int logicalWidth = m_skin ? m_skin->image().width() : width;
     const int logicalHeight = m_skin ? m_skin->image().height() : height;
+    if (zoom == 0) {
+        SDL_Rect usable;
+        const bool fits = SDL_GetDisplayUsableBounds(0, &usable) != 0
+            || (logicalWidth * 2 <= usable.w && logicalHeight * 2 <= usable.h);
+        zoom = fits ? 2 : 1;
+    }
+    m_zoom = zoom;
     m_window = SDL_CreateWindow("Nubesko emulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, logicalWidth * zoom,
                                 logicalHeight * zoom, SDL_WINDOW_RESIZABLE);
     if (!m_window) {

@@ -39,7 +39,7 @@ public:
     // False with *error set to one line when there is no display or the window cannot be
     // made. Without a display SDL would fall back to a driver that draws nowhere; those
     // drivers are used only when SDL_VIDEODRIVER asks for one by name. `skin` may be null and
-    // must outlive the window.
+    // must outlive the window. A zoom of 0 is 2, or 1 where 2 would not fit the desktop.
     bool open(int width, int height, int zoom, const Skin* skin, std::string* error);
 
     void setZoom(int zoom);

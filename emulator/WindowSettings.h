@@ -14,7 +14,8 @@ struct WindowSettings
     // more often than the window can show it.
     static constexpr int kMaxSpeed = 86400;
 
-    int zoom { 2 };
+    // 0: 2, or 1 where twice the size would not fit the desktop.
+    int zoom { 0 };
     int depth { 32 };           // 16 (RGB565) or 32
     std::string skin;           // empty: the default skin for the screen's size, if there is one
     bool noSkin { false };
