@@ -196,8 +196,6 @@ void WindowSession::jumpToNextTimer()
     }
     // The virtual clock's advance fires what falls due in order, with the posted events in
     // between, as the script mode does; the real clock then continues from there.
-    killTimer(m_titleTimer);
-    m_titleTimer = 0;
     loop->setClockMode(QEventLoop::Virtual);
     const int fired = loop->advanceClock(std::max(0LL, next - loop->now()));
     loop->setClockMode(QEventLoop::Real);
@@ -233,24 +231,20 @@ void WindowSession::screenshot()
 
 long long WindowSession::nextDeadline()
 {
-    // The title's own timer is not a deadline of the phone's: take it out while asking.
-    const bool hadTimer = m_titleTimer != 0;
-    if (hadTimer) {
-        killTimer(m_titleTimer);
-        m_titleTimer = 0;
-    }
-    const long long next = QEventLoop::instance()->nextTimerDue();
-    if (hadTimer)
-        startTitleTimer();
-    return next;
+    return QEventLoop::instance()->nextTimerDue();
 }
 
 void WindowSession::startTitleTimer()
 {
+    QEventLoop* loop = QEventLoop::instance();
     if (m_titleTimer)
-        killTimer(m_titleTimer);
-    const long long now = QEventLoop::instance()->now();
-    m_titleTimer = startTimer(int(kMinuteMs - now % kMinuteMs));
+        loop->unregisterTimer(m_titleTimer);
+    // A real-time timer, so that it is no deadline of the phone's: the clock never jumps to
+    // it and the next-timer command passes it by. It is due when the clock's next minute
+    // begins, at the clock's speed.
+    const long long speed = loop->clockSpeed();
+    const long long realMs = (kMinuteMs - loop->now() % kMinuteMs + speed - 1) / speed;
+    m_titleTimer = loop->registerTimer(this, int(std::max(1LL, realMs)), QEventLoop::TimerClock::RealTime);
 }
 
 void WindowSession::updateTitle()

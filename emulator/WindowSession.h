@@ -23,8 +23,8 @@ class SdlWindow;
 // own is the title's clock, which ticks once a minute of the clock.
 //
 // The clock: real time, `speed` times as fast; the next-timer command jumps it to the next
-// deadline of any timer but the title's, firing what falls due there as a script's advance
-// does.
+// deadline of the phone's timers (the title's runs on real time and is none of them), firing
+// what falls due there as a script's advance does.
 class WindowSession : public QObject
 {
 public:
@@ -49,7 +49,7 @@ private:
     void screenshot();
     void updateTitle();
     void startTitleTimer();
-    // The next deadline of any timer but the title's, or -1.
+    // The next deadline of the phone's timers (the title's is not one), or -1.
     long long nextDeadline();
 
     HomeScreen& m_home;
