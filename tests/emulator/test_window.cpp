@@ -118,6 +118,19 @@ protected:
         return id;
     }
 
+    // The title is set a moment after the transcript says what changed it: ask a few times.
+    std::string waitForTitle(const std::string& window, const std::string& text)
+    {
+        std::string title;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            title = xdotool({ "getwindowname", window }).out;
+            if (title.find(text) != std::string::npos)
+                break;
+            poll(nullptr, 0, 20);
+        }
+        return title;
+    }
+
     ChildProcess m_server;
     std::string m_display;
 };
@@ -189,9 +202,9 @@ TEST_F(WindowTest, ZoomedWindowTakesAScreenshotWithAKeyAndTheSkinsKeysClick)
     ProcessResult geometry = xdotool({ "getwindowgeometry", "--shell", window });
     const NubeskoBuild& row = currentBuildRow();
     EXPECT_THAT(geometry.out, HasSubstr("WIDTH=" + std::to_string((row.screenWidth + 32) * 3)));
-    ProcessResult name = xdotool({ "getwindowname", window });
-    EXPECT_THAT(name.out, HasSubstr("zoom 3"));
-    EXPECT_THAT(name.out, HasSubstr(currentBuild()));
+    const std::string title = waitForTitle(window, "zoom 3");
+    EXPECT_THAT(title, HasSubstr("zoom 3"));
+    EXPECT_THAT(title, HasSubstr(currentBuild()));
 
     // The keyboard goes to the window under the pointer (there is no window manager).
     xdotool({ "mousemove", "--window", window, "10", "10" });
@@ -211,6 +224,39 @@ TEST_F(WindowTest, ZoomedWindowTakesAScreenshotWithAKeyAndTheSkinsKeysClick)
     // update fires at once.
     xdotool({ "key", "F5" });
     ASSERT_TRUE(emu.waitForOutput("clock 01:00: jumped to the next timer, 1 timer event fired")) << emu.out();
+
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+TEST_F(WindowTest, NextTimerKeyShowsADayOfUpdatesInSecondsAndTheDisplayKeyDarkensIt)
+{
+    EmulatorHome home;
+    home.writeConfig("UpdateTime = 30\n");
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, {}, display()));
+    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << emu.err();
+    xdotool({ "mousemove", "--window", window, "10", "10" });
+
+    // 48 half-hour updates: each press fires the one timer that falls due.
+    xdotool({ "key", "--delay", "10", "--repeat", "48", "F5" });
+    ASSERT_TRUE(emu.waitForOutput("clock 24:00: jumped to the next timer, 1 timer event fired")) << emu.out();
+    size_t jumps = 0;
+    for (size_t at = emu.out().find("jumped to the next timer, 1 timer event fired"); at != std::string::npos;
+         at = emu.out().find("jumped to the next timer, 1 timer event fired", at + 1))
+        ++jumps;
+    EXPECT_EQ(jumps, 48u);
+    EXPECT_THAT(waitForTitle(window, "clock 24:00 · next tick 24:30"), HasSubstr("clock 24:00 · next tick 24:30"));
+
+    // The display key: off sends what the plug-in listens to, and the title says so.
+    xdotool({ "key", "l" });
+    ASSERT_TRUE(emu.waitForOutput("message EZX/System DPL_BKLGT_DIMMED")) << emu.out();
+    EXPECT_THAT(emu.out(), HasSubstr("display off: sent DPL_BKLGT_DIMMED"));
+    EXPECT_THAT(waitForTitle(window, "display off"), HasSubstr("display off"));
+    xdotool({ "key", "l" });
+    ASSERT_TRUE(emu.waitForOutput("message EZX/System LCDOn")) << emu.out();
 
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
