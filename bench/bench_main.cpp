@@ -1,6 +1,7 @@
 // One program for every benchmark. The application object exists for the whole run, on the
 // virtual clock so that the plug-in's update timer never fires while a benchmark measures.
 
+#include "bench_ratios.h"
 #include "benchsupport.h"
 
 #include <PrivateTmp.h>
@@ -24,7 +25,8 @@ int main(int argc, char** argv)
     QApplication app(appArgc, argv);
     QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
 
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     endPluginSession();
     benchmark::Shutdown();
     return benchFailed() ? 1 : 0;

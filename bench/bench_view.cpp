@@ -6,6 +6,7 @@
 #include "EmulatorHost.h"
 #include "PluginLibrary.h"
 #include "benchsupport.h"
+#include "heapcounter.h"
 
 #include <HSPlugin.h>
 #include <QWallpaper.h>
@@ -15,7 +16,9 @@
 #include <qscreen_p.h>
 #include <qwidget.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -32,32 +35,36 @@ struct Home
     std::string configPath() const { return root + "/setup/plg_idle_Nubesko.cfg"; }
 };
 
-// A weather picture of the plug-in's size: opaque drawing on a transparent ground.
-QPixmap weatherPicture()
+} // namespace
+
+// A weather picture: an opaque sun and a translucent cloud on a transparent ground, placed
+// relative to the size.
+QPixmap benchWeatherPicture(int w, int h)
 {
-    QPixmap picture(200, 100);
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            const int dx = x - 60, dy = y - 45;
-            const bool sun = dx * dx + dy * dy < 30 * 30;
-            const bool cloud = y > 40 && y < 80 && x > 80 && x < 180;
+    QPixmap picture(w, h);
+    const int cx = w * 3 / 10, cy = h * 45 / 100, r = (w < h ? w : h) * 3 / 10;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - cx, dy = y - cy;
+            const bool sun = dx * dx + dy * dy < r * r;
+            const bool cloud = y > h * 4 / 10 && y < h * 8 / 10 && x > w * 4 / 10 && x < w * 9 / 10;
             picture.setPixel(x, y, sun ? qRgba(255, 200, 0, 255) : cloud ? qRgba(230, 230, 240, 220) : 0);
         }
     }
     return picture;
 }
 
-// The overlay: a translucent band under the update line.
-QPixmap overlayPicture()
+// The overlay: a translucent band under the update line, transparent above it.
+QPixmap benchOverlayPicture(int w, int h)
 {
-    QPixmap picture(200, 100);
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x)
-            picture.setPixel(x, y, y >= 84 ? qRgba(255, 255, 255, 160) : qRgba(0, 0, 0, 0));
+    QPixmap picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, y >= h - 16 ? qRgba(255, 255, 255, 160) : qRgba(0, 0, 0, 0));
     return picture;
 }
 
-QPixmap wallpaperPicture(int w, int h)
+QPixmap benchWallpaperPicture(int w, int h)
 {
     QPixmap picture(w, h);
     for (int y = 0; y < h; ++y)
@@ -66,10 +73,14 @@ QPixmap wallpaperPicture(int w, int h)
     return picture;
 }
 
-// One plug-in object, activated once in a temporary home, kept for every view benchmark.
+namespace {
+
+// One plug-in object of a given size, activated once in a temporary home, kept for every
+// view benchmark of that size.
 class PluginSession
 {
 public:
+    PluginSession(int w, int h) : m_width(w), m_height(h) {}
     ~PluginSession()
     {
         if (m_plugin)
@@ -82,6 +93,9 @@ public:
         unsetenv("EZX_LOCAL_PATH");
         removeTree(m_home.root);
     }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
     // Empty on success, else what went wrong.
     std::string start()
@@ -97,16 +111,20 @@ public:
         setenv("EZX_APP_WRITE_PATH", m_home.root.c_str(), 1);
         setenv("EZX_LOCAL_PATH", (m_home.root + "/local/").c_str(), 1);
         // No download command: activation runs no download, only the status file's reset.
-        if (!writeFile(m_home.configPath(), "[NubeskoPlugin]\nActivated = 1\nSizeW = 200\nSizeH = 100\n"
-                                             "PositionY = 90\nUpdateTime = 60\nShowUpdTime = 1\n"))
+        // The rectangle is centred on the screen's middle column, at the top for a full-screen
+        // picture.
+        const std::string config = "[NubeskoPlugin]\nActivated = 1\nSizeW = " + std::to_string(m_width)
+            + "\nSizeH = " + std::to_string(m_height) + "\nPositionY = " + (m_height > 200 ? "0" : "90")
+            + "\nUpdateTime = 60\nShowUpdTime = 1\n";
+        if (!writeFile(m_home.configPath(), config))
             return "cannot write " + m_home.configPath();
-        if (!weatherPicture().save(QString(weatherPath().c_str()), "PNG"))
+        if (!benchWeatherPicture(m_width, m_height).save(QString(weatherPath().c_str()), "PNG"))
             return "cannot write " + weatherPath();
-        if (!overlayPicture().save(QString((m_home.dataDir() + "/back.png").c_str()), "PNG"))
-            return "cannot write back.png";
+        if (!benchOverlayPicture(m_width, m_height).save(QString(overlayPath().c_str()), "PNG"))
+            return "cannot write " + overlayPath();
 
         QScreen* screen = QScreen::instance();
-        QWallpaper::setWallpaper(wallpaperPicture(screen->width(), screen->height()));
+        QWallpaper::setWallpaper(benchWallpaperPicture(screen->width(), screen->height()));
         m_channels.emplace_back(new QCopChannel("/AM/Launcher"));
         m_channels.emplace_back(new QCopChannel("EZX/System"));
 
@@ -118,15 +136,37 @@ public:
             return "createInstance gave no plug-in object";
         m_plugin->activate();
         deliverPostedEvents();
-        if (!widget()->isVisible() || widget()->width() != 200 || widget()->height() != 100)
-            return "the host widget is not a visible 200x100 widget after activation";
+        if (!widget()->isVisible() || widget()->width() != m_width || widget()->height() != m_height)
+            return "the host widget is not a visible " + std::to_string(m_width) + "x" + std::to_string(m_height)
+                + " widget after activation";
         return std::string();
+    }
+
+    // A second plug-in object from creation to its first paint, then gone again; the heap's
+    // peak growth meanwhile, 0 when it cannot be counted.
+    size_t activationHeapPeak()
+    {
+        HeapCounter::start();
+        EmulatorHost* host = new EmulatorHost;
+        HSPlugin* plugin = m_library.createInstance(host);
+        if (plugin)
+            plugin->activate();
+        deliverPostedEvents();
+        const size_t peak = HeapCounter::stop();
+        if (plugin)
+            m_library.destroyInstance(plugin);
+        delete host;
+        deliverPostedEvents();
+        return plugin ? peak : 0;
     }
 
     QWidget* widget() const { return m_host->hostWidget(); }
     std::string weatherPath() const { return m_home.dataDir() + "/weather.png"; }
+    std::string overlayPath() const { return m_home.dataDir() + "/back.png"; }
 
 private:
+    int m_width;
+    int m_height;
     Home m_home;
     PluginLibrary m_library;
     EmulatorHost* m_host { nullptr };
@@ -137,12 +177,18 @@ private:
 std::unique_ptr<PluginSession> g_session;
 std::string g_sessionError;
 
-// The session, started on first use so that a filtered run of other benchmarks does not load
-// the plug-in; null (and the benchmark failed) when it could not start.
-PluginSession* session(benchmark::State& state)
+// The session of the benchmark's size (its arguments w and h, 200 × 100 without arguments),
+// started on first use so that a filtered run of other benchmarks does not load the plug-in;
+// one of another size ends first, since the plug-in's files and the environment are one per
+// process. Null (and the benchmark failed) when it could not start.
+PluginSession* session(benchmark::State& state, int w = 200, int h = 100)
 {
+    if (g_session && (g_session->width() != w || g_session->height() != h)) {
+        g_session.reset();
+        g_sessionError.clear();
+    }
     if (!g_session && g_sessionError.empty()) {
-        g_session.reset(new PluginSession);
+        g_session.reset(new PluginSession(w, h));
         g_sessionError = g_session->start();
         if (!g_sessionError.empty())
             g_session.reset();
@@ -173,27 +219,50 @@ BENCHMARK(BM_ViewPaint)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 20, 
 // the stored background) and the full paint it asks for.
 void BM_ViewRefreshPicture(benchmark::State& state)
 {
-    if (!session(state))
+    if (!session(state, int(state.range(0)), int(state.range(1))))
         return;
     for (auto _ : state) {
         QCopChannel::send("EZX/System", "LCDOn");
         deliverPostedEvents();
     }
 }
-BENCHMARK(BM_ViewRefreshPicture);
+BENCHMARK(BM_ViewRefreshPicture)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 240, 320 });
 
 // "showWallPaper" on "/AM/Launcher": refreshBackground (the wallpaper region copied and
 // back.png decoded and drawn), then refreshPicture and the paint.
 void BM_ViewRefreshBackground(benchmark::State& state)
 {
-    if (!session(state))
+    if (!session(state, int(state.range(0)), int(state.range(1))))
         return;
     for (auto _ : state) {
         QCopChannel::send("/AM/Launcher", "showWallPaper");
         deliverPostedEvents();
     }
 }
-BENCHMARK(BM_ViewRefreshBackground);
+BENCHMARK(BM_ViewRefreshBackground)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 240, 320 });
+
+// refreshPicture with a status file whose first line is 64 MiB long (no line end, and
+// mostly a hole in the file): it must cost what it costs with the normal line.
+void BM_ViewRefreshPictureLongStatusLine(benchmark::State& state)
+{
+    if (!session(state))
+        return;
+    const char* const status = "/tmp/zNubesko";
+    const int fd = ::open(status, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool made = fd >= 0 && ::write(fd, "12:34:56_01/02/03", 17) == 17 && ::ftruncate(fd, off_t(64) << 20) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!made) {
+        benchFail(state, "cannot write a 64 MiB status file");
+        return;
+    }
+    for (auto _ : state) {
+        QCopChannel::send("EZX/System", "LCDOn");
+        deliverPostedEvents();
+    }
+    writeFile(status, "00:00:00_00/00/0000\n");
+}
+BENCHMARK(BM_ViewRefreshPictureLongStatusLine);
 
 // The decoding share of a refresh: loading the 200×100 weather picture.
 void BM_LoadWeatherPicture(benchmark::State& state)
@@ -212,6 +281,27 @@ void BM_LoadWeatherPicture(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadWeatherPicture);
+
+// The heap's peak growth while a plug-in object of 200 × 100 is created, activated and
+// painted once (the library loaded and the fonts set up by the session before), as the
+// counter "heap_peak" in bytes. The time is that of the whole cycle, shells included.
+void BM_ViewActivationHeap(benchmark::State& state)
+{
+    PluginSession* s = session(state);
+    if (!s)
+        return;
+    if (!HeapCounter::available()) {
+        state.SkipWithError("the heap cannot be counted in this build (sanitizers)");
+        return;
+    }
+    size_t peak = 0;
+    for (auto _ : state)
+        peak = s->activationHeapPeak();
+    if (peak == 0)
+        benchFail(state, "the second plug-in object could not be made");
+    state.counters["heap_peak"] = double(peak);
+}
+BENCHMARK(BM_ViewActivationHeap)->Iterations(5);
 
 } // namespace
 

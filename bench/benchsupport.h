@@ -19,6 +19,12 @@ bool writeFile(const std::string& path, const std::string& content);
 // posts the paint that its refresh asks for).
 void deliverPostedEvents();
 
+// The pictures the view benchmarks give the plug-in (bench_view.cpp), which the floors use too.
+class QPixmap;
+QPixmap benchWeatherPicture(int w, int h);
+QPixmap benchOverlayPicture(int w, int h);
+QPixmap benchWallpaperPicture(int w, int h);
+
 // Ends the plug-in session that the view benchmarks started, if any (bench_view.cpp).
 void endPluginSession();
 

@@ -4,6 +4,7 @@
 #include <qfile.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 QString dataDirectory()
 {
@@ -61,6 +62,9 @@ QString readStatusLine()
         if (n <= 0)
             break;
         length += uint(n);
+        // The line is whole: nothing after it is needed.
+        if (memchr(bytes, '\n', length))
+            break;
     }
     file.close();
 

@@ -51,11 +51,15 @@ void PluginView::refreshBackground()
         bitBlt(&background, 0, 0, wallpaper, corner.x(), corner.y(), w, h, Qt::CopyROP, true);
     }
 
-    QPainter painter(&background);
-    QPixmap overlay;
-    overlay.load(backgroundOverlayPath(), 0, QPixmap::Auto);
-    painter.drawPixmap(QPoint(0, 0), overlay);
-    painter.end();
+    {
+        // The decoded overlay goes before refreshPicture decodes the weather picture, so that
+        // the two are never in memory at once.
+        QPainter painter(&background);
+        QPixmap overlay;
+        overlay.load(backgroundOverlayPath(), 0, QPixmap::Auto);
+        painter.drawPixmap(QPoint(0, 0), overlay);
+        painter.end();
+    }
 
     refreshPicture();
 }
@@ -65,6 +69,10 @@ void PluginView::refreshPicture()
     // The pixmap is shared until the painter writes to it: the background stays as it is, so
     // every refresh starts again from it and never draws the line over an earlier one.
     picture = background;
+    // The copy is taken before the weather picture is decoded rather than by the painter's
+    // first write: then the freshly decoded pixels are blended while they are still in the
+    // cache, instead of after a copy of the whole background has gone through it.
+    picture.detach();
 
     QPainter painter(&picture);
     QPixmap weather;

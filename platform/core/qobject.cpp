@@ -256,11 +256,29 @@ void QObject::removeEventFilter(const QObject* filterObject)
 
 bool QObject::activate_filters(QEvent* e)
 {
-    if (m_d->filters.empty())
+    const size_t count = m_d->filters.size();
+    if (count == 0)
         return false;
     QObjectRef self = m_d->self;
-    const std::vector<QObject*> snapshot(m_d->filters.rbegin(), m_d->filters.rend());
-    for (QObject* filter : snapshot) {
+    if (count == 1) {
+        // The usual case, on every event of a watched object: with no other filter there is
+        // nothing that this one could remove before its turn.
+        if (m_d->filters.front()->eventFilter(this, e))
+            return true;
+        return !*self;
+    }
+    // The filters as they were when the event came, newest first. A few fit on the stack;
+    // the heap is only for objects with many.
+    QObject* inlineSnapshot[8];
+    std::vector<QObject*> heapSnapshot;
+    QObject** snapshot = inlineSnapshot;
+    if (count > sizeof inlineSnapshot / sizeof inlineSnapshot[0]) {
+        heapSnapshot.resize(count);
+        snapshot = heapSnapshot.data();
+    }
+    std::copy(m_d->filters.rbegin(), m_d->filters.rend(), snapshot);
+    for (size_t i = 0; i < count; ++i) {
+        QObject* filter = snapshot[i];
         // A filter may remove or delete another filter, or delete this object.
         if (!*self)
             return true;

@@ -4,21 +4,6 @@
 
 namespace QRaster {
 
-QRasterRect readableArea(const QPaintTarget& t)
-{
-    if (t.isNull())
-        return {};
-    const QRasterRect raster { 0, 0, t.rasterWidth, t.rasterHeight };
-    return QRasterRect::fromXYWH(t.originX, t.originY, t.deviceWidth, t.deviceHeight).intersected(raster);
-}
-
-QRasterRect writableArea(const QPaintTarget& t)
-{
-    if (t.isNull())
-        return {};
-    return readableArea(t).intersected(QRasterRect::fromQRect(t.clip));
-}
-
 void fillRect(const QPaintTarget& t, const QRasterRect& r, QRgb value)
 {
     if (r.isEmpty())

@@ -124,16 +124,36 @@ inline void fillRow(QRgb* dst, int n, QRgb value)
         dst[i] = value;
 }
 
+// Source-over of a row. Pictures drawn over a background are mostly fully transparent or fully
+// opaque: a transparent pixel is not written at all and an opaque one is copied, so only the
+// translucent edges pay for the arithmetic.
 inline void blendRow(QRgb* dst, const QRgb* src, int n)
 {
-    for (int i = 0; i < n; ++i)
-        dst[i] = blend(src[i], dst[i]);
+    for (int i = 0; i < n; ++i) {
+        const QRgb s = src[i];
+        const uint a = s >> 24;
+        if (a == 0)
+            continue;
+        dst[i] = a == 255 ? s : blend(s, dst[i]);
+    }
+}
+
+// The readable area of a target: device ∩ raster, in raster coordinates.
+inline QRasterRect readableArea(const QPaintTarget& t)
+{
+    if (t.isNull())
+        return {};
+    const QRasterRect raster { 0, 0, t.rasterWidth, t.rasterHeight };
+    return QRasterRect::fromXYWH(t.originX, t.originY, t.deviceWidth, t.deviceHeight).intersected(raster);
 }
 
 // The writable area of a target: clip ∩ device ∩ raster, in raster coordinates.
-QRasterRect writableArea(const QPaintTarget& t);
-// The readable area of a target: device ∩ raster, in raster coordinates.
-QRasterRect readableArea(const QPaintTarget& t);
+inline QRasterRect writableArea(const QPaintTarget& t)
+{
+    if (t.isNull())
+        return {};
+    return readableArea(t).intersected(QRasterRect::fromQRect(t.clip));
+}
 
 // Fills `r` (raster coordinates, already clipped) with value, replacing or blending.
 void fillRect(const QPaintTarget& t, const QRasterRect& r, QRgb value);

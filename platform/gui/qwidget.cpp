@@ -47,7 +47,8 @@ public:
     static QWidget* widget(const QObjectRef& ref) { return static_cast<QWidget*>(*ref); }
 
     static void setVisibleTree(QWidget* w, bool visible);
-    static void paintTree(QWidget* w, const QRect& area, bool erase);
+    // False when w was deleted meanwhile (by a handler).
+    static bool paintTree(QWidget* w, const QRect& area, bool erase);
     static void paintAbove(QWidget* w, const QRect& area);
     static void ensureStore(QWidget* topLevel);
     static void defaultFocus(QWidget* topLevel);
@@ -112,7 +113,7 @@ void QWidgetPrivate::ensureStore(QWidget* tl)
 }
 
 // `area` is in w's coordinates and inside w->rect().
-void QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
+bool QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
 {
     QObjectRef ref = QObjectPrivate::ref(w);
     if (erase)
@@ -125,13 +126,15 @@ void QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
     QPaintEvent pe(area, erase);
     QEventLoop::sendEvent(w, &pe);
     if (!isAlive(ref))
-        return;
+        return false;
     w->m_paintClip = savedClip;
     w->m_painting = savedPainting;
 
+    if (w->m_childWidgets.empty())
+        return true;
     for (const QObjectRef& cref : childRefs(w)) {
         if (!w->m_visible)
-            return;
+            return true;
         QWidget* c = widget(cref);
         if (!c || c->m_topLevel || !c->m_visible)
             continue;
@@ -141,8 +144,9 @@ void QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
         r.moveBy(-c->x(), -c->y());
         paintTree(c, r, true);
         if (!isAlive(ref))
-            return;
+            return false;
     }
+    return true;
 }
 
 // After painting `area` of w on its own, what lies above it (later siblings of w and of each of
@@ -579,9 +583,7 @@ void QWidget::repaint(const QRect& r, bool erase)
     const QRect area = r & rect();
     if (area.isEmpty())
         return;
-    QObjectRef ref = QObjectPrivate::ref(this);
-    QWidgetPrivate::paintTree(this, area, erase);
-    if (isAlive(ref) && m_visible)
+    if (QWidgetPrivate::paintTree(this, area, erase) && m_visible)
         QWidgetPrivate::paintAbove(this, area);
 }
 
@@ -667,34 +669,36 @@ QPaintTarget QWidget::target(bool forWriting) const
     if (forWriting && !m_visible)
         return t;
 
-    // The visible part, carried up into each ancestor's coordinates.
-    QRect clip = rect();
+    // The visible part, carried up into each ancestor's coordinates. Inline half-open
+    // rectangles: this runs for every painter operation and every bitBlt.
+    QRasterRect clip { 0, 0, width(), height() };
     if (m_painting)
-        clip = clip & m_paintClip;
-    QPoint offset(0, 0);
+        clip = clip.intersected(QRasterRect::fromQRect(m_paintClip));
+    int offsetX = 0, offsetY = 0;
     const QWidget* w = this;
     while (!w->m_topLevel) {
         const QWidget* p = w->parentWidget();
         if (!p)
             return t;
-        offset = offset + w->pos();
-        clip.moveBy(w->x(), w->y());
-        clip = clip & p->rect();
+        offsetX += w->x();
+        offsetY += w->y();
+        clip = clip.translated(w->x(), w->y()).intersected(QRasterRect { 0, 0, p->width(), p->height() });
         w = p;
     }
     QBackingStore* store = w->m_store;
     if (!store || store->isNull())
         return t;
-    QPaintTarget s = forWriting ? store->paintTarget() : store->sourceTarget();
+    const QPaintTarget s = forWriting ? store->paintTarget() : store->sourceTarget();
     if (s.isNull())
         return t;
     t = s;
-    t.originX = s.originX + offset.x();
-    t.originY = s.originY + offset.y();
+    t.originX = s.originX + offsetX;
+    t.originY = s.originY + offsetY;
     t.deviceWidth = width();
     t.deviceHeight = height();
-    clip.moveBy(s.originX, s.originY);
-    t.clip = clip & s.clip;
+    clip = clip.translated(s.originX, s.originY).intersected(QRasterRect::fromQRect(s.clip));
+    // An empty intersection stays empty as a QRect: its right edge lies left of its left one.
+    t.clip = QRect(QPoint(clip.x0, clip.y0), QPoint(clip.x1 - 1, clip.y1 - 1));
     if (forWriting)
         QScreen::instance()->markChanged();
     return t;

@@ -128,3 +128,31 @@ TEST_F(ScreenTest, DesktopHasTheScreensSizeAndIsNeverComposed)
 }
 
 } // namespace
+
+namespace {
+
+// A window's store takes its pixels only when something first paints or reads it; until then
+// it is all transparent, whatever sizes the window went through on the way.
+TEST_F(ScreenTest, UnpaintedWindowIsTransparentThroughResizes)
+{
+    QWidget plain(0, "plain");
+    plain.setGeometry(QRect(20, 20, 60, 40));
+    plain.setBackgroundMode(QWidget::NoBackground);
+    plain.show();
+    plain.resize(80, 30);
+    flushEvents();
+    EXPECT_EQ(screen->compose().pixel(25, 25), Red) << "the unpainted window covers what lies below";
+
+    QPixmap grabbed(80, 30);
+    grabbed.fill(QColor(1, 2, 3));
+    bitBlt(&grabbed, 0, 0, &plain, 0, 0, -1, -1);
+    EXPECT_EQ(grabbed.pixel(0, 0), 0u);
+    EXPECT_EQ(grabbed.pixel(79, 29), 0u);
+
+    QPainter painter(&plain);
+    painter.fillRect(0, 0, 80, 30, QColor(0, 0, 255));
+    painter.end();
+    EXPECT_EQ(screen->compose().pixel(99, 49), Blue) << "the store has the window's last size";
+}
+
+} // namespace

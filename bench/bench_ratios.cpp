@@ -1,0 +1,134 @@
+#include "bench_ratios.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Ratio
+{
+    std::string operation;
+    std::string measured;
+    std::vector<std::string> floor; // summed
+    double goal;
+};
+
+// The floors follow from what each operation must do (bench_floors.cpp): a refresh of the
+// picture decodes weather.png, copies the background, blends the picture over it and draws
+// the update line; a refresh of the background also decodes back.png, copies the wallpaper's
+// region and blends the overlay, then does all of the former.
+std::vector<Ratio> ratios()
+{
+    std::vector<Ratio> table;
+    table.push_back({ "paint of a 20x20 exposed rectangle", "BM_ViewPaint/w:20/h:20", { "BM_FloorPaintRows/w:20/h:20" },
+                      1.3 });
+    const struct { const char* args; const char* label; } sizes[] = { { "/w:200/h:100", "200x100" },
+                                                                       { "/w:240/h:320", "240x320" } };
+    for (const auto& size : sizes) {
+        const std::string a = size.args;
+        const std::vector<std::string> picture = { "BM_FloorDecodeWeather" + a, "BM_FloorCopy" + a,
+                                                   "BM_FloorBlendWeather" + a, "BM_FloorUpdateLine" + a };
+        std::vector<std::string> background = { "BM_FloorDecodeOverlay" + a, "BM_FloorCopy" + a,
+                                                "BM_FloorBlendOverlay" + a };
+        background.insert(background.end(), picture.begin(), picture.end());
+        table.push_back({ std::string("refreshBackground, ") + size.label, "BM_ViewRefreshBackground" + a, background,
+                          1.15 });
+        table.push_back({ std::string("refreshPicture, ") + size.label, "BM_ViewRefreshPicture" + a, picture, 1.15 });
+    }
+    // Against the same refresh with the normal line.
+    table.push_back({ "refreshPicture, 64 MiB status line", "BM_ViewRefreshPictureLongStatusLine",
+                      { "BM_ViewRefreshPicture/w:200/h:100" }, 1.1 });
+    return table;
+}
+
+void printTime(double ns)
+{
+    if (ns >= 1e6)
+        std::printf("%9.3f ms", ns / 1e6);
+    else
+        std::printf("%9.3f us", ns / 1e3);
+}
+
+} // namespace
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.error_occurred)
+            continue;
+        const bool aggregate = run.run_type == Run::RT_Aggregate;
+        if (aggregate && run.aggregate_name != "median")
+            continue;
+        const std::string name = run.run_name.str();
+        Figure& time = m_times[name];
+        // The median, once there is one, wins over any single repetition.
+        if (aggregate || !time.median) {
+            time.value = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            time.median = aggregate;
+        }
+        for (const auto& counter : run.counters) {
+            Figure& c = m_counters[name][counter.first];
+            if (aggregate || !c.median) {
+                c.value = counter.second.value;
+                c.median = aggregate;
+            }
+        }
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+bool RatioReporter::figure(const std::string& name, double* value, const char* counter) const
+{
+    if (!counter) {
+        auto it = m_times.find(name);
+        if (it == m_times.end())
+            return false;
+        *value = it->second.value;
+        return true;
+    }
+    auto it = m_counters.find(name);
+    if (it == m_counters.end())
+        return false;
+    auto c = it->second.find(counter);
+    if (c == it->second.end())
+        return false;
+    *value = c->second.value;
+    return true;
+}
+
+void RatioReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    std::printf("\n%-40s %12s %12s %8s %8s\n", "operation", "now", "floor", "ratio", "goal");
+    for (const Ratio& r : ratios()) {
+        double now = 0, floor = 0;
+        bool complete = figure(r.measured, &now);
+        for (const std::string& f : r.floor) {
+            double part = 0;
+            complete = figure(f, &part) && complete;
+            floor += part;
+        }
+        std::printf("%-40s ", r.operation.c_str());
+        if (!complete || floor <= 0) {
+            std::printf("%12s %12s %8s   <= %.2fx\n", "not run", "", "", r.goal);
+            continue;
+        }
+        printTime(now);
+        std::printf("   ");
+        printTime(floor);
+        const double ratio = now / floor;
+        std::printf(" %7.2fx   <= %.2fx%s\n", ratio, r.goal, ratio <= r.goal ? "" : "   over");
+    }
+
+    // The heap's peak against the two pictures the view keeps and 64 KiB for the decoder.
+    const double floorBytes = 2.0 * 200 * 100 * 4 + 64 * 1024;
+    double peak = 0;
+    std::printf("%-40s ", "heap peak during activation, 200x100");
+    if (!figure("BM_ViewActivationHeap/iterations:5", &peak, "heap_peak") || peak <= 0) {
+        std::printf("%12s %12s %8s   <= %.2fx\n", "not run", "", "", 1.3);
+    } else {
+        const double ratio = peak / floorBytes;
+        std::printf("%8.1f KiB   %8.1f KiB %7.2fx   <= %.2fx%s\n", peak / 1024, floorBytes / 1024, ratio, 1.3,
+                    ratio <= 1.3 ? "" : "   over");
+    }
+    std::fflush(stdout);
+}
