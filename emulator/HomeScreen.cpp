@@ -112,8 +112,21 @@ bool HomeScreen::activatePlugin()
     }
     m_plugin = plugin;
     m_host = std::move(host);
+    m_focused = false;
+    m_pluginSuspended = false;
     m_plugin->activate();
     say("plug-in: created and activated, rectangle %s", rectText(m_host->pluginRect()).c_str());
+    // What a framework asks of a plug-in to lay out the idle screen.
+    const QString name = m_plugin->pluginName();
+    const QRect rect = m_plugin->pluginRect();
+    const QSize size = m_plugin->pluginSize();
+    say("plug-in: pluginName() %s, pluginRect() %s, pluginSize() %dx%d", quoted(name).c_str(), rectText(rect).c_str(),
+        size.width(), size.height());
+    if (m_editMode) {
+        say("plug-in: setEditMode(true), the idle screen is in edit mode");
+        m_plugin->setEditMode(true);
+    }
+    updateSuspension(m_settingsOpen ? "the settings screen covers the idle screen" : "another application is in front");
     return true;
 }
 
@@ -123,6 +136,8 @@ bool HomeScreen::deactivatePlugin()
         return false;
     HSPlugin* plugin = m_plugin;
     m_plugin = nullptr;
+    m_focused = false;
+    m_pluginSuspended = false;
     m_library.destroyInstance(plugin);
     m_host.reset();
     say("plug-in: destroyed");
@@ -140,18 +155,106 @@ bool HomeScreen::openSettings()
     }
     m_settingsOpen = true;
     say("settings: opening \"%s\"", info->settingName().utf8().data());
+    updateSuspension("the settings screen covers the idle screen");
     info->openSettings();
     m_settingsOpen = false;
     delete info;
     say("settings: closed");
+    updateSuspension("the settings screen closed");
+    return true;
+}
+
+void HomeScreen::updateSuspension(const char* reason)
+{
+    if (!m_plugin || m_pluginSuspended == isCovered())
+        return;
+    m_pluginSuspended = isCovered();
+    say("plug-in: %s, %s", m_pluginSuspended ? "suspend()" : "resume()", reason);
+    if (m_pluginSuspended)
+        m_plugin->suspend();
+    else
+        m_plugin->resume();
+}
+
+void HomeScreen::setInBackground(bool background)
+{
+    m_inBackground = background;
+    updateSuspension(background ? "another application is in front" : "the idle screen is in front again");
+}
+
+bool HomeScreen::setPluginFocused(bool focused)
+{
+    if (!m_plugin)
+        return false;
+    if (m_focused == focused)
+        return true;
+    m_focused = focused;
+    say("plug-in: setFocused(%s)", focused ? "true" : "false");
+    m_plugin->setFocused(focused);
+    return true;
+}
+
+void HomeScreen::setEditMode(bool editing)
+{
+    if (m_editMode == editing)
+        return;
+    m_editMode = editing;
+    if (!m_plugin)
+        return;
+    say("plug-in: setEditMode(%s)", editing ? "true" : "false");
+    m_plugin->setEditMode(editing);
+}
+
+bool HomeScreen::movePlugin(const QPoint& topLeft, std::string* error)
+{
+    if (!m_plugin) {
+        *error = "no plug-in object is live";
+        return false;
+    }
+    if (!m_editMode) {
+        *error = "the idle screen is not in edit mode (edit-mode on first)";
+        return false;
+    }
+    m_plugin->moveTo(topLeft);
+    say("plug-in: moveTo(%d,%d), pluginRect() now %s", topLeft.x(), topLeft.y(), rectText(m_plugin->pluginRect()).c_str());
+    return true;
+}
+
+bool HomeScreen::changeLanguage(const std::string& file, std::string* error)
+{
+    if (file.empty()) {
+        QApplication::clearLanguage();
+    } else {
+        QString problem;
+        if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(file.c_str()), &problem)) {
+            *error = problem.isEmpty() ? "language file " + file + " does not load" : "language file " + std::string(problem.utf8().data());
+            return false;
+        }
+    }
+    if (m_plugin) {
+        say("plug-in: languageChanged(), %s", file.empty() ? "the built-in texts" : file.c_str());
+        m_plugin->languageChanged();
+    }
     return true;
 }
 
 bool HomeScreen::pressKey(const PhoneKey& key)
 {
+    // The idle screen forwards the key while it is in front and the plug-in has its focus.
+    const bool forward = m_plugin && m_focused && !isCovered();
+    if (forward) {
+        say("plug-in: keyPressed(%d), key %s", key.code, key.name);
+        m_plugin->keyPressed(key.code);
+    }
     QString text = key.ascii ? QString(QChar(key.ascii)) : QString::null;
     bool taken = QApplication::sendKeyEvent(QEvent::KeyPress, key.code, key.ascii, 0, text);
     QApplication::sendKeyEvent(QEvent::KeyRelease, key.code, key.ascii, 0, text);
+    // The press may have taken the plug-in out (a handler that sent deactivePlugIn() and had
+    // it delivered), or given the focus elsewhere.
+    if (forward && m_plugin && m_focused) {
+        say("plug-in: keyReleased(%d), key %s", key.code, key.name);
+        m_plugin->keyReleased(key.code);
+    }
     if (!taken && isMenuKey(key) && !m_settingsOpen)
         openSettings();
     return taken;

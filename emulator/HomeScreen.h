@@ -2,10 +2,12 @@
 #define NUBESKO_EMU_HOMESCREEN_H
 
 #include <qcstring.h>
+#include <qpoint.h>
 #include <qstring.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class EmulatorHost;
@@ -22,6 +24,15 @@ struct PhoneKey;
 // is a child of that widget and the plug-in deletes it), "activePlugIn()" starts a new plug-in
 // object, which reads the configuration anew. Both carry the plug-in's name as one QDataStream
 // QString; any other payload is ignored with one line on standard error.
+//
+// The idle screen's state is told to the plug-in object as a framework tells it, each call on
+// one transcript line: suspend() while something covers the idle screen (the settings screen,
+// or another application in front) and resume() once nothing does; setFocused() when the
+// idle screen's focus moves onto the plug-in or away; keyPressed()/keyReleased() for each key
+// while the idle screen is in front and the plug-in has the focus; setEditMode() when the idle
+// screen enters or leaves its edit mode, and moveTo() when the user drags the plug-in there;
+// languageChanged() after the phone's language changed. A plug-in object created meanwhile
+// is told the state it is created into (edit mode, covered) after activate().
 //
 // Messages are handled from the event loop, possibly inside the settings screen's nested loop:
 // a save sends both messages while openSettings() is still running, so the plug-in object may
@@ -60,10 +71,28 @@ public:
     bool openSettings();
     bool isSettingsOpen() const { return m_settingsOpen; }
 
-    // A press and a release of the key, delivered to the active window as a keyboard would.
-    // The menu key that no window takes opens the settings screen (and returns only once it
-    // has closed). Returns whether a widget took the press.
+    // A press and a release of the key, delivered to the active window as a keyboard would,
+    // and forwarded to the plug-in while the idle screen is in front and the plug-in has the
+    // focus. The menu key that no window takes opens the settings screen (and returns only
+    // once it has closed). Returns whether a widget took the press.
     bool pressKey(const PhoneKey& key);
+
+    // Another application comes in front of the idle screen (true) or goes (false).
+    void setInBackground(bool background);
+    bool isInBackground() const { return m_inBackground; }
+    // Whether something covers the idle screen: the settings screen or another application.
+    bool isCovered() const { return m_settingsOpen || m_inBackground; }
+    // The idle screen's focus onto the plug-in or away. False when no plug-in object is live.
+    bool setPluginFocused(bool focused);
+    bool isPluginFocused() const { return m_focused; }
+    void setEditMode(bool editing);
+    bool isEditMode() const { return m_editMode; }
+    // The user dragged the plug-in to `topLeft` in edit mode. False with *error set when the
+    // idle screen is not in edit mode or no plug-in object is live.
+    bool movePlugin(const QPoint& topLeft, std::string* error);
+    // Loads the language file (empty: back to the built-in texts), then tells the plug-in.
+    // False with *error set when the file does not load; the language is unchanged then.
+    bool changeLanguage(const std::string& file, std::string* error);
 
     static const char* const kFrameworkChannel;
     static const char* const kLauncherChannel;
@@ -72,6 +101,8 @@ public:
     static const char* const kPluginName;
 
 private:
+    // Calls suspend() or resume() where the plug-in's state differs from isCovered().
+    void updateSuspension(const char* reason);
     void received(const QCString& channel, const QCString& msg, const QByteArray& data);
     void frameworkMessage(const QCString& msg, const QByteArray& data);
 
@@ -81,6 +112,11 @@ private:
     std::vector<std::unique_ptr<ListeningChannel>> m_channels;
     MessageObserver m_observer;
     bool m_settingsOpen { false };
+    bool m_inBackground { false };
+    bool m_editMode { false };
+    // What the live plug-in object has been told.
+    bool m_focused { false };
+    bool m_pluginSuspended { false };
 };
 
 // The payload of the framework messages: exactly one QDataStream QString (a big-endian 32-bit

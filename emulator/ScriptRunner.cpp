@@ -9,6 +9,7 @@
 #include "PhoneKeys.h"
 #include "PhoneScreen.h"
 #include "QCopArguments.h"
+#include "ScreenshotCheck.h"
 #include "Wallpaper.h"
 
 #include <qcopchannel_qws.h>
@@ -217,6 +218,163 @@ bool checkHex(const std::vector<std::string>& arguments, std::string* error)
     return false;
 }
 
+// The qcop command's words after its name: data options, then CHANNEL, MESSAGE and the ARGs
+// that MESSAGE's argument list types. Run at load time to check them, and again to send.
+bool buildQcop(const std::vector<std::string>& arguments, QCopArguments* data, size_t* channelAt, std::string* error)
+{
+    size_t at = 0;
+    while (at < arguments.size() && arguments[at].compare(0, 2, "--") == 0) {
+        const std::string& option = arguments[at];
+        if (!QCopArguments::isDataOption(option)) {
+            *error = "qcop: unknown option " + option + " (--hex HEX, --qstring TEXT)";
+            return false;
+        }
+        if (at + 1 >= arguments.size()) {
+            *error = "qcop: option " + option + " needs a value";
+            return false;
+        }
+        if (!data->addDataOption(option, arguments[at + 1], error)) {
+            *error = "qcop: " + option + ": " + *error;
+            return false;
+        }
+        at += 2;
+    }
+    if (arguments.size() - at < 2) {
+        *error = "qcop: CHANNEL and MESSAGE are required";
+        return false;
+    }
+    if (arguments[at].empty()) {
+        *error = "qcop: CHANNEL is empty";
+        return false;
+    }
+    if (!data->addMessageArguments(arguments[at + 1], std::vector<std::string>(arguments.begin() + long(at) + 2, arguments.end()),
+                                   error)) {
+        *error = "qcop: " + *error;
+        return false;
+    }
+    *channelAt = at;
+    return true;
+}
+
+bool checkQcop(const std::vector<std::string>& arguments, std::string* error)
+{
+    QCopArguments data;
+    size_t channelAt;
+    return buildQcop(arguments, &data, &channelAt, error);
+}
+
+bool checkOnOff(const char* command, const std::vector<std::string>& arguments, std::string* error)
+{
+    if (arguments[0] == "on" || arguments[0] == "off")
+        return true;
+    *error = std::string(command) + " takes on or off, not '" + arguments[0] + "'";
+    return false;
+}
+
+bool checkFocus(const std::vector<std::string>& arguments, std::string* error)
+{
+    return checkOnOff("focus", arguments, error);
+}
+
+bool checkEditMode(const std::vector<std::string>& arguments, std::string* error)
+{
+    return checkOnOff("edit-mode", arguments, error);
+}
+
+// A coordinate of the idle screen: any phone's screen, and some way off it, fits.
+bool parseCoordinate(const std::string& text, int* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long long number = strtoll(text.c_str(), &end, 10);
+    if (text.empty() || text.find_first_of(" \t") != std::string::npos || *end != '\0' || errno != 0 || number < -4096
+        || number > 4096)
+        return false;
+    *value = int(number);
+    return true;
+}
+
+bool checkMove(const std::vector<std::string>& arguments, std::string* error)
+{
+    int value;
+    for (const std::string& coordinate : arguments) {
+        if (!parseCoordinate(coordinate, &value)) {
+            *error = "move: '" + coordinate + "' is not a coordinate (a whole number from -4096 to 4096)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file the command writes: its directory must be there (the script has no mkdir).
+bool checkOutputFile(const std::string& path, std::string* error)
+{
+    if (path.empty()) {
+        *error = "the file name is empty";
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return true;
+    const std::string directory = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat info;
+    if (stat(directory.c_str(), &info) != 0) {
+        *error = "cannot write " + path + ": the directory " + directory + " is not there (" + strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *error = "cannot write " + path + ": " + directory + " is not a directory";
+        return false;
+    }
+    return true;
+}
+
+bool checkScreenshot(const std::vector<std::string>& arguments, std::string* error)
+{
+    if (checkOutputFile(arguments[0], error))
+        return true;
+    *error = "screenshot: " + *error;
+    return false;
+}
+
+bool parseTolerance(const std::string& text, int* tolerance)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *tolerance = atoi(text.c_str());
+    return *tolerance <= 255;
+}
+
+bool checkExpectScreenshot(const std::vector<std::string>& arguments, std::string* error)
+{
+    int tolerance;
+    if (arguments.size() == 2 || (arguments.size() == 3 && arguments[1] != "--tolerance")) {
+        *error = "expected expect-screenshot REF or expect-screenshot REF --tolerance N";
+        return false;
+    }
+    if (arguments.size() == 3 && !parseTolerance(arguments[2], &tolerance)) {
+        *error = "expect-screenshot: bad tolerance '" + arguments[2] + "' (0 to 255, the largest difference of a channel)";
+        return false;
+    }
+    const std::string& reference = arguments[0];
+    const char* suffixes[] = { "actual", "diff" };
+    for (const char* suffix : suffixes) {
+        if (!checkOutputFile(ScreenshotCheck::besideReference(reference, suffix), error)) {
+            *error = "expect-screenshot: " + *error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkNotEmpty(const std::vector<std::string>& arguments, std::string* error)
+{
+    if (!arguments[0].empty())
+        return true;
+    *error = "the file name is empty";
+    return false;
+}
+
 bool checkPlugin(const std::vector<std::string>& arguments, std::string* error)
 {
     if (arguments[0] == "live" || arguments[0] == "none")
@@ -246,7 +404,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
       &ScriptRunner::advance, checkAdvance },
     { "qcop", 2, -1, "qcop [--hex HEX] [--qstring TEXT]... CHANNEL MESSAGE [ARG...]",
       "send a message; MESSAGE(type,...) types the ARGs as the qcop tool does (QString, QCString, int, bool)",
-      &ScriptRunner::qcop, nullptr },
+      &ScriptRunner::qcop, checkQcop },
     { "wait-file", 1, 2, "wait-file PATH [TIMEOUT]",
       "wait in real time (default 10s, at most 5m) until the file exists and has stopped growing, serving "
       "QCop meanwhile",
@@ -254,15 +412,35 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     { "expect-file", 2, 3, "expect-file PATH [--contains] TEXT",
       "the file's first line is TEXT (with --contains: the file contains TEXT)", &ScriptRunner::expectFile,
       checkExpectFile },
-    { "screenshot", 1, 1, "screenshot FILE", "write the composed screen as PNG", &ScriptRunner::screenshot, nullptr },
+    { "screenshot", 1, 1, "screenshot FILE", "write the composed screen as PNG", &ScriptRunner::screenshot,
+      checkScreenshot },
+    { "expect-screenshot", 1, 3, "expect-screenshot REF [--tolerance N]",
+      "the screen matches the PNG picture REF, each channel of each pixel within N (default 0); otherwise "
+      "REF's name with .actual.png and .diff.png (differing pixels in red) is written beside it",
+      &ScriptRunner::expectScreenshot, checkExpectScreenshot },
     { "wallpaper", 1, 1, "wallpaper FILE", "a new wallpaper, then showWallPaper on EZX/System",
-      &ScriptRunner::wallpaper, nullptr },
+      &ScriptRunner::wallpaper, checkNotEmpty },
     { "lcd", 1, 1, "lcd on|dim", "send LCDOn or DPL_BKLGT_DIMMED on EZX/System", &ScriptRunner::lcd, checkLcd },
     { "key", 1, 1, "key NAME",
       "press and release a phone key; menu that no window takes opens the settings screen", &ScriptRunner::key,
       checkKey },
     { "settings", 0, 0, "settings", "open the settings screen through a setting-info object, as a framework does",
       &ScriptRunner::settings, nullptr },
+    { "suspend", 0, 0, "suspend",
+      "another application comes in front of the idle screen: the plug-in is suspended", &ScriptRunner::suspend,
+      nullptr },
+    { "resume", 0, 0, "resume", "the idle screen is in front again: the plug-in is resumed unless the settings "
+                                "screen still covers it",
+      &ScriptRunner::resume, nullptr },
+    { "focus", 1, 1, "focus on|off",
+      "the idle screen's focus moves onto the plug-in or away; keys go to the plug-in while it has the focus",
+      &ScriptRunner::focus, checkFocus },
+    { "edit-mode", 1, 1, "edit-mode on|off", "the idle screen enters or leaves its edit mode", &ScriptRunner::editMode,
+      checkEditMode },
+    { "move", 2, 2, "move X Y", "drag the plug-in to X,Y in edit mode (moveTo)", &ScriptRunner::move, checkMove },
+    { "language", 1, 1, "language FILE|-",
+      "switch to the language file FILE (- for the built-in texts) and tell the plug-in", &ScriptRunner::language,
+      checkNotEmpty },
     { "expect-message", 2, 3, "expect-message CHANNEL MESSAGE [HEX]",
       "the framework received that message (with that payload, - for none) since the last match",
       &ScriptRunner::expectMessage, checkHex },
@@ -441,21 +619,12 @@ bool ScriptRunner::qcop(const Line& line)
 {
     QCopArguments arguments;
     std::string error;
-    size_t at = 1;
-    while (at < line.words.size() && line.words[at].compare(0, 2, "--") == 0) {
-        const std::string& option = line.words[at];
-        if (at + 1 >= line.words.size())
-            return fail(line, "qcop: option " + option + " needs a value");
-        if (!arguments.addDataOption(option, line.words[at + 1], &error))
-            return fail(line, "qcop: " + option + ": " + error);
-        at += 2;
-    }
-    if (line.words.size() - at < 2)
-        return fail(line, "qcop: CHANNEL and MESSAGE are required");
-    const std::string& channel = line.words[at];
-    const std::string& message = line.words[at + 1];
-    if (!arguments.addMessageArguments(message, std::vector<std::string>(line.words.begin() + long(at) + 2, line.words.end()), &error))
-        return fail(line, "qcop: " + error);
+    size_t at = 0;
+    const std::vector<std::string> words(line.words.begin() + 1, line.words.end());
+    if (!buildQcop(words, &arguments, &at, &error))
+        return fail(line, error);
+    const std::string& channel = words[at];
+    const std::string& message = words[at + 1];
     const QByteArray& data = arguments.data();
     if (!QCopChannel::send(channel.c_str(), message.c_str(), data))
         return fail(line, "qcop: the message to " + channel + " was refused");
@@ -542,9 +711,103 @@ bool ScriptRunner::expectFile(const Line& line)
 bool ScriptRunner::screenshot(const Line& line)
 {
     std::string error;
-    if (!PhoneScreen::saveScreenshot(line.words[1], &error))
+    if (!ScreenshotCheck::savePng(PhoneScreen::framebuffer(), line.words[1], &error))
         return fail(line, "screenshot: " + error);
     say("screenshot %s: %dx%d", line.words[1].c_str(), PhoneScreen::width(), PhoneScreen::height());
+    return true;
+}
+
+bool ScriptRunner::expectScreenshot(const Line& line)
+{
+    const std::string& reference = line.words[1];
+    int tolerance = 0;
+    if (line.words.size() == 4)
+        parseTolerance(line.words[3], &tolerance);
+    const QPixmap& actual = PhoneScreen::framebuffer();
+    const std::string actualPath = ScreenshotCheck::besideReference(reference, "actual");
+    std::string error;
+    QPixmap expected;
+    if (!expected.load(QString::fromLocal8Bit(reference.c_str()), "PNG")) {
+        std::string saved = ScreenshotCheck::savePng(actual, actualPath, &error) ? "; the screen is in " + actualPath : "; " + error;
+        return fail(line, "expect-screenshot: cannot read the reference " + reference + " as a PNG picture" + saved);
+    }
+    ScreenshotCheck::Comparison result = ScreenshotCheck::compare(actual, expected, tolerance);
+    if (result.sameSize && result.differing == 0) {
+        say("expect-screenshot %s: ok (largest difference %d, tolerance %d)", reference.c_str(), result.largestDifference,
+            tolerance);
+        return true;
+    }
+    if (!ScreenshotCheck::savePng(actual, actualPath, &error))
+        return fail(line, "expect-screenshot: " + reference + " differs, and " + error);
+    if (!result.sameSize)
+        return fail(line, "expect-screenshot: the screen is " + std::to_string(actual.width()) + "x" + std::to_string(actual.height())
+                              + ", the reference " + reference + " " + std::to_string(expected.width()) + "x"
+                              + std::to_string(expected.height()) + "; the screen is in " + actualPath);
+    const std::string differencePath = ScreenshotCheck::besideReference(reference, "diff");
+    if (!ScreenshotCheck::savePng(result.difference, differencePath, &error))
+        return fail(line, "expect-screenshot: " + reference + " differs (the screen is in " + actualPath + "), and " + error);
+    char first[128];
+    snprintf(first, sizeof first, "the first at %d,%d is #%08x, not #%08x", result.firstX, result.firstY,
+             unsigned(result.actualPixel), unsigned(result.expectedPixel));
+    return fail(line, "expect-screenshot: " + std::to_string(result.differing) + " pixel" + (result.differing == 1 ? "" : "s")
+                          + " differ from " + reference + " by more than " + std::to_string(tolerance) + " (" + first
+                          + "); wrote " + actualPath + " and " + differencePath);
+}
+
+bool ScriptRunner::suspend(const Line& line)
+{
+    if (m_home.isInBackground())
+        return fail(line, "suspend: another application is already in front (resume first)");
+    say("suspend: another application in front");
+    m_home.setInBackground(true);
+    return true;
+}
+
+bool ScriptRunner::resume(const Line& line)
+{
+    if (!m_home.isInBackground())
+        return fail(line, "resume: no application is in front of the idle screen (suspend first)");
+    say("resume: the idle screen in front%s", m_home.isSettingsOpen() ? ", still under the settings screen" : "");
+    m_home.setInBackground(false);
+    return true;
+}
+
+bool ScriptRunner::focus(const Line& line)
+{
+    const bool on = line.words[1] == "on";
+    say("focus %s", line.words[1].c_str());
+    if (!m_home.setPluginFocused(on))
+        return fail(line, "focus: no plug-in object is live");
+    return true;
+}
+
+bool ScriptRunner::editMode(const Line& line)
+{
+    say("edit-mode %s", line.words[1].c_str());
+    m_home.setEditMode(line.words[1] == "on");
+    return true;
+}
+
+bool ScriptRunner::move(const Line& line)
+{
+    int x = 0;
+    int y = 0;
+    parseCoordinate(line.words[1], &x);
+    parseCoordinate(line.words[2], &y);
+    say("move %d %d", x, y);
+    std::string error;
+    if (!m_home.movePlugin(QPoint(x, y), &error))
+        return fail(line, "move: " + error);
+    return true;
+}
+
+bool ScriptRunner::language(const Line& line)
+{
+    const std::string file = line.words[1] == "-" ? std::string() : line.words[1];
+    std::string error;
+    if (!m_home.changeLanguage(file, &error))
+        return fail(line, "language: " + error);
+    say("language %s: set", line.words[1].c_str());
     return true;
 }
 

@@ -65,10 +65,17 @@ private:
     bool waitFile(const Line& line);
     bool expectFile(const Line& line);
     bool screenshot(const Line& line);
+    bool expectScreenshot(const Line& line);
     bool wallpaper(const Line& line);
     bool lcd(const Line& line);
     bool key(const Line& line);
     bool settings(const Line& line);
+    bool suspend(const Line& line);
+    bool resume(const Line& line);
+    bool focus(const Line& line);
+    bool editMode(const Line& line);
+    bool move(const Line& line);
+    bool language(const Line& line);
     bool expectMessage(const Line& line);
     bool expectNoMessage(const Line& line);
     bool expectPlugin(const Line& line);

@@ -2,6 +2,7 @@
 // framework's part and shows the phone's screen, in a window or driven by a script.
 
 #include "Backlight.h"
+#include "ConfigurationCheck.h"
 #include "Console.h"
 #include "HomeDirectory.h"
 #include "HomeScreen.h"
@@ -126,6 +127,29 @@ bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
     return true;
 }
 
+std::string configurationPath(const HomeDirectory& home)
+{
+    return home.setupDirectory() + "/plg_idle_" + HomeScreen::kPluginName + ".cfg";
+}
+
+// --info answers from the same home as a run would: isActivated() reads its configuration.
+int runInfo(const Options& options)
+{
+    HomeDirectory home;
+    if (!home.prepare(options.home, options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
+        warn("%s", home.errorString().c_str());
+        return ExitUsage;
+    }
+    home.exportEnvironment();
+    checkPluginConfiguration(configurationPath(home));
+    PluginLibrary library;
+    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
+        warn("%s", library.errorString().c_str());
+        return ExitFailed;
+    }
+    return printInfo(library);
+}
+
 int runEmulator(const Options& options, char** argv)
 {
     installInterruptHandler();
@@ -184,27 +208,33 @@ int runEmulator(const Options& options, char** argv)
         return 1;
     }
 
-    // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
-    // commands (which inherit its socket's path) reach the channels here.
-    QCopServer server;
-    if (server.isListening() && inPrivateTmp && std::string(server.socketPath().data()).compare(0, 5, "/tmp/") == 0)
-        // A socket in the private /tmp is reached from outside through this process's root.
-        say("qcop socket: /proc/%d/root%s", int(getpid()), server.socketPath().data());
-    else if (server.isListening())
-        say("qcop socket: %s", server.socketPath().data());
-    else
-        warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());
-
+    // Declared before what uses its channels, so that it outlives them; started only once the
+    // script has been checked.
+    std::unique_ptr<QCopServer> server;
     HomeScreen homeScreen(library);
     std::unique_ptr<ScriptRunner> runner;
     Skin skin;
     std::unique_ptr<SdlWindow> window;
+    // A script is read and checked before anything starts, the QCop server too: a mistake
+    // in it costs nothing.
     if (scripted) {
         runner.reset(new ScriptRunner(homeScreen, options.script));
         ScriptRunner::Load loaded = runner->load();
         if (loaded != ScriptRunner::Load::Ok)
-            return loaded == ScriptRunner::Load::Unreadable ? 2 : 1;
-    } else {
+            return loaded == ScriptRunner::Load::Unreadable ? ExitUsage : ExitFailed;
+    }
+    // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
+    // commands (which inherit its socket's path) reach the channels here.
+    server.reset(new QCopServer);
+    if (server->isListening() && inPrivateTmp && std::string(server->socketPath().data()).compare(0, 5, "/tmp/") == 0)
+        // A socket in the private /tmp is reached from outside through this process's root.
+        say("qcop socket: /proc/%d/root%s", int(getpid()), server->socketPath().data());
+    else if (server->isListening())
+        say("qcop socket: %s", server->socketPath().data());
+    else
+        warn("no QCop server, messages stay within the emulator: %s", server->errorString().data());
+
+    if (!scripted) {
         bool useSkin = false;
         if (!chooseSkin(options, &skin, &useSkin))
             return 2;
@@ -228,6 +258,7 @@ int runEmulator(const Options& options, char** argv)
     }
 
     say("home: %s", home.path().c_str());
+    checkPluginConfiguration(configurationPath(home));
     homeScreen.registerChannels(options.launcherChannel, options.systemChannel);
     Backlight backlight(options.systemChannel);
     homeScreen.start();
@@ -287,14 +318,8 @@ int main(int argc, char** argv)
         printf("nubesko-emu (Nubesko) %s, platform %s\n", NUBESKO_VERSION, NUBESKO_PLATFORM);
         return ExitOk;
     }
-    if (options.info) {
-        PluginLibrary library;
-        if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
-            fprintf(stderr, "nubesko-emu: %s\n", library.errorString().c_str());
-            return 1;
-        }
-        return printInfo(library);
-    }
+    if (options.info)
+        return runInfo(options);
     return runEmulator(options, argv);
 }
 

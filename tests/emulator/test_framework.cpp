@@ -351,7 +351,9 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 1 'seven' is not an int" },
         { "wallpaper missing.png\n", 1, "script.txt:1: wallpaper missing.png: no such file" },
         { "echo 'unterminated\n", 1, "script.txt:1: unterminated ' quote" },
-        { "screenshot /nonexistent/dir/x.png\n", 1, "script.txt:1: screenshot: cannot write the screenshot /nonexistent/dir/x.png" },
+        { "screenshot /nonexistent/dir/x.png\n", 1,
+          "script.txt:1: screenshot: cannot write /nonexistent/dir/x.png: the directory /nonexistent/dir is not there" },
+        { "screenshot .\n", 1, "script.txt:1: screenshot: cannot write .: Is a directory" },
         { "settings\nsettings\n", 1, "script.txt:2: settings: the settings screen is already open" },
         { "expect-file /dev/null --contains x\n", 1, "script.txt:1: expect-file: /dev/null does not contain \"x\"" },
     };
@@ -362,6 +364,98 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         EXPECT_THAT(run.err, HasSubstr(c.message));
         EXPECT_THAT(run.out, Not(HasSubstr("script: end")));
     }
+}
+
+// Every argument of every line is checked before the first line runs, the QCop server starts
+// or the plug-in is created: a mistake on the last line costs nothing.
+TEST_F(Framework, BadLineAnywhereFailsBeforeTheFirstRuns)
+{
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        { "qcop EZX/System 'x(int)' seven", "qcop: argument 1 'seven' is not an int" },
+        { "qcop test/x 'x(int)' 2147483648", "qcop: argument 1 '2147483648' is not an int" },
+        { "qcop test/x 'x(int)' ' 5'", "qcop: argument 1 ' 5' is not an int" },
+        { "qcop test/x 'x(double)' 1", "qcop: argument type 'double' is not supported" },
+        { "qcop test/x 'x(QString,bool)' a maybe", "qcop: argument 2 'maybe' is not a bool" },
+        { "qcop test/x 'x(QString)'", "qcop: MESSAGE 'x(QString)' takes 1 argument(s), 0 given" },
+        { "qcop --hex abc test/x m", "qcop: --hex: bad payload 'abc'" },
+        { "qcop --frob x test/x m", "qcop: unknown option --frob" },
+        { "qcop '' m", "qcop: CHANNEL is empty" },
+        { "focus sideways", "focus takes on or off, not 'sideways'" },
+        { "edit-mode maybe", "edit-mode takes on or off, not 'maybe'" },
+        { "move 1 x", "move: 'x' is not a coordinate" },
+        { "move 99999 0", "move: '99999' is not a coordinate" },
+        { "expect-screenshot ref.png --tolerance 300", "expect-screenshot: bad tolerance '300'" },
+        { "expect-screenshot ref.png 5", "expected expect-screenshot REF or expect-screenshot REF --tolerance N" },
+        { "expect-screenshot /nonexistent/ref.png", "expect-screenshot: cannot write /nonexistent/ref.actual.png" },
+        { "expect-message EZX/System LCDOn 0g", "bad payload '0g'" },
+        { "wallpaper ''", "the file name is empty" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        RunResult run = runScript(home, std::string("advance 1m\nsuspend\nresume\n") + c.line + "\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr(std::string("script.txt:4: ") + c.message));
+        EXPECT_EQ(count(run.err, "\n"), 1) << run.err;
+        EXPECT_THAT(run.out, Not(HasSubstr("advance 1m:")));
+        EXPECT_THAT(run.out, Not(HasSubstr("qcop socket:")));
+        EXPECT_THAT(run.out, Not(HasSubstr("plug-in: created")));
+    }
+    RunResult edge = runScript(home, "qcop test/x 'x(int,int)' -2147483648 2147483647\n");
+    EXPECT_EQ(edge.status, 0) << edge.err;
+    EXPECT_THAT(edge.out, HasSubstr("qcop test/x x(int,int) 800000007fffffff: sent"));
+}
+
+// --info answers from the home it is given, as a run does.
+TEST_F(Framework, InfoReadsTheGivenHome)
+{
+    home.writeConfig("Activated = false\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--info" }));
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr("isActivated: false\n"));
+}
+
+// What the settings API cannot read as meant gets one warning line naming the file and line,
+// in script and window mode; the plug-in still starts with the platform's defaults.
+TEST_F(Framework, ConfigurationMistakesAreNamed)
+{
+    writeFile(home.configPath(), "[NubeskoPlugin]\n"
+                                 "Activated = maybe\n"
+                                 "UpdateTime = 5x\n"
+                                 "URL = file:///anything goes\n"
+                                 "[Other\n"
+                                 "SizeW = wide\n");
+    const std::string path = home.configPath();
+    const std::vector<std::string> expected = {
+        "nubesko-emu: warning: " + path + ":2: Activated = maybe is neither true nor false",
+        "nubesko-emu: warning: " + path + ":3: UpdateTime = 5x is not a number",
+        "nubesko-emu: warning: " + path + ":5: group header without its closing ']': \"[Other\"",
+        "nubesko-emu: warning: " + path + ":6: SizeW = wide is not a number",
+    };
+    auto check = [&](const std::string& err) {
+        size_t at = 0;
+        for (const std::string& line : expected) {
+            const size_t found = err.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << err;
+            if (found != std::string::npos)
+                at = found;
+        }
+        EXPECT_EQ(count(err, "warning:"), int(expected.size())) << err;
+    };
+
+    RunResult run = runScript(home, "expect-plugin live\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    check(run.err);
+
+    EmulatorProcess window;
+    ASSERT_TRUE(window.start(home, {}, { { "SDL_VIDEODRIVER", "dummy" } }));
+    ASSERT_TRUE(window.waitForOutput("plug-in: created and activated")) << window.out() << window.err();
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.wait(), 0) << window.err();
+    check(window.err());
 }
 
 // The transcript says what each command did; the end of the script ends the run with 0.
@@ -430,6 +524,8 @@ TEST_F(Framework, CommandLineMistakes)
         std::string err = emulator.err();
         EXPECT_THAT(err, HasSubstr(c.message));
         EXPECT_EQ(count(err, "\n"), 1) << err;
+        // Found before the QCop server starts.
+        EXPECT_THAT(emulator.out(), Not(HasSubstr("qcop socket:")));
     }
 }
 

@@ -93,7 +93,8 @@ TEST(Emulator, HelpIsTheManual)
                               "  NUBESKO_QCOP_SOCKET ", "  F1 ", "left soft key", "  130 " })
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     for (const char* command : { "advance", "qcop", "wait-file", "expect-file", "screenshot", "wallpaper", "lcd", "key",
-                                 "settings", "expect-message", "expect-no-message", "expect-plugin", "quit" })
+                                 "settings", "expect-message", "expect-no-message", "expect-plugin", "quit", "suspend", "resume",
+                                 "focus", "edit-mode", "move", "language", "expect-screenshot" })
         EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     ProcessResult direct = runEmulator("--help --build gen1");
     EXPECT_EQ(direct.out, help.out);

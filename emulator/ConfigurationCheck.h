@@ -1,0 +1,13 @@
+#ifndef NUBESKO_EMU_CONFIGURATIONCHECK_H
+#define NUBESKO_EMU_CONFIGURATIONCHECK_H
+
+#include <string>
+
+// Warns, one line per problem naming the file and line, about what the settings API cannot
+// read in the plug-in's configuration file as it was meant: a group header without its ']',
+// a bool or number key whose value does not parse. The plug-in still reads the file as the
+// platform does and gets its defaults there; the warning only makes the typo visible. Each
+// problem is reported once per run, however often the file is checked.
+void checkPluginConfiguration(const std::string& path);
+
+#endif
