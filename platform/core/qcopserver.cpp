@@ -8,6 +8,9 @@
 #include "qeventloop.h"
 
 #include <errno.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -15,6 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 const char* const QCopServer::kSocketVariable = "NUBESKO_QCOP_SOCKET";
@@ -36,16 +41,30 @@ bool usableBase(const char* base)
 
 } // namespace
 
+// What waits to be written to a client: frames shared by every client they go to, so that a
+// message to a hundred clients is held once, not a hundred times.
 struct QCopServer::Client {
     int id { 0 };
     int fd { -1 };
     QSocketNotifier* readNotifier { nullptr };
     QSocketNotifier* writeNotifier { nullptr };
     std::string in;
-    std::string out;
+    std::deque<std::shared_ptr<const std::string>> out;
+    size_t outHeadWritten { 0 };   // bytes of out.front() already sent
+    size_t outBytes { 0 };         // bytes in `out` not yet sent
     std::set<QCString> channels;
     bool dropped { false };
 };
+
+namespace {
+
+// A frame's bytes may outgrow what one frame needs while several arrive at once; once the
+// buffer is empty again its memory goes back rather than staying at its peak for as long as
+// the client lives.
+constexpr size_t kIdleInputCapacity = 4096;
+constexpr size_t kTrimAfterBytes = 1024 * 1024;
+
+} // namespace
 
 // The server's side of QCopChannel's seam: this process's own channels stay with the
 // in-process registry, which the transport consults instead of keeping a copy.
@@ -246,6 +265,8 @@ void QCopServer::clientReadable(int fd)
         else
             drop(client, QCString());
     }
+    if (!client->dropped && client->in.empty() && client->in.capacity() > kIdleInputCapacity)
+        std::string().swap(client->in);
     sweepDropped();
 }
 
@@ -256,7 +277,7 @@ void QCopServer::clientWritable(int fd)
         return;
     Client* client = found->second;
     QCString error;
-    if (!QCopWire::writeSome(fd, &client->out, &error))
+    if (!writeQueued(client, &error))
         drop(client, "write error (" + error + ")");
     else if (client->out.empty())
         client->writeNotifier->setEnabled(false);
@@ -282,8 +303,8 @@ void QCopServer::handleFrame(Client* client, const QCopFrame& frame)
         reply.type = QCopFrame::Reply;
         reply.channel = frame.channel;
         reply.data = QCopFrame::replyData(serial, isRegisteredAnywhere(frame.channel));
-        std::string bytes;
-        reply.encode(&bytes);
+        std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
+        reply.encode(bytes.get());
         queue(client, bytes);
         break;
     }
@@ -300,13 +321,12 @@ void QCopServer::route(Client* origin, const QCString& channel, const QCString& 
     if (qcopHasLocalChannel(channel))
         qcopDeliverLocal(channel, msg, data);
 
-    std::string bytes;
-    bool encoded = false;
+    std::shared_ptr<std::string> bytes;
     for (auto& entry : m_clients) {
         Client* client = entry.second;
         if (client == origin || client->dropped || !client->channels.count(channel))
             continue;
-        if (!encoded) {
+        if (!bytes) {
             QCopFrame frame;
             frame.type = QCopFrame::Deliver;
             frame.channel = channel;
@@ -314,11 +334,11 @@ void QCopServer::route(Client* origin, const QCString& channel, const QCString& 
             frame.data = data;
             // A frame that arrived within the bound and comes back with the same fields fits;
             // only an oversized message sent in this process can fail here.
-            if (!frame.encode(&bytes)) {
+            bytes = std::make_shared<std::string>();
+            if (!frame.encode(bytes.get())) {
                 qWarning("QCopServer: message %s on %s is too large to pass on", msg.data(), channel.data());
                 return;
             }
-            encoded = true;
         }
         queue(client, bytes);
     }
@@ -340,19 +360,46 @@ bool QCopServer::isRegisteredAnywhere(const QCString& channel) const
     return false;
 }
 
-void QCopServer::queue(Client* client, const std::string& bytes)
+void QCopServer::queue(Client* client, const std::shared_ptr<const std::string>& bytes)
 {
-    if (client->out.size() + bytes.size() > kMaxClientBacklog) {
+    if (client->outBytes + bytes->size() > kMaxClientBacklog) {
         drop(client, "not reading its messages");
         return;
     }
-    client->out += bytes;
+    client->out.push_back(bytes);
+    client->outBytes += bytes->size();
     QCString error;
-    if (!QCopWire::writeSome(client->fd, &client->out, &error)) {
+    if (!writeQueued(client, &error)) {
         drop(client, "write error (" + error + ")");
         return;
     }
     client->writeNotifier->setEnabled(!client->out.empty());
+}
+
+// Writes what the socket takes; false on an error other than a full socket.
+bool QCopServer::writeQueued(Client* client, QCString* error)
+{
+    while (!client->out.empty()) {
+        const std::string& head = *client->out.front();
+        // MSG_NOSIGNAL: a peer that has gone must not kill the server with SIGPIPE.
+        const ssize_t n = send(client->fd, head.data() + client->outHeadWritten, head.size() - client->outHeadWritten,
+                               MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            *error = strerror(errno);
+            return false;
+        }
+        client->outHeadWritten += size_t(n);
+        client->outBytes -= size_t(n);
+        if (client->outHeadWritten == head.size()) {
+            client->out.pop_front();
+            client->outHeadWritten = 0;
+        }
+    }
+    return true;
 }
 
 // Marks the client gone and closes its socket; the bookkeeping goes in sweepDropped(), once
@@ -366,6 +413,13 @@ void QCopServer::drop(Client* client, const QCString& reason)
         qWarning("QCopServer: dropped client %d: %s", client->id, reason.data());
     client->dropped = true;
     client->channels.clear();
+    // Released now: a sweep may be a while away, and a client dropped for not reading holds
+    // up to kMaxClientBacklog.
+    m_releasedBytes += client->outBytes + client->in.capacity();
+    std::deque<std::shared_ptr<const std::string>>().swap(client->out);
+    client->outBytes = 0;
+    client->outHeadWritten = 0;
+    std::string().swap(client->in);
     client->readNotifier->setEnabled(false);
     client->writeNotifier->setEnabled(false);
     client->readNotifier->deleteLater();
@@ -385,4 +439,13 @@ void QCopServer::sweepDropped()
             ++it;
         }
     }
+#ifdef __GLIBC__
+    // The C library keeps freed memory for reuse, so a burst of hostile or stuck clients
+    // would leave the server at its peak size for good. Handing it back costs a walk over the
+    // heap, done only after a sizeable release.
+    if (m_releasedBytes >= kTrimAfterBytes) {
+        m_releasedBytes = 0;
+        malloc_trim(0);
+    }
+#endif
 }

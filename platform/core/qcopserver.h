@@ -5,6 +5,7 @@
 #include "qcstring.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -64,7 +65,8 @@ private:
     void handleFrame(Client* client, const class QCopFrame& frame);
     void route(Client* origin, const QCString& channel, const QCString& msg, const QByteArray& data);
     bool isRegisteredAnywhere(const QCString& channel) const;
-    void queue(Client* client, const std::string& bytes);
+    void queue(Client* client, const std::shared_ptr<const std::string>& bytes);
+    bool writeQueued(Client* client, QCString* error);
     void drop(Client* client, const QCString& reason);
     void sweepDropped();
 
@@ -77,6 +79,7 @@ private:
     QCopServerTransport* m_transport { nullptr };
     std::map<int, Client*> m_clients;
     int m_nextClientId { 1 };
+    size_t m_releasedBytes { 0 };   // buffers of dropped clients since memory was last trimmed
 };
 
 #endif
