@@ -9,6 +9,7 @@
 #include <ZText.h>
 #include <qevent.h>
 #include <qfont.h>
+#include <qpaintdevicemetrics.h>
 #include <qpainter.h>
 #include <qwidget.h>
 
@@ -43,11 +44,24 @@ void PluginView::refreshBackground()
     int h = host->height();
     background.resize(w, h);
     QPaintDevice* wallpaper = QWallpaper::wallpaper();
-    background.fill(QColor(255, 255, 255));
+    QPoint corner = host->mapToGlobal(QPoint(0, 0));
+    // The part of the background that the wallpaper covers, in the background's coordinates;
+    // the copy replaces those pixels, so only the rest is made white.
+    QRect covered;
     if (wallpaper) {
-        // Where the host widget reaches past the wallpaper, bitBlt copies nothing and the
-        // background stays white.
-        QPoint corner = host->mapToGlobal(QPoint(0, 0));
+        QPaintDeviceMetrics metrics(wallpaper);
+        covered = QRect(-corner.x(), -corner.y(), metrics.width(), metrics.height()) & QRect(0, 0, w, h);
+    }
+    QColor white(255, 255, 255);
+    if (covered.isEmpty()) {
+        background.fill(white);
+    } else {
+        QPainter painter(&background);
+        painter.fillRect(0, 0, w, covered.top(), white);
+        painter.fillRect(0, covered.bottom() + 1, w, h - covered.bottom() - 1, white);
+        painter.fillRect(0, covered.top(), covered.left(), covered.height(), white);
+        painter.fillRect(covered.right() + 1, covered.top(), w - covered.right() - 1, covered.height(), white);
+        painter.end();
         bitBlt(&background, 0, 0, wallpaper, corner.x(), corner.y(), w, h, Qt::CopyROP, true);
     }
 
