@@ -227,7 +227,7 @@ bool HomeScreen::changeLanguage(const std::string& file, std::string* error)
     } else {
         QString problem;
         if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(file.c_str()), &problem)) {
-            *error = problem.isEmpty() ? "language file " + file + " does not load" : "language file " + std::string(problem.utf8().data());
+            *error = "language file " + (problem.isEmpty() ? file + " does not load" : std::string(problem.utf8().data()));
             return false;
         }
     }

@@ -145,7 +145,8 @@ bool QCopArguments::writeArgument(const std::string& type, const std::string& va
         errno = 0;
         long long number = strtoll(value.c_str(), &end, 10);
         // strtoll, not strtol: where long has 32 bits the range check below could never fail.
-        const bool starts = !value.empty() && (isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == '+');
+        const bool starts = !value.empty()
+            && (isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == '+');
         if (errno != 0 || !starts || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
             *error = where + " is not an int";
             return false;

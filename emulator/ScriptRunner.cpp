@@ -728,7 +728,8 @@ bool ScriptRunner::expectScreenshot(const Line& line)
     std::string error;
     QPixmap expected;
     if (!expected.load(QString::fromLocal8Bit(reference.c_str()), "PNG")) {
-        std::string saved = ScreenshotCheck::savePng(actual, actualPath, &error) ? "; the screen is in " + actualPath : "; " + error;
+        const std::string saved =
+            ScreenshotCheck::savePng(actual, actualPath, &error) ? "; the screen is in " + actualPath : "; " + error;
         return fail(line, "expect-screenshot: cannot read the reference " + reference + " as a PNG picture" + saved);
     }
     ScreenshotCheck::Comparison result = ScreenshotCheck::compare(actual, expected, tolerance);
@@ -739,19 +740,22 @@ bool ScriptRunner::expectScreenshot(const Line& line)
     }
     if (!ScreenshotCheck::savePng(actual, actualPath, &error))
         return fail(line, "expect-screenshot: " + reference + " differs, and " + error);
+    auto size = [](const QPixmap& picture) {
+        return std::to_string(picture.width()) + "x" + std::to_string(picture.height());
+    };
     if (!result.sameSize)
-        return fail(line, "expect-screenshot: the screen is " + std::to_string(actual.width()) + "x" + std::to_string(actual.height())
-                              + ", the reference " + reference + " " + std::to_string(expected.width()) + "x"
-                              + std::to_string(expected.height()) + "; the screen is in " + actualPath);
+        return fail(line, "expect-screenshot: the screen is " + size(actual) + ", the reference " + reference + " "
+                              + size(expected) + "; the screen is in " + actualPath);
     const std::string differencePath = ScreenshotCheck::besideReference(reference, "diff");
     if (!ScreenshotCheck::savePng(result.difference, differencePath, &error))
-        return fail(line, "expect-screenshot: " + reference + " differs (the screen is in " + actualPath + "), and " + error);
+        return fail(line, "expect-screenshot: " + reference + " differs (the screen is in " + actualPath + "), and "
+                              + error);
     char first[128];
     snprintf(first, sizeof first, "the first at %d,%d is #%08x, not #%08x", result.firstX, result.firstY,
              unsigned(result.actualPixel), unsigned(result.expectedPixel));
-    return fail(line, "expect-screenshot: " + std::to_string(result.differing) + " pixel" + (result.differing == 1 ? "" : "s")
-                          + " differ from " + reference + " by more than " + std::to_string(tolerance) + " (" + first
-                          + "); wrote " + actualPath + " and " + differencePath);
+    const std::string count = std::to_string(result.differing) + (result.differing == 1 ? " pixel differs" : " pixels differ");
+    return fail(line, "expect-screenshot: " + count + " from " + reference + " by more than " + std::to_string(tolerance)
+                          + " (" + first + "); wrote " + actualPath + " and " + differencePath);
 }
 
 bool ScriptRunner::suspend(const Line& line)

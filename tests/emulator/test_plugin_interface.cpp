@@ -190,7 +190,7 @@ TEST_F(PluginInterface, ExpectScreenshot)
 
     RunResult tolerant = runScript(home, "expect-screenshot ref.png --tolerance 3\n");
     EXPECT_EQ(tolerant.status, 1);
-    EXPECT_THAT(tolerant.err, HasSubstr("1 pixel differ from ref.png by more than 3 (the first at 5,7"));
+    EXPECT_THAT(tolerant.err, HasSubstr("1 pixel differs from ref.png by more than 3 (the first at 5,7"));
 
     RunResult missing = runScript(home, "expect-screenshot new.png\n");
     EXPECT_EQ(missing.status, 1);
