@@ -137,6 +137,9 @@ function(nubesko_discover_gtests target)
     gtest_discover_tests(${target}
         TEST_PREFIX "${D_PREFIX}"
         TEST_LIST ${list}
+        # A case's name is its parameter's given name (or index), never a printout of its
+        # value, which may hold addresses that change from build to build.
+        NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${D_TIMEOUT})
     set(properties "LABELS [==[${D_LABELS}]==]")

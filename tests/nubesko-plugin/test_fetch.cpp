@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -68,34 +69,51 @@ const ArgumentRow kArgumentRows[] = {
     { "default address", "{home}/local/", nullptr, "{home}/local/plugins/Nubesko/weather.png" },
 };
 
-TEST_F(PluginTest, DownloadGetsTargetAndAddressAsOneArgumentEach)
+// One case a row, so that CTest lists and runs each row by its name.
+class DownloadArguments : public PluginTest, public ::testing::WithParamInterface<ArgumentRow>
 {
-    int n = 0;
-    for (const ArgumentRow& row : kArgumentRows) {
-        SCOPED_TRACE(row.name);
-        const std::string record = homeFile("record" + std::to_string(++n));
-        ConfigKeys keys = { { "DWNL", downloadCommand(record) } };
-        if (row.url)
-            keys.push_back({ "URL", replaceHome(row.url, home()) });
-        writeConfig(keys);
-        setenv("EZX_LOCAL_PATH", replaceHome(row.localPath, home()).c_str(), 1);
+};
 
-        Instance instance = start();
-        ASSERT_TRUE(waitForFile(record)) << "the download did not start";
-        ASSERT_TRUE(waitForTimeStamp());
-        std::vector<std::string> arguments = recordedArguments(record);
-        ASSERT_EQ(arguments.size(), 4u) << readFile(record);
-        EXPECT_EQ(arguments[0], "--record");
-        EXPECT_EQ(arguments[2], replaceHome(row.target, home()));
-        if (row.url) {
-            EXPECT_EQ(arguments[3], replaceHome(row.url, home()));
-        } else {
-            EXPECT_EQ(arguments[3], NUBESKO_DEFAULT_URL);
-        }
-        EXPECT_FALSE(fileExists(homeFile("pwned"))) << "the shell ran part of the data";
-        destroy(instance);
+TEST_P(DownloadArguments, TargetAndAddressArriveAsOneArgumentEach)
+{
+    const ArgumentRow& row = GetParam();
+    const std::string record = homeFile("record");
+    ConfigKeys keys = { { "DWNL", downloadCommand(record) } };
+    if (row.url)
+        keys.push_back({ "URL", replaceHome(row.url, home()) });
+    writeConfig(keys);
+    setenv("EZX_LOCAL_PATH", replaceHome(row.localPath, home()).c_str(), 1);
+
+    Instance instance = start();
+    ASSERT_TRUE(waitForFile(record)) << "the download did not start";
+    ASSERT_TRUE(waitForTimeStamp());
+    std::vector<std::string> arguments = recordedArguments(record);
+    ASSERT_EQ(arguments.size(), 4u) << readFile(record);
+    EXPECT_EQ(arguments[0], "--record");
+    EXPECT_EQ(arguments[2], replaceHome(row.target, home()));
+    if (row.url) {
+        EXPECT_EQ(arguments[3], replaceHome(row.url, home()));
+    } else {
+        EXPECT_EQ(arguments[3], NUBESKO_DEFAULT_URL);
     }
+    EXPECT_FALSE(fileExists(homeFile("pwned"))) << "the shell ran part of the data";
+    destroy(instance);
 }
+
+INSTANTIATE_TEST_SUITE_P(PluginTest, DownloadArguments, ::testing::ValuesIn(kArgumentRows),
+                         [](const ::testing::TestParamInfo<ArgumentRow>& info) {
+                             // The row's name, each run of other characters one '_'.
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c) {
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                                 else if (!name.empty() && name.back() != '_')
+                                     name += '_';
+                             }
+                             if (!name.empty() && name.back() == '_')
+                                 name.pop_back();
+                             return name;
+                         });
 
 struct NoDownloadRow {
     const char* name;

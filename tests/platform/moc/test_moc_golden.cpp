@@ -61,7 +61,8 @@ TEST_P(MocGolden, GeneratesTheExpectedFile)
     EXPECT_TRUE(matchesGolden(readFile(target), name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, MocGolden, ::testing::Values("sample", "edgecases", "parseonly"));
+INSTANTIATE_TEST_SUITE_P(Headers, MocGolden, ::testing::Values("sample", "edgecases", "parseonly"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(Moc, IncludesTheHeaderByTheGivenPathAndNamesItsBaseName)
 {
