@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------
 // C string helpers
@@ -61,29 +64,67 @@ char* qstrdup(const char* s)
 // ---------------------------------------------------------------------------------------
 // QByteArray
 
+namespace {
+
+struct QByteArrayBytes : QByteArrayData {
+    template <typename... Args>
+    explicit QByteArrayBytes(Args&&... args) : bytes(std::forward<Args>(args)...) {}
+
+    std::vector<char> bytes;
+};
+
+std::vector<char>& bytes(QByteArrayData* d)
+{
+    return static_cast<QByteArrayBytes*>(d)->bytes;
+}
+
+}
+
+void QByteArray::destroy(QByteArrayData* d)
+{
+    delete static_cast<QByteArrayBytes*>(d);
+}
+
+void QByteArray::adopt(QByteArrayData* d)
+{
+    QByteArrayData* old = m_d;
+    m_d = d;
+    release(old);
+}
+
+uint QByteArray::size() const
+{
+    return m_d ? uint(bytes(m_d).size()) : 0;
+}
+
+const char* QByteArray::data() const
+{
+    return m_d ? bytes(m_d).data() : nullptr;
+}
+
 QByteArray::QByteArray(int size)
 {
     if (size > 0)
-        m_d = std::make_shared<std::vector<char>>(size_t(size), char(0));
+        adopt(new QByteArrayBytes(size_t(size), char(0)));
 }
 
 void QByteArray::detach()
 {
-    if (m_d && m_d.use_count() > 1)
-        m_d = std::make_shared<std::vector<char>>(*m_d);
+    if (m_d && m_d->count > 1)
+        adopt(new QByteArrayBytes(bytes(m_d)));
 }
 
 bool QByteArray::resize(uint newSize)
 {
     if (newSize == 0) {
-        m_d.reset();
+        adopt(nullptr);
         return true;
     }
     if (!m_d)
-        m_d = std::make_shared<std::vector<char>>();
+        adopt(new QByteArrayBytes());
     else
         detach();
-    m_d->resize(newSize, char(0));
+    bytes(m_d).resize(newSize, char(0));
     return true;
 }
 
@@ -93,7 +134,7 @@ bool QByteArray::fill(char c, int newSize)
         resize(uint(newSize));
     if (m_d) {
         detach();
-        std::fill(m_d->begin(), m_d->end(), c);
+        std::fill(bytes(m_d).begin(), bytes(m_d).end(), c);
     }
     return true;
 }
@@ -101,9 +142,9 @@ bool QByteArray::fill(char c, int newSize)
 QByteArray& QByteArray::duplicate(const char* data, uint len)
 {
     if (!data || len == 0) {
-        m_d.reset();
+        adopt(nullptr);
     } else {
-        m_d = std::make_shared<std::vector<char>>(data, data + len);
+        adopt(new QByteArrayBytes(data, data + len));
     }
     return *this;
 }
@@ -112,7 +153,7 @@ QByteArray QByteArray::copy() const
 {
     QByteArray r;
     if (m_d)
-        r.m_d = std::make_shared<std::vector<char>>(*m_d);
+        r.adopt(new QByteArrayBytes(bytes(m_d)));
     return r;
 }
 
@@ -121,26 +162,26 @@ char* QByteArray::data()
     if (!m_d)
         return nullptr;
     detach();
-    return m_d->data();
+    return bytes(m_d).data();
 }
 
 char& QByteArray::operator[](int i)
 {
     Q_ASSERT(i >= 0 && uint(i) < size());
     detach();
-    return (*m_d)[size_t(i)];
+    return (bytes(m_d))[size_t(i)];
 }
 
 char QByteArray::at(uint i) const
 {
     Q_ASSERT(i < size());
-    return (*m_d)[i];
+    return (bytes(m_d))[i];
 }
 
 int QByteArray::find(char c, int index) const
 {
     for (uint i = uint(QMAX(index, 0)); i < size(); ++i) {
-        if ((*m_d)[i] == c)
+        if ((bytes(m_d))[i] == c)
             return int(i);
     }
     return -1;
@@ -148,29 +189,67 @@ int QByteArray::find(char c, int index) const
 
 int QByteArray::contains(char c) const
 {
-    return m_d ? int(std::count(m_d->begin(), m_d->end(), c)) : 0;
+    return m_d ? int(std::count(bytes(m_d).begin(), bytes(m_d).end(), c)) : 0;
 }
 
 bool operator==(const QByteArray& a, const QByteArray& b)
 {
     if (a.size() != b.size())
         return false;
-    return a.m_d == b.m_d || !a.m_d || *a.m_d == *b.m_d;
+    return a.m_d == b.m_d || !a.m_d || bytes(a.m_d) == bytes(b.m_d);
 }
 
 // ---------------------------------------------------------------------------------------
 // QCString
 
+namespace {
+
+struct QCStringText : QCStringData {
+    template <typename... Args>
+    explicit QCStringText(Args&&... args) : text(std::forward<Args>(args)...) {}
+
+    std::string text;
+};
+
+std::string& text(QCStringData* d)
+{
+    return static_cast<QCStringText*>(d)->text;
+}
+
+}
+
+void QCString::destroy(QCStringData* d)
+{
+    delete static_cast<QCStringText*>(d);
+}
+
+void QCString::adopt(QCStringData* d)
+{
+    QCStringData* old = m_d;
+    m_d = d;
+    release(old);
+}
+
+uint QCString::size() const
+{
+    return m_d ? uint(text(m_d).size()) + 1 : 0;
+}
+
+const char* QCString::data() const
+{
+    return m_d ? text(m_d).c_str() : nullptr;
+}
+
 QCString::QCString(int size)
 {
     if (size > 0)
-        m_d = std::make_shared<std::string>(size_t(size - 1), '\0');
+        adopt(new QCStringText(size_t(size - 1), '\0'));
 }
 
 QCString::QCString(const char* str)
 {
     if (str)
-        m_d = std::make_shared<std::string>(str);
+        adopt(new QCStringText(str));
 }
 
 QCString::QCString(const char* str, uint maxlen)
@@ -179,48 +258,48 @@ QCString::QCString(const char* str, uint maxlen)
         size_t n = 0;
         while (n + 1 < maxlen && str[n])
             ++n;
-        m_d = std::make_shared<std::string>(str, n);
+        adopt(new QCStringText(str, n));
     }
 }
 
 QCString& QCString::operator=(const char* str)
 {
     if (str)
-        m_d = std::make_shared<std::string>(str);
+        adopt(new QCStringText(str));
     else
-        m_d.reset();
+        adopt(nullptr);
     return *this;
 }
 
-std::string& QCString::mutableString()
+QCStringData* QCString::mutableData()
 {
     if (!m_d)
-        m_d = std::make_shared<std::string>();
-    else if (m_d.use_count() > 1)
-        m_d = std::make_shared<std::string>(*m_d);
-    return *m_d;
+        adopt(new QCStringText());
+    else if (m_d->count > 1)
+        adopt(new QCStringText(text(m_d)));
+    return m_d;
 }
 
 bool QCString::resize(uint newSize)
 {
     if (newSize == 0) {
-        m_d.reset();
+        adopt(nullptr);
         return true;
     }
-    mutableString().resize(newSize - 1, '\0');
+    text(mutableData()).resize(newSize - 1, '\0');
     return true;
 }
 
 bool QCString::truncate(uint pos)
 {
     if (pos < length())
-        mutableString().resize(pos);
+        text(mutableData()).resize(pos);
     return true;
 }
 
 char* QCString::data()
 {
-    return m_d ? &mutableString()[0] : nullptr;
+    return m_d ? &text(mutableData())[0] : nullptr;
 }
 
 namespace {
@@ -248,7 +327,7 @@ int QCString::find(char c, int index, bool cs) const
 {
     const uint l = length();
     for (uint i = uint(QMAX(index, 0)); i < l; ++i) {
-        if (byteEq((*m_d)[i], c, cs))
+        if (byteEq(text(m_d)[i], c, cs))
             return int(i);
     }
     return -1;
@@ -269,7 +348,7 @@ int QCString::findRev(char c, int index, bool cs) const
     if (index >= l)
         return -1;
     for (int i = index; i >= 0; --i) {
-        if (byteEq((*m_d)[size_t(i)], c, cs))
+        if (byteEq(text(m_d)[size_t(i)], c, cs))
             return i;
     }
     return -1;
@@ -279,7 +358,7 @@ int QCString::contains(char c, bool cs) const
 {
     int count = 0;
     for (uint i = 0; i < length(); ++i) {
-        if (byteEq((*m_d)[i], c, cs))
+        if (byteEq(text(m_d)[i], c, cs))
             ++count;
     }
     return count;
@@ -300,7 +379,7 @@ QCString QCString::left(uint len) const
 {
     if (isEmpty())
         return QCString();
-    return QCString(m_d->substr(0, len).c_str());
+    return QCString(text(m_d).substr(0, len).c_str());
 }
 
 QCString QCString::right(uint len) const
@@ -316,14 +395,14 @@ QCString QCString::mid(uint index, uint len) const
     const uint l = length();
     if (isEmpty() || index >= l)
         return QCString();
-    return QCString(m_d->substr(index, QMIN(len, l - index)).c_str());
+    return QCString(text(m_d).substr(index, QMIN(len, l - index)).c_str());
 }
 
 QCString QCString::lower() const
 {
     QCString r(*this);
     if (r.m_d) {
-        for (char& c : r.mutableString())
+        for (char& c : text(r.mutableData()))
             c = char(std::tolower(uchar(c)));
     }
     return r;
@@ -333,7 +412,7 @@ QCString QCString::upper() const
 {
     QCString r(*this);
     if (r.m_d) {
-        for (char& c : r.mutableString())
+        for (char& c : text(r.mutableData()))
             c = char(std::toupper(uchar(c)));
     }
     return r;
@@ -382,7 +461,7 @@ QCString& QCString::insert(uint index, const char* s)
     const std::string piece(s ? s : "");
     if (piece.empty())
         return *this;
-    std::string& t = mutableString();
+    std::string& t = text(mutableData());
     t.resize(qstrlen(t.c_str()));
     if (index > t.size())
         t.resize(index, ' ');
@@ -401,7 +480,7 @@ QCString& QCString::remove(uint index, uint len)
     const uint l = length();
     if (index >= l || len == 0)
         return *this;
-    std::string& t = mutableString();
+    std::string& t = text(mutableData());
     t.resize(l);
     t.erase(index, len);
     return *this;
@@ -418,7 +497,7 @@ QCString& QCString::operator+=(const char* s)
     const std::string piece(s ? s : "");
     if (piece.empty() && !s)
         return *this;
-    std::string& t = mutableString();
+    std::string& t = text(mutableData());
     t.resize(qstrlen(t.c_str()));
     t += piece;
     return *this;
@@ -426,7 +505,7 @@ QCString& QCString::operator+=(const char* s)
 
 QCString& QCString::operator+=(char c)
 {
-    std::string& t = mutableString();
+    std::string& t = text(mutableData());
     t.resize(qstrlen(t.c_str()));
     t += c;
     return *this;

@@ -2,10 +2,7 @@
 #define QCSTRING_H
 
 #include "qglobal.h"
-
-#include <memory>
-#include <string>
-#include <vector>
+#include "qshared.h"
 
 // Safe versions of the C string functions: a null pointer is accepted everywhere.
 // qstrcmp: two null pointers are equal, a null pointer sorts before any other string.
@@ -17,6 +14,13 @@ Q_EXPORT int qstrnicmp(const char* s1, const char* s2, uint len);
 // A copy made with new[]; 0 for a null pointer.
 Q_EXPORT char* qstrdup(const char* s);
 
+// The shared parts of a QByteArray and a QCString. Only the count is seen here: the bytes
+// belong to the platform library (qcstring.cpp), so that nothing inline needs a container.
+struct QByteArrayData : QShared {
+};
+struct QCStringData : QShared {
+};
+
 // Implicitly shared bytes (copy-on-write). Qt 2's arrays were explicitly shared; where that
 // matters (a stream or buffer writing into an array) the array is taken by reference and
 // that very object is written. An array is null exactly when it has no bytes.
@@ -25,14 +29,32 @@ class Q_EXPORT QByteArray
 public:
     QByteArray() = default;
     explicit QByteArray(int size);
-    QByteArray(const QByteArray&) = default;
-    QByteArray(QByteArray&&) noexcept = default;
-    QByteArray& operator=(const QByteArray&) = default;
-    QByteArray& operator=(QByteArray&&) noexcept = default;
+    QByteArray(const QByteArray& other) : m_d(other.m_d) { if (m_d) m_d->ref(); }
+    QByteArray(QByteArray&& other) noexcept : m_d(other.m_d) { other.m_d = nullptr; }
+    ~QByteArray() { release(m_d); }
+    QByteArray& operator=(const QByteArray& other)
+    {
+        if (other.m_d)
+            other.m_d->ref();
+        QByteArrayData* old = m_d;
+        m_d = other.m_d;
+        release(old);
+        return *this;
+    }
+    QByteArray& operator=(QByteArray&& other) noexcept
+    {
+        if (this != &other) {
+            QByteArrayData* old = m_d;
+            m_d = other.m_d;
+            other.m_d = nullptr;
+            release(old);
+        }
+        return *this;
+    }
 
     bool isNull() const { return size() == 0; }
     bool isEmpty() const { return size() == 0; }
-    uint size() const { return m_d ? uint(m_d->size()) : 0; }
+    uint size() const;
     uint count() const { return size(); }
     // New bytes are zero. Resizing to 0 makes the array null.
     bool resize(uint size);
@@ -47,7 +69,7 @@ public:
 
     // 0 for a null array. The non-const form detaches.
     char* data();
-    const char* data() const { return m_d ? m_d->data() : 0; }
+    const char* data() const;
     // Asserts on an index outside the array; the non-const form detaches.
     char& operator[](int i);
     char operator[](int i) const { return at(uint(i)); }
@@ -59,7 +81,17 @@ public:
     friend Q_EXPORT bool operator==(const QByteArray& a, const QByteArray& b);
 
 private:
-    std::shared_ptr<std::vector<char>> m_d;
+    // Makes d this array's data; the array owns the one count that d starts with.
+    void adopt(QByteArrayData* d);
+
+    static void release(QByteArrayData* d)
+    {
+        if (d && d->deref())
+            destroy(d);
+    }
+    static void destroy(QByteArrayData* d);
+
+    QByteArrayData* m_d { nullptr };
 };
 
 Q_EXPORT bool operator==(const QByteArray& a, const QByteArray& b);
@@ -77,17 +109,35 @@ public:
     QCString(const char* str);
     // At most maxlen - 1 characters of str.
     QCString(const char* str, uint maxlen);
-    QCString(const QCString&) = default;
-    QCString(QCString&&) noexcept = default;
-    QCString& operator=(const QCString&) = default;
-    QCString& operator=(QCString&&) noexcept = default;
+    QCString(const QCString& other) : m_d(other.m_d) { if (m_d) m_d->ref(); }
+    QCString(QCString&& other) noexcept : m_d(other.m_d) { other.m_d = nullptr; }
+    ~QCString() { release(m_d); }
+    QCString& operator=(const QCString& other)
+    {
+        if (other.m_d)
+            other.m_d->ref();
+        QCStringData* old = m_d;
+        m_d = other.m_d;
+        release(old);
+        return *this;
+    }
+    QCString& operator=(QCString&& other) noexcept
+    {
+        if (this != &other) {
+            QCStringData* old = m_d;
+            m_d = other.m_d;
+            other.m_d = nullptr;
+            release(old);
+        }
+        return *this;
+    }
     QCString& operator=(const char* str);
 
     bool isNull() const { return !m_d; }
     bool isEmpty() const { return length() == 0; }
-    uint length() const { return m_d ? uint(qstrlen(m_d->c_str())) : 0; }
+    uint length() const { return qstrlen(data()); }
     // The array size as Qt 2 has it: the length plus the NUL, 0 for a null string.
-    uint size() const { return m_d ? uint(m_d->size()) + 1 : 0; }
+    uint size() const;
     // newSize counts the NUL; 0 makes the string null.
     bool resize(uint newSize);
     bool truncate(uint pos);
@@ -95,9 +145,9 @@ public:
 
     // 0 for a null string. The non-const form detaches.
     char* data();
-    const char* data() const { return m_d ? m_d->c_str() : 0; }
+    const char* data() const;
     operator const char*() const { return data(); }
-    char at(uint i) const { return i < length() ? (*m_d)[i] : 0; }
+    char at(uint i) const { return i < length() ? data()[i] : 0; }
 
     int find(char c, int index = 0, bool cs = TRUE) const;
     int find(const char* str, int index = 0, bool cs = TRUE) const;
@@ -145,11 +195,20 @@ public:
     QCString& operator+=(const QCString& s) { return *this += s.data(); }
 
 private:
-    std::string& mutableString(); // detached and non-null
+    QCStringData* mutableData(); // detached and non-null
+    // Makes d this string's data; the string owns the one count that d starts with.
+    void adopt(QCStringData* d);
+
+    static void release(QCStringData* d)
+    {
+        if (d && d->deref())
+            destroy(d);
+    }
+    static void destroy(QCStringData* d);
 
     // The bytes before the first NUL are the text; a string with NULs inside (after
     // data() was written through) reads up to the first one, as a C string does.
-    std::shared_ptr<std::string> m_d;
+    QCStringData* m_d { nullptr };
 };
 
 inline bool operator==(const QCString& a, const QCString& b) { return qstrcmp(a.data() ? a.data() : "", b.data() ? b.data() : "") == 0; }

@@ -4,7 +4,9 @@
 #include "qiodevice.h"
 
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -27,16 +29,21 @@ QDataStream::QDataStream(QByteArray& array, int mode)
     : m_ownBuffer(new QBuffer(array))
 {
     m_ownBuffer->open(mode);
-    m_device = m_ownBuffer.get();
+    m_device = m_ownBuffer;
 }
 
-QDataStream::~QDataStream() = default;
+QDataStream::~QDataStream()
+{
+    delete m_ownBuffer;
+}
 
 void QDataStream::setDevice(QIODevice* device)
 {
     m_device = device;
-    if (m_ownBuffer && device != m_ownBuffer.get())
-        m_ownBuffer.reset();
+    if (m_ownBuffer && device != m_ownBuffer) {
+        delete m_ownBuffer;
+        m_ownBuffer = nullptr;
+    }
 }
 
 bool QDataStream::atEnd() const
@@ -177,7 +184,8 @@ bool QDataStream::readLength(Q_UINT32& len)
     return m_status == Ok;
 }
 
-bool QDataStream::readPayload(std::string& out, Q_UINT32 len)
+template <typename Bytes>
+bool QDataStream::readPayload(Bytes& out, Q_UINT32 len)
 {
     out.clear();
     if (m_status != Ok || !m_device) {

@@ -6,8 +6,6 @@
 #include "qiodevice.h"
 #include "qstring.h"
 
-#include <memory>
-
 class QIODevice;
 class QBuffer;
 
@@ -107,10 +105,10 @@ private:
     template <typename T> QDataStream& writeInt(T v);
     // Reads len bytes into out, growing it as bytes arrive, so that a forged length costs
     // no more memory than the bytes really there.
-    bool readPayload(std::string& out, Q_UINT32 len);
+    template <typename Bytes> bool readPayload(Bytes& out, Q_UINT32 len);
 
     QIODevice* m_device { nullptr };
-    std::unique_ptr<QBuffer> m_ownBuffer;
+    QBuffer* m_ownBuffer { nullptr }; // the buffer over an array given to the constructor
     ByteOrder m_byteOrder { BigEndian };
     int m_version { 3 };
     Status m_status { Ok };

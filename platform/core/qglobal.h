@@ -3,6 +3,7 @@
 
 // Basic types, export macro and diagnostics shared by every platform header.
 
+#include <cstddef>
 #include <cstdint>
 
 #define Q_EXPORT __attribute__((visibility("default")))

@@ -10,6 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The text behind a QStringData.
+struct QStringText : QStringData {
+    std::vector<QChar> text;
+    mutable std::string latin1;
+    mutable bool latin1Valid { false };
+};
+
+static QStringText* textOf(QStringData* d)
+{
+    return static_cast<QStringText*>(d);
+}
 
 // ---------------------------------------------------------------------------------------
 // QChar
@@ -148,36 +163,48 @@ QString& QString::operator=(char c)
     return *this = QChar(c);
 }
 
+void QString::destroy(QStringData* d)
+{
+    delete textOf(d);
+}
+
+void QString::adopt(QStringData* d)
+{
+    QStringData* old = m_d;
+    m_d = d;
+    release(old);
+}
+
 void QString::setRaw(const QChar* p, uint len)
 {
-    auto d = std::make_shared<QStringData>();
+    std::unique_ptr<QStringText> d(new QStringText);
     if (p)
         d->text.assign(p, p + len);
-    m_d = std::move(d);
+    adopt(d.release());
 }
 
 void QString::detach()
 {
-    if (m_d && m_d.use_count() > 1) {
-        auto d = std::make_shared<QStringData>();
-        d->text = m_d->text;
-        m_d = std::move(d);
+    if (m_d && m_d->count > 1) {
+        std::unique_ptr<QStringText> d(new QStringText);
+        d->text = textOf(m_d)->text;
+        adopt(d.release());
     }
 }
 
 QChar* QString::mutableData()
 {
     if (!m_d)
-        m_d = std::make_shared<QStringData>();
+        m_d = new QStringText;
     else
         detach();
-    m_d->latin1Valid = false;
-    return m_d->text.data();
+    textOf(m_d)->latin1Valid = false;
+    return textOf(m_d)->text.data();
 }
 
 uint QString::length() const
 {
-    return m_d ? uint(m_d->text.size()) : 0;
+    return m_d ? uint(textOf(m_d)->text.size()) : 0;
 }
 
 void QString::truncate(uint newLength)
@@ -191,7 +218,7 @@ void QString::setLength(uint newLength)
     if (!m_d && newLength == 0)
         return;
     mutableData();
-    m_d->text.resize(newLength);
+    textOf(m_d)->text.resize(newLength);
 }
 
 QString& QString::fill(QChar c, int len)
@@ -199,7 +226,7 @@ QString& QString::fill(QChar c, int len)
     if (len < 0)
         len = int(length());
     mutableData();
-    m_d->text.assign(size_t(len), c);
+    textOf(m_d)->text.assign(size_t(len), c);
     return *this;
 }
 
@@ -209,29 +236,29 @@ const QChar* QString::unicode() const
         return nullptr;
     // A non-null empty string still answers a non-null pointer.
     static const QChar empty;
-    return m_d->text.empty() ? &empty : m_d->text.data();
+    return textOf(m_d)->text.empty() ? &empty : textOf(m_d)->text.data();
 }
 
 const char* QString::latin1() const
 {
     if (!m_d)
         return "";
-    if (!m_d->latin1Valid) {
-        std::string& s = m_d->latin1;
+    if (!textOf(m_d)->latin1Valid) {
+        std::string& s = textOf(m_d)->latin1;
         s.clear();
-        s.reserve(m_d->text.size());
-        for (QChar c : m_d->text)
+        s.reserve(textOf(m_d)->text.size());
+        for (QChar c : textOf(m_d)->text)
             s += c.unicode() > 0xff ? '?' : char(c.unicode());
-        m_d->latin1Valid = true;
+        textOf(m_d)->latin1Valid = true;
     }
-    return m_d->latin1.c_str();
+    return textOf(m_d)->latin1.c_str();
 }
 
 QCString QString::utf8() const
 {
     if (!m_d)
         return QCString();
-    return QCString(QUtf8::encode(m_d->text.data(), m_d->text.size()).c_str());
+    return QCString(QUtf8::encode(textOf(m_d)->text.data(), textOf(m_d)->text.size()).c_str());
 }
 
 QCString QString::local8Bit() const
@@ -246,9 +273,9 @@ QString QString::fromLatin1(const char* str, int len)
         return s;
     const size_t n = len < 0 ? std::strlen(str) : size_t(len);
     s.mutableData();
-    s.m_d->text.reserve(n);
+    textOf(s.m_d)->text.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        s.m_d->text.push_back(QChar(uchar(str[i])));
+        textOf(s.m_d)->text.push_back(QChar(uchar(str[i])));
     return s;
 }
 
@@ -259,7 +286,7 @@ QString QString::fromUtf8(const char* str, int len)
         return s;
     const size_t n = len < 0 ? std::strlen(str) : size_t(len);
     s.mutableData();
-    QUtf8::decode(str, n, s.m_d->text);
+    QUtf8::decode(str, n, textOf(s.m_d)->text);
     return s;
 }
 
@@ -271,7 +298,7 @@ QString QString::fromLocal8Bit(const char* str, int len)
 QString& QString::setUnicode(const QChar* unicode, uint len)
 {
     if (!unicode && len == 0) {
-        m_d.reset();
+        adopt(nullptr);
     } else {
         std::vector<QChar> text;
         if (unicode)
@@ -279,7 +306,7 @@ QString& QString::setUnicode(const QChar* unicode, uint len)
         else
             text.assign(len, QChar());
         mutableData();
-        m_d->text = std::move(text);
+        textOf(m_d)->text = std::move(text);
     }
     return *this;
 }
@@ -291,7 +318,7 @@ QString& QString::setLatin1(const char* str, int len)
 
 QChar QString::at(uint i) const
 {
-    return i < length() ? m_d->text[i] : QChar::null;
+    return i < length() ? textOf(m_d)->text[i] : QChar::null;
 }
 
 QChar& QString::ref(uint i)
@@ -299,7 +326,7 @@ QChar& QString::ref(uint i)
     if (i >= length())
         setLength(i + 1);
     mutableData();
-    return m_d->text[i];
+    return textOf(m_d)->text[i];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -532,7 +559,7 @@ float QString::toFloat(bool* ok) const
 QString& QString::insert(uint index, const QString& s)
 {
     // s may be this very string: take its text before changing anything.
-    const std::vector<QChar> copy = s.m_d ? s.m_d->text : std::vector<QChar>();
+    const std::vector<QChar> copy = s.m_d ? textOf(s.m_d)->text : std::vector<QChar>();
     return insert(index, copy.data(), uint(copy.size()));
 }
 
@@ -542,7 +569,7 @@ QString& QString::insert(uint index, const QChar* s, uint len)
         return *this;
     std::vector<QChar> copy(s, s + len);
     mutableData();
-    std::vector<QChar>& t = m_d->text;
+    std::vector<QChar>& t = textOf(m_d)->text;
     if (index > t.size())
         t.resize(index, QChar(' '));
     t.insert(t.begin() + index, copy.begin(), copy.end());
@@ -564,13 +591,13 @@ QString& QString::remove(uint index, uint len)
         return *this;
     }
     mutableData();
-    m_d->text.erase(m_d->text.begin() + index, m_d->text.begin() + index + len);
+    textOf(m_d)->text.erase(textOf(m_d)->text.begin() + index, textOf(m_d)->text.begin() + index + len);
     return *this;
 }
 
 QString& QString::replace(uint index, uint len, const QString& s)
 {
-    const std::vector<QChar> copy = s.m_d ? s.m_d->text : std::vector<QChar>();
+    const std::vector<QChar> copy = s.m_d ? textOf(s.m_d)->text : std::vector<QChar>();
     return replace(index, len, copy.data(), uint(copy.size()));
 }
 
@@ -584,9 +611,9 @@ QString& QString::replace(uint index, uint len, const QChar* s, uint slen)
 QString& QString::operator+=(const QString& s)
 {
     if (s.length()) {
-        const std::vector<QChar> copy = s.m_d->text;
+        const std::vector<QChar> copy = textOf(s.m_d)->text;
         mutableData();
-        m_d->text.insert(m_d->text.end(), copy.begin(), copy.end());
+        textOf(m_d)->text.insert(textOf(m_d)->text.end(), copy.begin(), copy.end());
     } else if (!m_d && s.m_d) {
         mutableData();
     }
@@ -596,7 +623,7 @@ QString& QString::operator+=(const QString& s)
 QString& QString::operator+=(QChar c)
 {
     mutableData();
-    m_d->text.push_back(c);
+    textOf(m_d)->text.push_back(c);
     return *this;
 }
 
@@ -635,7 +662,7 @@ int QString::find(QChar c, int index, bool cs) const
     if (index < 0 || index >= l)
         return -1;
     for (int i = index; i < l; ++i) {
-        if (charEq(m_d->text[size_t(i)], c, cs))
+        if (charEq(textOf(m_d)->text[size_t(i)], c, cs))
             return i;
     }
     return -1;
@@ -664,7 +691,7 @@ int QString::findRev(QChar c, int index, bool cs) const
     if (index < 0 || index >= l)
         return -1;
     for (int i = index; i >= 0; --i) {
-        if (charEq(m_d->text[size_t(i)], c, cs))
+        if (charEq(textOf(m_d)->text[size_t(i)], c, cs))
             return i;
     }
     return -1;
@@ -692,7 +719,7 @@ int QString::contains(QChar c, bool cs) const
 {
     int count = 0;
     for (uint i = 0; i < length(); ++i) {
-        if (charEq(m_d->text[i], c, cs))
+        if (charEq(textOf(m_d)->text[i], c, cs))
             ++count;
     }
     return count;
@@ -732,7 +759,7 @@ QString QString::left(uint len) const
         return fromLatin1("");
     if (len >= length())
         return *this;
-    return QString(m_d->text.data(), len);
+    return QString(textOf(m_d)->text.data(), len);
 }
 
 QString QString::right(uint len) const
@@ -744,7 +771,7 @@ QString QString::right(uint len) const
     const uint l = length();
     if (len >= l)
         return *this;
-    return QString(m_d->text.data() + (l - len), len);
+    return QString(textOf(m_d)->text.data() + (l - len), len);
 }
 
 QString QString::mid(uint index, uint len) const
@@ -758,7 +785,7 @@ QString QString::mid(uint index, uint len) const
         len = l - index;
     if (index == 0 && len == l)
         return *this;
-    return QString(m_d->text.data() + index, len);
+    return QString(textOf(m_d)->text.data() + index, len);
 }
 
 QString QString::leftJustify(uint width, QChar fill, bool truncate) const
@@ -788,7 +815,7 @@ QString QString::lower() const
     QString r(*this);
     if (r.m_d) {
         QChar* p = r.mutableData();
-        for (size_t i = 0; i < r.m_d->text.size(); ++i)
+        for (size_t i = 0; i < textOf(r.m_d)->text.size(); ++i)
             p[i] = p[i].lower();
     }
     return r;
@@ -799,7 +826,7 @@ QString QString::upper() const
     QString r(*this);
     if (r.m_d) {
         QChar* p = r.mutableData();
-        for (size_t i = 0; i < r.m_d->text.size(); ++i)
+        for (size_t i = 0; i < textOf(r.m_d)->text.size(); ++i)
             p[i] = p[i].upper();
     }
     return r;
@@ -809,7 +836,7 @@ QString QString::stripWhiteSpace() const
 {
     if (isEmpty())
         return *this;
-    const std::vector<QChar>& t = m_d->text;
+    const std::vector<QChar>& t = textOf(m_d)->text;
     size_t start = 0;
     size_t end = t.size();
     while (start < end && t[start].isSpace())
@@ -828,9 +855,9 @@ QString QString::simplifyWhiteSpace() const
     if (isEmpty())
         return *this;
     QString r = fromLatin1("");
-    std::vector<QChar>& out = r.m_d->text;
+    std::vector<QChar>& out = textOf(r.m_d)->text;
     bool pendingSpace = false;
-    for (QChar c : m_d->text) {
+    for (QChar c : textOf(m_d)->text) {
         if (c.isSpace()) {
             pendingSpace = !out.empty();
         } else {
@@ -849,7 +876,7 @@ int QString::compare(const QString& s1, const QString& s2)
     const uint l2 = s2.length();
     const uint n = QMIN(l1, l2);
     for (uint i = 0; i < n; ++i) {
-        const int d = int(s1.m_d->text[i].unicode()) - int(s2.m_d->text[i].unicode());
+        const int d = int(textOf(s1.m_d)->text[i].unicode()) - int(textOf(s2.m_d)->text[i].unicode());
         if (d)
             return d;
     }
@@ -860,5 +887,5 @@ bool operator==(const QString& s1, const QString& s2)
 {
     if (s1.isNull() || s2.isNull())
         return s1.isNull() == s2.isNull();
-    return s1.m_d == s2.m_d || s1.m_d->text == s2.m_d->text;
+    return s1.m_d == s2.m_d || textOf(s1.m_d)->text == textOf(s2.m_d)->text;
 }

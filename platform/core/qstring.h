@@ -3,10 +3,7 @@
 
 #include "qglobal.h"
 #include "qcstring.h"
-
-#include <memory>
-#include <string>
-#include <vector>
+#include "qshared.h"
 
 // One UTF-16 code unit.
 class Q_EXPORT QChar
@@ -64,7 +61,11 @@ private:
 };
 
 class QString;
-struct QStringData;
+
+// The shared part of a string. Only the count is seen here: the text and its Latin-1 cache
+// belong to the platform library (qstring.cpp), so that nothing inline needs a container.
+struct QStringData : QShared {
+};
 
 // Implicitly shared, copy-on-write UTF-16 text that tells a null text (no value) from an
 // empty one: QString() and QString((const char*)0) are null, QString("") is empty but not
@@ -79,15 +80,32 @@ class Q_EXPORT QString
 public:
     QString() = default;
     QString(QChar c);
-    QString(const QString& other) = default;
-    QString(QString&& other) noexcept = default;
+    QString(const QString& other) : m_d(other.m_d) { if (m_d) m_d->ref(); }
+    QString(QString&& other) noexcept : m_d(other.m_d) { other.m_d = nullptr; }
     QString(const QChar* unicode, uint length);
     QString(const char* latin1); // null pointer gives a null string
     QString(const QCString& latin1);
-    ~QString() = default;
+    ~QString() { release(m_d); }
 
-    QString& operator=(const QString& other) = default;
-    QString& operator=(QString&& other) noexcept = default;
+    QString& operator=(const QString& other)
+    {
+        if (other.m_d)
+            other.m_d->ref();
+        QStringData* old = m_d;
+        m_d = other.m_d;
+        release(old);
+        return *this;
+    }
+    QString& operator=(QString&& other) noexcept
+    {
+        if (this != &other) {
+            QStringData* old = m_d;
+            m_d = other.m_d;
+            other.m_d = nullptr;
+            release(old);
+        }
+        return *this;
+    }
     QString& operator=(const char* latin1);
     QString& operator=(const QCString& latin1);
     QString& operator=(QChar c);
@@ -229,16 +247,19 @@ private:
     void detach();
     QChar* mutableData(); // detached, non-null, latin-1 cache dropped
     void setRaw(const QChar* p, uint len);
+    // Makes d this string's data; the string owns the one count that d starts with.
+    void adopt(QStringData* d);
 
-    std::shared_ptr<QStringData> m_d;
+    static void release(QStringData* d)
+    {
+        if (d && d->deref())
+            destroy(d);
+    }
+    static void destroy(QStringData* d);
+
+    QStringData* m_d { nullptr };
 
     friend Q_EXPORT bool operator==(const QString& s1, const QString& s2);
-};
-
-struct QStringData {
-    std::vector<QChar> text;
-    mutable std::string latin1;
-    mutable bool latin1Valid { false };
 };
 
 // Equal when both are null, or both are non-null with the same text.

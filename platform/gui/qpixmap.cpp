@@ -8,7 +8,7 @@
 #include <strings.h>
 #include <vector>
 
-struct QPixmap::Data
+struct QPixmap::Data : QShared
 {
     int width { 0 };
     int height { 0 };
@@ -41,15 +41,15 @@ QRgb toMono(QRgb p)
 
 } // namespace
 
-std::shared_ptr<QPixmap::Data> QPixmap::makeData(int w, int h)
+QRefPtr<QPixmap::Data> QPixmap::makeData(int w, int h)
 {
     if (w <= 0 || h <= 0)
-        return nullptr;
+        return {};
     if (size_t(w) * size_t(h) > MaxPixmapPixels) {
         qWarning("QPixmap: %dx%d is too large", w, h);
-        return nullptr;
+        return {};
     }
-    auto d = std::make_shared<Data>();
+    QRefPtr<Data> d(new Data);
     d->width = w;
     d->height = h;
     d->pixels.assign(size_t(w) * size_t(h), 0u);
@@ -89,17 +89,17 @@ int QPixmap::height() const
 
 void QPixmap::detach()
 {
-    if (m_data && m_data.use_count() > 1)
-        m_data = std::make_shared<Data>(*m_data);
+    if (m_data.isShared())
+        m_data = QRefPtr<Data>(new Data(*m_data));
 }
 
 void QPixmap::fill(const QColor& color)
 {
     if (!m_data)
         return;
-    if (m_data.use_count() > 1) {
+    if (m_data.isShared()) {
         // Every pixel is replaced: no need to copy the shared ones first.
-        auto d = std::make_shared<Data>();
+        QRefPtr<Data> d(new Data);
         d->width = m_data->width;
         d->height = m_data->height;
         m_data = d;
@@ -111,7 +111,7 @@ void QPixmap::resize(int w, int h)
 {
     if (m_data && w == m_data->width && h == m_data->height)
         return;
-    std::shared_ptr<Data> d = makeData(w, h);
+    QRefPtr<Data> d = makeData(w, h);
     if (d && m_data) {
         const int cw = w < m_data->width ? w : m_data->width;
         const int ch = h < m_data->height ? h : m_data->height;
@@ -143,7 +143,7 @@ bool QPixmap::setFromData(const uchar* data, size_t size, const char* format, Co
     QDecodedImage image;
     if (!qt_decodeImage(data, size, &image))
         return false;
-    auto d = std::make_shared<Data>();
+    QRefPtr<Data> d(new Data);
     d->width = image.width;
     d->height = image.height;
     d->pixels.swap(image.pixels);

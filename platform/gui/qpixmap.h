@@ -5,10 +5,9 @@
 #include "qglobal.h"
 #include "qpaintdevice.h"
 #include "qrect.h"
+#include "qshared.h"
 #include "qsize.h"
 #include "qstring.h"
-
-#include <memory>
 
 // An off-screen picture of 32-bit ARGB pixels (QRgb, not premultiplied).
 //
@@ -71,9 +70,9 @@ public:
 
 private:
     struct Data;
-    std::shared_ptr<Data> m_data;
+    QRefPtr<Data> m_data;
 
-    static std::shared_ptr<Data> makeData(int w, int h);
+    static QRefPtr<Data> makeData(int w, int h);
     bool setFromData(const uchar* data, size_t size, const char* format, ColorMode mode);
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 TEST(QByteArray, NullIsEmpty)
 {
@@ -160,6 +161,42 @@ TEST(QCString, AppendingAndSharing)
     QCString self("ab");
     self += self;
     EXPECT_STREQ(self, "abab");
+}
+
+// Copies share the bytes until one of them writes; moves and self-assignment keep the count
+// right (the sanitizer build sees a count that frees too early or never).
+TEST(QCString, SharingFollowsOwners)
+{
+    QCString a("bytes");
+    QCString b = a;
+    EXPECT_EQ(static_cast<const QCString&>(a).data(), static_cast<const QCString&>(b).data());
+    b.data()[0] = 'B';
+    EXPECT_STREQ(a, "bytes");
+
+    const QCString& self = a;
+    a = self;
+    EXPECT_STREQ(a, "bytes");
+    QCString moved(std::move(b));
+    EXPECT_TRUE(b.isNull());
+    b = std::move(moved);
+    EXPECT_TRUE(moved.isNull());
+    EXPECT_STREQ(b, "Bytes");
+    b = QCString();
+    EXPECT_TRUE(b.isNull());
+    EXPECT_FALSE(QCString("").isNull());
+
+    QByteArray x;
+    x.duplicate("xyz", 3);
+    QByteArray y = x;
+    EXPECT_EQ(static_cast<const QByteArray&>(x).data(), static_cast<const QByteArray&>(y).data());
+    const QByteArray& selfArray = x;
+    x = selfArray;
+    QByteArray movedArray(std::move(y));
+    EXPECT_TRUE(y.isNull());
+    EXPECT_EQ(movedArray, x);
+    x.resize(0);
+    EXPECT_TRUE(x.isNull());
+    EXPECT_EQ(movedArray.size(), 3u);
 }
 
 TEST(QCString, PiecesSearchAndNumbers)

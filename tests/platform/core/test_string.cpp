@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,40 @@ TEST(QString, CopiesAreIndependent)
     EXPECT_EQ(f.lower(), "shared");
     EXPECT_EQ(a.upper(), "SHARED");
     EXPECT_EQ(a, "shared");
+}
+
+// Copies share one text until one of them writes; moves and self-assignment keep the count
+// right (the sanitizer build sees a count that frees too early or never).
+TEST(QString, SharingFollowsOwners)
+{
+    QString a("shared");
+    QString b = a;
+    EXPECT_EQ(a.unicode(), b.unicode());
+    b.ref(0) = 'S';
+    EXPECT_NE(a.unicode(), b.unicode());
+
+    const QString& self = a;
+    a = self;
+    EXPECT_EQ(a, "shared");
+
+    QString moved(std::move(b));
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(moved, "Shared");
+    b = std::move(moved);
+    EXPECT_TRUE(moved.isNull());
+    EXPECT_EQ(b, "Shared");
+
+    // The last owner goes while a copy made from it lives on.
+    QString* first = new QString(QString::fromLatin1(""));
+    const QString survivor = *first;
+    delete first;
+    EXPECT_FALSE(survivor.isNull());
+    EXPECT_TRUE(survivor.isEmpty());
+
+    QString null;
+    b = null;
+    EXPECT_TRUE(b.isNull());
+    EXPECT_TRUE(b == QString::null);
 }
 
 TEST(QString, Utf8RoundTripAndInvalidBytes)
