@@ -26,6 +26,7 @@
 #include <HSPluginSettingInfo.h>
 #include <PluginHost.h>
 #include <qapplication.h>
+#include <qcopclient_p.h>
 #include <qcopserver.h>
 #include <qeventloop.h>
 #include <zsdk.h>
@@ -164,7 +165,13 @@ int runEmulator(const Options& options, char** argv)
     // anything can start a thread.
     bool inPrivateTmp = false;
     if (options.privateTmp) {
-        const TmpIsolation tmp = isolateTmp("nubesko-emu", { home.path() });
+        std::vector<std::string> keep { home.path() };
+        // The QCop sockets' directory too, made now if need be, so that the qcop tool outside
+        // finds this emulator at the usual place.
+        const QCString runtime = QCopClient::runtimeDirectory(QCopClient::Directory::Make);
+        if (!runtime.isNull())
+            keep.push_back(runtime.data());
+        const TmpIsolation tmp = isolateTmp("nubesko-emu", keep);
         if (tmp == TmpIsolation::Failed)
             return ExitFailed;
         inPrivateTmp = tmp == TmpIsolation::Private;
@@ -225,7 +232,10 @@ int runEmulator(const Options& options, char** argv)
     }
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
     // commands (which inherit its socket's path) reach the channels here.
-    server.reset(new QCopServer);
+    server.reset(new QCopServer(QCopServer::Place::UserDefault));
+    if (server->isListening() && !server->isAtDefault())
+        say("qcop: the default socket %s %s; this emulator listens on a fresh one", server->defaultPath().data(),
+            server->defaultRefusal().data());
     if (server->isListening() && inPrivateTmp && std::string(server->socketPath().data()).compare(0, 5, "/tmp/") == 0)
         // A socket in the private /tmp is reached from outside through this process's root.
         say("qcop socket: /proc/%d/root%s", int(getpid()), server->socketPath().data());

@@ -3,7 +3,8 @@
 //   qcop [--socket PATH] [--hex HEX] [--qstring TEXT]... CHANNEL MESSAGE [ARG...]
 //
 // The emulator is found through NUBESKO_QCOP_SOCKET, which it exports to the processes it
-// starts; --socket names the socket for a shell that is not one of them.
+// starts, else at this user's default place, where an emulator listens unless another one
+// was there first; --socket names any other socket.
 //
 // The message's data is built as the script's qcop command builds it: --hex (raw bytes, two
 // hex digits each, - for none) and --qstring (a QDataStream QString) append to it in the order
@@ -60,7 +61,8 @@ bool addData(Settings& settings, const char* option, const std::string& value, s
 const std::vector<CommandLine::Option<Settings>>& optionTable()
 {
     static const std::vector<CommandLine::Option<Settings>> rows = {
-        { "socket", "PATH", "the emulator's socket (default: the environment's NUBESKO_QCOP_SOCKET)",
+        { "socket", "PATH", "the emulator's socket (default: the environment's NUBESKO_QCOP_SOCKET, else "
+          "$XDG_RUNTIME_DIR/nubesko/qcop or /tmp/nubesko-UID/qcop, where the first emulator listens)",
           [](Settings& s, const std::string& value, std::string* error) {
               if (value.empty()) {
                   *error = "names no PATH";
@@ -157,12 +159,17 @@ int main(int argc, char** argv)
 
     if (!socketGiven) {
         const char* exported = getenv(QCopServer::kSocketVariable);
-        if (!exported || !*exported) {
-            fprintf(stderr, "qcop: no emulator to send to: %s is not set (use --socket PATH)\n",
-                    QCopServer::kSocketVariable);
-            return ExitUnreachable;
+        if (exported && *exported) {
+            socketPath = exported;
+        } else {
+            QCString refusal;
+            const QCString fallback = QCopClient::defaultSocketPath(&refusal);
+            if (fallback.isNull()) {
+                fprintf(stderr, "qcop: no emulator to send to: %s (use --socket PATH)\n", refusal.data());
+                return ExitUnreachable;
+            }
+            socketPath = fallback.data();
         }
-        socketPath = exported;
     }
 
     QCopClient client;

@@ -5,10 +5,12 @@
 #include "qsocketnotifier.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
@@ -325,6 +327,92 @@ void QCopClient::readyWrite(int)
         lose(error);
     else if (m_out.empty())
         m_writeNotifier->setEnabled(false);
+}
+
+namespace {
+
+// Longest directory name for which "/qcop-XXXXXX/socket" still fits a socket address.
+constexpr size_t kMaxRuntimeDirectory = sizeof(sockaddr_un::sun_path) - 21;
+
+bool refuse(QCString* error, const QCString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// A directory of this user's alone: not a symlink, owned by us, no access for anyone else.
+bool isPrivateDirectory(const QCString& path, QCString* error)
+{
+    struct stat info;
+    if (lstat(path.data(), &info) != 0)
+        return refuse(error, path + ": " + strerror(errno));
+    if (S_ISLNK(info.st_mode))
+        return refuse(error, path + " is a symbolic link, not a directory of our own");
+    if (!S_ISDIR(info.st_mode))
+        return refuse(error, path + " is not a directory");
+    if (info.st_uid != getuid())
+        return refuse(error, path + " belongs to uid " + QCString().setNum(int(info.st_uid)) + ", not to us");
+    if (info.st_mode & 077) {
+        char mode[8];
+        snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+        return refuse(error, path + " is open to other users (mode " + mode + ")");
+    }
+    return true;
+}
+
+// $XDG_RUNTIME_DIR when it is this user's: set, absolute, a directory that we own and nobody
+// else may write to, short enough for a socket path under it.
+QCString usableRuntimeBase()
+{
+    const char* base = getenv("XDG_RUNTIME_DIR");
+    if (!base || base[0] != '/' || strlen(base) + strlen("/nubesko") > kMaxRuntimeDirectory)
+        return QCString();
+    struct stat info;
+    if (stat(base, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 022))
+        return QCString();
+    return QCString(base);
+}
+
+QCString runtimeDirectoryPath()
+{
+    const QCString base = usableRuntimeBase();
+    if (base.isEmpty())
+        return QCString("/tmp/nubesko-") + QCString().setNum(int(getuid()));
+    return base + "/nubesko";
+}
+
+} // namespace
+
+QCString QCopClient::runtimeDirectory(Directory mode, QCString* error)
+{
+    const QCString path = runtimeDirectoryPath();
+    if (mode == Directory::Make) {
+        if (mkdir(path.data(), 0700) == 0) {
+            // mkdir's mode is narrowed by the umask, which may take the owner's own bits.
+            if (chmod(path.data(), 0700) != 0) {
+                refuse(error, path + ": " + strerror(errno));
+                return QCString();
+            }
+        } else if (errno != EEXIST) {
+            refuse(error, "cannot create " + path + ": " + strerror(errno));
+            return QCString();
+        }
+    }
+    if (!isPrivateDirectory(path, error))
+        return QCString();
+    return path;
+}
+
+QCString QCopClient::defaultSocketPath(QCString* error)
+{
+    const QCString directory = runtimeDirectoryPath();
+    struct stat info;
+    // Not there yet only means that no emulator has run; the path is still the one to name.
+    const bool missing = lstat(directory.data(), &info) != 0 && errno == ENOENT;
+    if (!missing && !isPrivateDirectory(directory, error))
+        return QCString();
+    return directory + "/qcop";
 }
 
 QCopClient* QCopClient::automatic()

@@ -54,6 +54,18 @@ public:
     bool isRegistered(const QCString& channel) const override;
     bool send(const QCString& channel, const QCString& msg, const QByteArray& data) override;
 
+    // The per-user directory of the emulator's sockets: "nubesko" in $XDG_RUNTIME_DIR when
+    // that is a directory of this user's that nobody else may write to, else /tmp/nubesko-UID.
+    // It must be a real directory (not a symlink), owned by this user and closed to everyone
+    // else, or it is refused: a null result, `error` saying why. Make creates it (mode 0700,
+    // whatever the umask) when it is missing; Find leaves a missing one alone and names it.
+    enum class Directory { Find, Make };
+    static QCString runtimeDirectory(Directory mode, QCString* error = 0);
+    // Where the emulator listens unless another one has the place: "qcop" in that directory.
+    // Null, with `error`, when the directory is refused; a path that may not exist (no
+    // emulator running) otherwise.
+    static QCString defaultSocketPath(QCString* error = 0);
+
     // The transport chosen from the environment, made on the first call: a connected client,
     // or null (no server named, or the connection failed). Installing it is the caller's job.
     static QCopClient* automatic();

@@ -8,11 +8,13 @@
 #include "qeventloop.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,17 +28,22 @@ const char* const QCopServer::kSocketVariable = "NUBESKO_QCOP_SOCKET";
 
 namespace {
 
-// A directory where a private runtime directory can be made: an existing directory that this
-// user may write into, and short enough for the socket path to fit sockaddr_un.
-bool usableBase(const char* base)
+// A socket already bound at `path` that a server still listens on. A stale one, left by a
+// server that died, refuses the connection.
+bool answersConnect(const QCString& path)
 {
-    if (!base || base[0] != '/')
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
-    struct stat info;
-    if (stat(base, &info) != 0 || !S_ISDIR(info.st_mode) || access(base, W_OK | X_OK) != 0)
-        return false;
-    // base + "/nubesko-qcop-XXXXXX/socket" and the terminating NUL
-    return strlen(base) + 28 < sizeof(sockaddr_un::sun_path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.data(), path.length() + 1);
+    // EAGAIN: a full backlog, which a stopped server has; EINPROGRESS is not Linux's answer
+    // for a local socket but means the same.
+    const bool alive = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        || errno == EAGAIN || errno == EINPROGRESS;
+    close(fd);
+    return alive;
 }
 
 } // namespace
@@ -88,16 +95,18 @@ private:
     QCopServer* m_server;
 };
 
-QCopServer::QCopServer(QObject* parent, const char* name)
+QCopServer::QCopServer(Place place, QObject* parent, const char* name)
     : QObject(parent, name)
 {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    bool ok = false;
-    if (usableBase(runtime))
-        ok = listenOn(runtime);
-    if (!ok)
-        ok = listenOn("/tmp");
-    if (!ok)
+    QCString error;
+    const QCString directory = QCopClient::runtimeDirectory(QCopClient::Directory::Make, &error);
+    if (directory.isNull()) {
+        m_error = "no place for the socket: " + error;
+        return;
+    }
+    if (place == Place::UserDefault)
+        m_defaultPath = directory + "/qcop";
+    if (!(place == Place::UserDefault && listenAtDefault()) && !listenFresh(directory))
         return;
 
     setenv(kSocketVariable, m_socketPath.data(), 1);
@@ -129,57 +138,119 @@ QCopServer::~QCopServer()
     delete m_listenNotifier;
     if (m_listenFd >= 0) {
         close(m_listenFd);
+        // The default place's socket is removed while the lock still says it is ours.
         unlink(m_socketPath.data());
-        rmdir(m_directory.data());
+        if (!m_directory.isEmpty())
+            rmdir(m_directory.data());
         const char* exported = getenv(kSocketVariable);
         if (exported && m_socketPath == exported)
             unsetenv(kSocketVariable);
     }
+    if (m_lockFd >= 0)
+        close(m_lockFd);
 }
 
-bool QCopServer::listenOn(const std::string& base)
+bool QCopServer::isAtDefault() const
 {
-    std::string pattern = base + "/nubesko-qcop-XXXXXX";
-    std::vector<char> directory(pattern.begin(), pattern.end());
-    directory.push_back('\0');
-    // The directory is this user's alone (0700), so no other user can reach the socket inside
-    // whatever the socket's own mode.
-    if (!mkdtemp(directory.data())) {
-        m_error = QCString("cannot create a runtime directory in ") + base.c_str() + ": " + strerror(errno);
+    return m_listenFd >= 0 && m_socketPath == m_defaultPath;
+}
+
+// The lock file beside the default socket says who has the place: a server holds it for its
+// whole life, and the kernel lets go of it when the process ends however it ends, so a socket
+// file found there without the lock is a dead server's and is replaced. Two emulators that
+// start at once cannot both take the place.
+bool QCopServer::listenAtDefault()
+{
+    const QCString lockPath = m_defaultPath + ".lock";
+    int lock = open(lockPath.data(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        m_defaultRefusal = "cannot be used (" + lockPath + ": " + strerror(errno) + ")";
         return false;
     }
-    std::string path = std::string(directory.data()) + "/socket";
-    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
-        m_error = QCString("socket path too long: ") + path.c_str();
-        rmdir(directory.data());
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        m_defaultRefusal = errno == EWOULDBLOCK ? QCString("is taken by another emulator")
+                                                : "cannot be used (" + lockPath + ": " + strerror(errno) + ")";
+        close(lock);
+        return false;
+    }
+    // Under the lock; a server that answers anyway was started without it (its lock file
+    // removed under it).
+    struct stat info;
+    if (lstat(m_defaultPath.data(), &info) == 0) {
+        if (S_ISSOCK(info.st_mode) && answersConnect(m_defaultPath)) {
+            m_defaultRefusal = "is taken by another emulator";
+            close(lock);
+            return false;
+        }
+        unlink(m_defaultPath.data());
+    }
+    QCString error;
+    m_listenFd = listenSocket(m_defaultPath, &error);
+    if (m_listenFd < 0) {
+        m_defaultRefusal = "cannot be used (" + error + ")";
+        close(lock);
+        return false;
+    }
+    m_lockFd = lock;
+    m_socketPath = m_defaultPath;
+    m_defaultRefusal = QCString();
+    m_error = QCString();
+    return true;
+}
+
+bool QCopServer::listenFresh(const QCString& runtimeDirectory)
+{
+    QCString pattern = runtimeDirectory + "/qcop-XXXXXX";
+    std::vector<char> directory(pattern.data(), pattern.data() + pattern.length() + 1);
+    // In the runtime directory, which keeps every other user out whatever the modes below.
+    if (!mkdtemp(directory.data())) {
+        m_error = "cannot create a directory in " + runtimeDirectory + ": " + strerror(errno);
         return false;
     }
     // mkdtemp's 0700 is narrowed by the umask, which may take the owner's own bits and so
     // make the bind below fail; the mode is set outright.
     chmod(directory.data(), 0700);
+    const QCString path = QCString(directory.data()) + "/socket";
+    QCString error;
+    m_listenFd = listenSocket(path, &error);
+    if (m_listenFd < 0) {
+        m_error = error;
+        rmdir(directory.data());
+        return false;
+    }
+    m_directory = directory.data();
+    m_socketPath = path;
+    m_error = QCString();
+    return true;
+}
 
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+int QCopServer::listenSocket(const QCString& path, QCString* error)
+{
     sockaddr_un address {};
+    if (path.length() >= sizeof address.sun_path) {
+        *error = "socket path too long: " + path;
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     address.sun_family = AF_UNIX;
-    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    memcpy(address.sun_path, path.data(), path.length() + 1);
     // bind() makes the socket file with the umask's mode, and a connect needs write access to
     // it: under umask 0222 or 0277 not even this user could connect. The directory keeps
     // everyone else out, so the mode is set outright. (fchmod() on a socket does not reach
     // the file.)
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
-        m_error = QCString("cannot listen on ") + path.c_str() + ": " + strerror(errno);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        *error = "cannot listen on " + path + ": " + strerror(errno);
         if (fd >= 0)
             close(fd);
-        unlink(path.c_str());
-        rmdir(directory.data());
-        return false;
+        return -1;
     }
-    m_listenFd = fd;
-    m_directory = directory.data();
-    m_socketPath = path.c_str();
-    m_error = QCString();
-    return true;
+    if (chmod(path.data(), 0600) != 0 || listen(fd, 16) != 0) {
+        *error = "cannot listen on " + path + ": " + strerror(errno);
+        close(fd);
+        unlink(path.data());
+        return -1;
+    }
+    return fd;
 }
 
 void QCopServer::acceptConnections(int)

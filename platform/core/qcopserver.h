@@ -15,13 +15,15 @@ class QCopServerTransport;
 // The QCop message server of the emulator process (a stand-in addition; the phone's own
 // server is part of its window system).
 //
-// Constructing one creates a private runtime directory (mode 0700, under $XDG_RUNTIME_DIR when
-// that is usable, else under /tmp), listens on a Unix stream socket in it, exports the socket's
+// Constructing one listens on a Unix stream socket in this user's runtime directory (see
+// QCopClient::runtimeDirectory(): mode 0700, under $XDG_RUNTIME_DIR when that is usable, else
+// /tmp/nubesko-UID), at the default place or in a fresh directory of its own, exports the socket's
 // path as NUBESKO_QCOP_SOCKET for the processes started from here (the shell commands of the
 // plug-in, the qcop tool) and becomes this process's QCop transport: from then on a message
 // sent here or by any client reaches every QCopChannel of that name in this process and in
 // every connected process, each delivered from its own process's event loop. Destroying it
-// removes the socket and the directory, unsets the variable and restores in-process delivery.
+// removes the socket (and a fresh one's directory), unsets the variable and restores
+// in-process delivery.
 //
 // Only peers of this process's user are accepted. A client that sends a malformed frame, or
 // stops reading while messages pile up for it, is dropped with one warning line; the other
@@ -39,7 +41,12 @@ public:
     // milliseconds whatever the loop's clock.
     static constexpr int kAcceptRetryMs = 100;
 
-    QCopServer(QObject* parent = 0, const char* name = 0);
+    // Fresh: a socket of its own in a new directory, as a test or a second server wants.
+    // UserDefault: the per-user default place (QCopClient::defaultSocketPath()), where the
+    // qcop tool looks without being told; when another live server has it, a fresh socket.
+    enum class Place { Fresh, UserDefault };
+
+    explicit QCopServer(Place place = Place::Fresh, QObject* parent = 0, const char* name = 0);
     ~QCopServer();
 
     // False when the directory or the socket could not be made; errorString() says why, and
@@ -47,6 +54,11 @@ public:
     bool isListening() const { return m_listenFd >= 0; }
     QCString errorString() const { return m_error; }
     QCString socketPath() const { return m_socketPath; }
+    // Whether it listens at the default place; when it was asked to and does not, why not
+    // ("is taken by another emulator", or the failure), and where that place is.
+    bool isAtDefault() const;
+    QCString defaultRefusal() const { return m_defaultRefusal; }
+    QCString defaultPath() const { return m_defaultPath; }
     int clientCount() const { return int(m_clients.size()); }
 
 private slots:
@@ -61,7 +73,9 @@ private:
     friend class QCopServerTransport;
     struct Client;
 
-    bool listenOn(const std::string& directory);
+    bool listenAtDefault();
+    bool listenFresh(const QCString& runtimeDirectory);
+    static int listenSocket(const QCString& path, QCString* error);
     void handleFrame(Client* client, const class QCopFrame& frame);
     void route(Client* origin, const QCString& channel, const QCString& msg, const QByteArray& data);
     bool isRegisteredAnywhere(const QCString& channel) const;
@@ -73,7 +87,10 @@ private:
     int m_listenFd { -1 };
     QSocketNotifier* m_listenNotifier { nullptr };
     int m_acceptRetryTimer { 0 };
-    QCString m_directory;
+    int m_lockFd { -1 };            // holds the default place while it is ours
+    QCString m_directory;           // a fresh socket's own directory, removed with it
+    QCString m_defaultPath;
+    QCString m_defaultRefusal;
     QCString m_socketPath;
     QCString m_error;
     QCopServerTransport* m_transport { nullptr };

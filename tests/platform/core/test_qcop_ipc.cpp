@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,8 +246,9 @@ TEST_F(QCopIpcTest, ServerLivesInAPrivateDirectoryAndCleansUp)
         const char* runtime;
         std::string expectedPrefix;
     } rows[] = {
-        { "runtime directory set", base, std::string(base) + "/nubesko-qcop-" },
-        { "runtime directory missing", "/nonexistent/runtime", "/tmp/nubesko-qcop-" },
+        { "runtime directory set", base, std::string(base) + "/nubesko/qcop-" },
+        { "runtime directory missing", "/nonexistent/runtime", "/tmp/nubesko-" + std::to_string(getuid()) + "/qcop-" },
+        { "runtime directory that others may write to", "/tmp", "/tmp/nubesko-" + std::to_string(getuid()) + "/qcop-" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -271,7 +273,12 @@ TEST_F(QCopIpcTest, ServerLivesInAPrivateDirectoryAndCleansUp)
         EXPECT_NE(stat(path.c_str(), &info), 0);
         EXPECT_NE(stat(directory.c_str(), &info), 0);
         EXPECT_EQ(getenv("NUBESKO_QCOP_SOCKET"), nullptr);
+        // The per-user directory above stays for the next server.
+        const std::string runtime = directory.substr(0, directory.rfind('/'));
+        ASSERT_EQ(lstat(runtime.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
+    rmdir((std::string(base) + "/nubesko").c_str());
     if (saved)
         setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else
@@ -299,15 +306,17 @@ int runAsPlainUser(const std::function<int()>& body)
 }
 
 // bind() would make the socket with the umask's mode, which may leave out the owner's write
-// bit that a connect needs.
+// bit that a connect needs; mkdir() the same for the directories.
 TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
 {
+    for (QCopServer::Place place : { QCopServer::Place::Fresh, QCopServer::Place::UserDefault })
     for (mode_t mask : { 0222, 0277, 0077 }) {
-        SCOPED_TRACE("umask 0" + std::to_string(mask >> 6) + std::to_string((mask >> 3) & 7) + std::to_string(mask & 7));
-        const int status = runAsPlainUser([mask] {
+        SCOPED_TRACE(std::string(place == QCopServer::Place::Fresh ? "fresh" : "default") + ", umask 0"
+                     + std::to_string(mask >> 6) + std::to_string((mask >> 3) & 7) + std::to_string(mask & 7));
+        const int status = runAsPlainUser([mask, place] {
             unsetenv("XDG_RUNTIME_DIR");
             umask(mask);
-            QCopServer server;
+            QCopServer server(place);
             if (!server.isListening())
                 return 2;
             QCopClient client;
@@ -319,6 +328,144 @@ TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
         EXPECT_EQ(status, 0) << "2: no server, 3: the socket's mode is not 0600, 4: the connect was refused, "
                                 "90: cannot become another user";
     }
+}
+
+// Sets XDG_RUNTIME_DIR to a fresh directory of this test's while it lives.
+class PrivateRuntime
+{
+public:
+    PrivateRuntime()
+    {
+        const char* saved = getenv("XDG_RUNTIME_DIR");
+        m_saved = saved ? std::optional<std::string>(saved) : std::nullopt;
+        char base[] = "/tmp/qcop-test-xdg-XXXXXX";
+        m_base = mkdtemp(base) ? base : "";
+        setenv("XDG_RUNTIME_DIR", m_base.c_str(), 1);
+    }
+    ~PrivateRuntime()
+    {
+        for (const char* name : { "/nubesko/qcop", "/nubesko/qcop.lock" })
+            unlink((m_base + name).c_str());
+        rmdir((m_base + "/nubesko").c_str());
+        rmdir(m_base.c_str());
+        if (m_saved)
+            setenv("XDG_RUNTIME_DIR", m_saved->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::string defaultSocket() const { return m_base + "/nubesko/qcop"; }
+
+private:
+    std::string m_base;
+    std::optional<std::string> m_saved;
+};
+
+// The first server takes the default place and keeps it while it lives; a second one says so
+// and listens elsewhere; once the first has died (leaving its socket file), the place is
+// free again.
+TEST_F(QCopIpcTest, DefaultPlaceIsTakenOnceAndAStaleSocketIsReused)
+{
+    PrivateRuntime runtime;
+    int ready[2], go[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    pid_t first = fork();
+    if (first == 0) {
+        QCopServer server(QCopServer::Place::UserDefault);
+        const char answer = server.isAtDefault() ? 'y' : 'n';
+        char c;
+        if (write(ready[1], &answer, 1) != 1 || read(go[0], &c, 1) != 1)
+            _exit(2);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char answer = 0;
+    pollfd p { ready[0], POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+
+    {
+        QCopServer second(QCopServer::Place::UserDefault);
+        ASSERT_TRUE(second.isListening()) << second.errorString().data();
+        EXPECT_FALSE(second.isAtDefault());
+        EXPECT_EQ(std::string(second.defaultPath().data()), runtime.defaultSocket());
+        EXPECT_NE(std::string(second.defaultRefusal().data()).find("taken by another emulator"), std::string::npos)
+            << second.defaultRefusal().data();
+        const std::string path = second.socketPath().data();
+        EXPECT_EQ(path.compare(0, runtime.defaultSocket().size() + 1, runtime.defaultSocket() + "-"), 0) << path;
+    }
+
+    // Killed, as a crashed emulator is: its socket file stays behind.
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    close(ready[0]);
+    close(go[1]);
+    struct stat info;
+    ASSERT_EQ(lstat(runtime.defaultSocket().c_str(), &info), 0);
+    ASSERT_TRUE(S_ISSOCK(info.st_mode));
+
+    {
+        QCopServer third(QCopServer::Place::UserDefault);
+        ASSERT_TRUE(third.isListening()) << third.errorString().data();
+        EXPECT_TRUE(third.isAtDefault()) << third.defaultRefusal().data();
+        EXPECT_EQ(std::string(third.socketPath().data()), runtime.defaultSocket());
+        QCopClient client;
+        QCString error;
+        EXPECT_TRUE(client.connectTo(runtime.defaultSocket().c_str(), &error)) << error.data();
+    }
+    EXPECT_NE(lstat(runtime.defaultSocket().c_str(), &info), 0);
+}
+
+// The per-user directory under /tmp is where anyone could have put something first.
+TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsRefused)
+{
+    const char* saved = getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> savedValue = saved ? std::optional<std::string>(saved) : std::nullopt;
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string path = "/tmp/nubesko-" + std::to_string(getuid());
+    auto clear = [&] {
+        for (const char* name : { "/qcop", "/qcop.lock" })
+            unlink((path + name).c_str());
+        if (rmdir(path.c_str()) != 0)
+            unlink(path.c_str());
+    };
+    char elsewhere[] = "/tmp/qcop-test-elsewhere-XXXXXX";
+    ASSERT_TRUE(mkdtemp(elsewhere));
+
+    struct Row {
+        const char* name;
+        std::function<bool()> plant;
+        const char* reason;
+    } rows[] = {
+        { "a symbolic link to a directory of ours", [&] { return symlink(elsewhere, path.c_str()) == 0; }, "symbolic link" },
+        { "open to other users", [&] { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0; },
+          "open to other users (mode 0755)" },
+        { "a file", [&] { int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600); return fd >= 0 && close(fd) == 0; },
+          "not a directory" },
+        { "another user's", [&] { return getuid() == 0 && mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), 65534, 65534) == 0; },
+          "belongs to uid 65534" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clear();
+        if (!row.plant()) {
+            EXPECT_STREQ(row.name, "another user's") << "could not plant " << strerror(errno);
+            continue;
+        }
+        QCopServer server(QCopServer::Place::UserDefault);
+        EXPECT_FALSE(server.isListening());
+        EXPECT_NE(std::string(server.errorString().data()).find(row.reason), std::string::npos) << server.errorString().data();
+        EXPECT_NE(std::string(server.errorString().data()).find(path), std::string::npos) << server.errorString().data();
+        QCString error;
+        EXPECT_TRUE(QCopClient::defaultSocketPath(&error).isNull());
+        EXPECT_NE(std::string(error.data()).find(row.reason), std::string::npos) << error.data();
+    }
+    clear();
+    rmdir(elsewhere);
+    if (savedValue)
+        setenv("XDG_RUNTIME_DIR", savedValue->c_str(), 1);
 }
 
 // ---- messages between processes -----------------------------------------------------------
@@ -513,8 +660,16 @@ TEST_F(QCopIpcTest, PeerOfAnotherUserIsRefused)
     // Open the directory and the socket to everyone, so that only the credential check stands
     // between the other user and the server.
     std::string path = server.socketPath().data();
-    chmod(path.substr(0, path.rfind('/')).c_str(), 0755);
+    const std::string directory = path.substr(0, path.rfind('/'));
+    const std::string runtime = directory.substr(0, directory.rfind('/'));
+    chmod(runtime.c_str(), 0755);
+    chmod(directory.c_str(), 0755);
     chmod(path.c_str(), 0777);
+    // A runtime directory left open would be refused by every later server.
+    struct Reclose {
+        std::string path;
+        ~Reclose() { chmod(path.c_str(), 0700); }
+    } reclose { runtime };
 
     WarningCapture warnings;
     pid_t child = fork();
@@ -755,6 +910,19 @@ TEST_F(QCopIpcTest, ConnectGivesUpOnAServerWhoseBacklogIsFull)
 
 // ---- the qcop tool ------------------------------------------------------------------------
 
+// Without --socket and outside the emulator's processes, the tool looks at the default place.
+TEST_F(QCopIpcTest, QcopToolFindsTheEmulatorAtTheDefaultPlace)
+{
+    PrivateRuntime runtime;
+    QCopServer server(QCopServer::Place::UserDefault);
+    ASSERT_TRUE(server.isAtDefault()) << server.errorString().data() << server.defaultRefusal().data();
+    Recorder system("EZX/System");
+    Process qcop({ QCOP_TOOL, "EZX/System", "LCDOn" }, { { "NUBESKO_QCOP_SOCKET", nullptr } });
+    ASSERT_TRUE(waitUntil([&] { return qcop.poll(); }));
+    EXPECT_EQ(qcop.wait(), 0) << qcop.stderrText();
+    EXPECT_TRUE(waitUntil([&] { return system.has("LCDOn"); }));
+}
+
 TEST_F(QCopIpcTest, QcopToolWithoutEmulatorFailsWithOneLine)
 {
     // A socket file that nobody listens on any more: the connection is refused.
@@ -768,26 +936,43 @@ TEST_F(QCopIpcTest, QcopToolWithoutEmulatorFailsWithOneLine)
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
 
+    // The default place in a runtime directory of this test's, where no emulator runs.
+    char runtime[] = "/tmp/qcop-test-xdg-XXXXXX";
+    ASSERT_TRUE(mkdtemp(runtime));
+    const std::string defaultSocket = std::string(runtime) + "/nubesko/qcop";
+    char elsewhere[] = "/tmp/qcop-test-elsewhere-XXXXXX";
+    ASSERT_TRUE(mkdtemp(elsewhere));
+    char planted[] = "/tmp/qcop-test-planted-XXXXXX";
+    ASSERT_TRUE(mkdtemp(planted));
+    const std::string plantedDirectory = std::string(planted) + "/nubesko";
+    ASSERT_EQ(symlink(elsewhere, plantedDirectory.c_str()), 0);
+
     struct Row {
         const char* name;
         std::vector<std::string> args;
         const char* variable;
         const char* expected;
+        const char* runtime;
     } rows[] = {
-        { "variable unset", { QCOP_TOOL, "EZX/System", "LCDOn" }, nullptr, "NUBESKO_QCOP_SOCKET is not set" },
-        { "socket missing", { QCOP_TOOL, "--socket", "/nonexistent/socket", "EZX/System", "LCDOn" }, nullptr, "/nonexistent/socket" },
-        { "variable names a missing socket", { QCOP_TOOL, "EZX/System", "LCDOn" }, "/nonexistent/socket", "/nonexistent/socket" },
-        { "connection refused", { QCOP_TOOL, "--socket", stale, "EZX/System", "LCDOn" }, nullptr, "refused" },
+        { "nothing at the default place", { QCOP_TOOL, "EZX/System", "LCDOn" }, nullptr, defaultSocket.c_str(), runtime },
+        { "the default directory is a symbolic link", { QCOP_TOOL, "EZX/System", "LCDOn" }, nullptr, "symbolic link", planted },
+        { "socket missing", { QCOP_TOOL, "--socket", "/nonexistent/socket", "EZX/System", "LCDOn" }, nullptr, "/nonexistent/socket", runtime },
+        { "variable names a missing socket", { QCOP_TOOL, "EZX/System", "LCDOn" }, "/nonexistent/socket", "/nonexistent/socket", runtime },
+        { "connection refused", { QCOP_TOOL, "--socket", stale, "EZX/System", "LCDOn" }, nullptr, "refused", runtime },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Process qcop(row.args, { { "NUBESKO_QCOP_SOCKET", row.variable } });
+        Process qcop(row.args, { { "NUBESKO_QCOP_SOCKET", row.variable }, { "XDG_RUNTIME_DIR", row.runtime } });
         EXPECT_EQ(qcop.wait(), 1);
         EXPECT_EQ(qcop.stderrLines(), 1) << qcop.stderrText();
         EXPECT_NE(qcop.stderrText().find(row.expected), std::string::npos) << qcop.stderrText();
     }
     unlink(stale.c_str());
     rmdir(directory);
+    unlink(plantedDirectory.c_str());
+    rmdir(planted);
+    rmdir(elsewhere);
+    rmdir(runtime);
 }
 
 TEST_F(QCopIpcTest, QcopToolRejectsUsageErrors)
