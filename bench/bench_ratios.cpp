@@ -62,7 +62,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         Figure& time = m_times[name];
         // The median, once there is one, wins over any single repetition.
         if (aggregate || !time.median) {
-            time.value = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            time.value = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             time.median = aggregate;
         }
         for (const auto& counter : run.counters) {

@@ -14,7 +14,9 @@
 //   paint of a 20×20 exposed rectangle     0.19 µs    0.12 µs    1.6×    ≤ 1.3×
 //
 // Times are the medians when the benchmarks are repeated (--benchmark_repetitions), else the
-// single run's; real time per iteration. A row whose benchmarks did not run (a filter) says so.
+// single run's; CPU time per iteration, so that the time others' processes take the core away
+// does not count (the system calls of file reads do). A row whose benchmarks did not run (a
+// filter) says so.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
