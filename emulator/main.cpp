@@ -164,6 +164,7 @@ int runEmulator(const Options& options, char** argv)
     // After the home is made, so that a temporary one in /tmp stays where it is shown; before
     // anything can start a thread.
     bool inPrivateTmp = false;
+    bool socketsVisible = true;   // the sockets' directory is the same inside and outside
     if (options.privateTmp) {
         std::vector<std::string> keep { home.path() };
         // The QCop sockets' directory too, made now if need be, so that the qcop tool outside
@@ -171,6 +172,7 @@ int runEmulator(const Options& options, char** argv)
         const QCString runtime = QCopClient::runtimeDirectory(QCopClient::Directory::Make);
         if (!runtime.isNull())
             keep.push_back(runtime.data());
+        socketsVisible = !runtime.isNull();
         const TmpIsolation tmp = isolateTmp("nubesko-emu", keep);
         if (tmp == TmpIsolation::Failed)
             return ExitFailed;
@@ -236,7 +238,8 @@ int runEmulator(const Options& options, char** argv)
     if (server->isListening() && !server->isAtDefault())
         say("qcop: the default socket %s %s; this emulator listens on a fresh one", server->defaultPath().data(),
             server->defaultRefusal().data());
-    if (server->isListening() && inPrivateTmp && std::string(server->socketPath().data()).compare(0, 5, "/tmp/") == 0)
+    if (server->isListening() && inPrivateTmp && !socketsVisible
+        && std::string(server->socketPath().data()).compare(0, 5, "/tmp/") == 0)
         // A socket in the private /tmp is reached from outside through this process's root.
         say("qcop socket: /proc/%d/root%s", int(getpid()), server->socketPath().data());
     else if (server->isListening())

@@ -162,7 +162,10 @@ bool QCopServer::isAtDefault() const
 bool QCopServer::listenAtDefault()
 {
     const QCString lockPath = m_defaultPath + ".lock";
-    int lock = open(lockPath.data(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Read-only is enough for flock(), and opens a lock file that a strict umask made 0400.
+    int lock = open(lockPath.data(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock >= 0)
+        fchmod(lock, 0600);
     if (lock < 0) {
         m_defaultRefusal = "cannot be used (" + lockPath + ": " + strerror(errno) + ")";
         return false;

@@ -251,6 +251,43 @@ TEST_F(Framework, QcopToolDeactivatesAndActivatesThePlugin)
     EXPECT_THAT(emulator.err(), Not(HasSubstr("ignored")));
 }
 
+// The first emulator takes this user's default socket, where qcop looks without --socket; a
+// second one at the same time says the place is taken and listens on a fresh socket.
+TEST_F(Framework, SecondEmulatorListensBesideTheFirstAndQcopFindsTheFirst)
+{
+    const std::string runtime = home.root() + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string defaultSocket = runtime + "/nubesko/qcop";
+    const std::map<std::string, std::string> environment = { { "XDG_RUNTIME_DIR", runtime }, { "NUBESKO_QCOP_SOCKET", "" } };
+
+    writeFile(home.workPath("script.txt"), "wait-file sent 20s\nexpect-message EZX/System LCDOn -\n");
+    EmulatorProcess first;
+    ASSERT_TRUE(first.start(home, { "--script", "script.txt" }, environment));
+    ASSERT_TRUE(first.waitForOutput("home: ")) << first.err();
+    EXPECT_THAT(first.out(), HasSubstr("qcop socket: " + defaultSocket + "\n"));
+    EXPECT_THAT(first.out(), Not(HasSubstr("taken")));
+
+    EmulatorHome otherHome;
+    writeFile(otherHome.workPath("script.txt"), "expect-plugin live\n");
+    EmulatorProcess second;
+    ASSERT_TRUE(second.start(otherHome, { "--script", "script.txt" }, environment));
+    ASSERT_EQ(second.wait(), 0) << second.out() << second.err();
+    EXPECT_THAT(second.out(), HasSubstr("qcop: the default socket " + defaultSocket + " is taken by another emulator"));
+    std::smatch found;
+    const std::string out = second.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
+    EXPECT_EQ(found[1].str().compare(0, defaultSocket.size() + 1, defaultSocket + "-"), 0) << found[1];
+
+    ChildProcess qcop;
+    qcop.setEnvironment({ { "XDG_RUNTIME_DIR", runtime }, { "NUBESKO_QCOP_SOCKET", std::nullopt } });
+    ASSERT_TRUE(qcop.start({ qcopTool(), "EZX/System", "LCDOn" }));
+    EXPECT_EQ(qcop.wait(), 0) << qcop.err();
+    writeFile(home.workPath("sent"), "yes\n");
+    EXPECT_EQ(first.wait(), 0) << first.out() << first.err();
+    struct stat info;
+    EXPECT_NE(lstat(defaultSocket.c_str(), &info), 0) << "the socket outlived its emulator";
+}
+
 // Payloads that are not exactly the QString "Nubesko" leave the plug-in alone, each with one
 // line on standard error.
 TEST_F(Framework, ForeignOrMalformedPayloadIsIgnored)

@@ -316,16 +316,24 @@ TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
         const int status = runAsPlainUser([mask, place] {
             unsetenv("XDG_RUNTIME_DIR");
             umask(mask);
-            QCopServer server(place);
-            if (!server.isListening())
-                return 2;
-            QCopClient client;
-            if (!client.connectTo(server.socketPath()))
-                return 4;
-            struct stat info;
-            return stat(server.socketPath().data(), &info) == 0 && (info.st_mode & 0777) == 0600 ? 0 : 3;
+            // Twice: at the default place the second finds the lock file the first made.
+            for (int round = 0; round < 2; ++round) {
+                QCopServer server(place);
+                if (!server.isListening())
+                    return 2;
+                if (place == QCopServer::Place::UserDefault && !server.isAtDefault())
+                    return 5;
+                QCopClient client;
+                if (!client.connectTo(server.socketPath()))
+                    return 4;
+                struct stat info;
+                if (stat(server.socketPath().data(), &info) != 0 || (info.st_mode & 0777) != 0600)
+                    return 3;
+            }
+            return 0;
         });
         EXPECT_EQ(status, 0) << "2: no server, 3: the socket's mode is not 0600, 4: the connect was refused, "
+                                "5: not at the default place, "
                                 "90: cannot become another user";
     }
 }
