@@ -1,10 +1,16 @@
-# Checks a built plug-in library's dynamic section and exports:
+# Checks a built plug-in library's dynamic section, exports and symbol version needs:
 #
 #   cmake -DLIBRARY=<lib.so> -DREADELF=<readelf> -DNM=<nm> -DSANITIZE=<ON|OFF> -P check_library.cmake
 #
 # The library may name only the C/C++ runtime and math libraries as needed (plus the sanitizer
 # runtimes in a sanitized build): every platform symbol must come from the loading process.
 # It must define exactly the five entry points under their plain names.
+#
+# The phones' runtime is old, so the library may ask the C library only for its oldest symbol
+# versions (the first glibc of the CPU's ABI: 2.2.5 on x86-64, 2.4 on ARM EABI) and the C++
+# runtime only for its basics (GLIBCXX_3.4, CXXABI_1.3: new and delete, RTTI, the personality
+# routine). A newer need is a symbol the phone cannot resolve, and the framework's dlopen
+# fails. Host binutils read the ELF files of every target, so a cross build is checked too.
 
 foreach(var LIBRARY READELF NM)
     if(NOT DEFINED ${var})
@@ -61,5 +67,62 @@ if(NOT defined STREQUAL expected)
     message(SEND_ERROR "${LIBRARY} defines [${shown}]; expected exactly the five entry points")
 endif()
 
+# The C library's base version comes from the file's own machine, so that one check serves the
+# native and the cross builds.
+execute_process(COMMAND "${READELF}" -h -W "${LIBRARY}"
+                OUTPUT_VARIABLE header RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT header MATCHES "Machine: +([^\n]*[^ \n])")
+    message(FATAL_ERROR "${READELF} -h failed on ${LIBRARY}")
+endif()
+set(machine "${CMAKE_MATCH_1}")
+if(machine MATCHES "X86-64")
+    set(glibc_base 2.2.5)
+elseif(machine STREQUAL "ARM")
+    set(glibc_base 2.4)
+elseif(machine MATCHES "AArch64")
+    set(glibc_base 2.17)
+elseif(machine MATCHES "80386")
+    set(glibc_base 2.0)
+else()
+    message(FATAL_ERROR "${LIBRARY}: no base C library version known for machine '${machine}'")
+endif()
+
+execute_process(COMMAND "${READELF}" -V -W "${LIBRARY}"
+                OUTPUT_VARIABLE versions RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${READELF} -V failed on ${LIBRARY}")
+endif()
+# Only the needs section: the library's own version definitions (its version script) and the
+# per-symbol table that follows use the same names for other things.
+string(FIND "${versions}" "Version needs section" at)
+set(version_needs "")
+if(at GREATER_EQUAL 0)
+    string(SUBSTRING "${versions}" ${at} -1 needs_text)
+    string(REGEX MATCHALL "Name: [^ \n]+" need_names "${needs_text}")
+    foreach(entry IN LISTS need_names)
+        string(REGEX REPLACE "^Name: " "" name "${entry}")
+        list(APPEND version_needs "${name}")
+        if(name MATCHES "^GLIBC_([0-9.]+)$")
+            if(CMAKE_MATCH_1 VERSION_GREATER glibc_base)
+                message(SEND_ERROR "${LIBRARY} needs ${name}: the C library's oldest version on ${machine} is GLIBC_${glibc_base}")
+            endif()
+        elseif(name MATCHES "^GLIBCXX_([0-9.]+)$")
+            if(CMAKE_MATCH_1 VERSION_GREATER 3.4)
+                message(SEND_ERROR "${LIBRARY} needs ${name}: only GLIBCXX_3.4 of the C++ runtime is allowed")
+            endif()
+        elseif(name MATCHES "^CXXABI_([0-9.]+)$")
+            if(CMAKE_MATCH_1 VERSION_GREATER 1.3)
+                message(SEND_ERROR "${LIBRARY} needs ${name}: only CXXABI_1.3 of the C++ runtime is allowed")
+            endif()
+        elseif(name MATCHES "^(GLIBC|GLIBCXX|CXXABI)_")
+            message(SEND_ERROR "${LIBRARY} needs ${name}, a version of the runtime that this check does not know")
+        endif()
+    endforeach()
+endif()
+if(NOT version_needs)
+    message(SEND_ERROR "${LIBRARY}: no version needs found in readelf's output")
+endif()
+
 string(REPLACE ";" " " shown "${needed}")
-message(STATUS "${LIBRARY}: needs ${shown}; exports the five entry points")
+string(REPLACE ";" " " shown_versions "${version_needs}")
+message(STATUS "${LIBRARY}: needs ${shown}; versions ${shown_versions}; exports the five entry points")
