@@ -4,7 +4,15 @@
 
 #include "emulator_run.h"
 
+#include <PrivateTmp.h>
+
 #include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -53,6 +61,43 @@ TEST(PrivateTmp, ShownSocketAndFilesAreReachableFromOutside)
     EXPECT_EQ(qcop.status, 0) << qcop.err;
     writeFile(home.workPath("sent"), "yes\n");
     EXPECT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
+}
+
+// Where no namespace can be had, runs take turns: while one holds the lock, another's
+// attempt does not get it, and gets it once the first has ended.
+TEST(PrivateTmp, FallbackLockMakesRunsTakeTurns)
+{
+    int held[2], release[2];
+    ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(held[0]);
+        close(release[1]);
+        std::string error;
+        char c = holdSharedTmpLock(&error) ? 'y' : 'n';
+        if (write(held[1], &c, 1) != 1 || read(release[0], &c, 1) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(held[1]);
+    close(release[0]);
+    char answer = 0;
+    ASSERT_EQ(read(held[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+
+    const int fd = open(kSharedTmpLock, O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(release[1]);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+    close(held[0]);
 }
 
 } // namespace
