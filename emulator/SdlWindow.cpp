@@ -12,7 +12,27 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// The video drivers that SDL loads keep memory until the process ends and are unloaded by
+// SDL_Quit, after which the leak checker can no longer even name them: what they allocate in
+// SDL's calls is theirs, not the emulator's. (The handlers that pumpEvents() calls are not
+// covered: they run the emulator's and the plug-in's code.)
+class DriverAllocations
+{
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+#else
+    DriverAllocations() {}
+    ~DriverAllocations() {}
+#endif
+};
 
 // Drivers that open no window a person can see; SDL picks them by itself when no display is
 // reachable, and a window nobody sees would run until killed.
@@ -31,6 +51,7 @@ bool driverRequested(const char* name)
 
 SdlWindow::~SdlWindow()
 {
+    DriverAllocations quiet;
     if (m_skinTexture)
         SDL_DestroyTexture(m_skinTexture);
     if (m_texture)
@@ -52,6 +73,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, std::str
         *error = std::string("no display: neither DISPLAY nor WAYLAND_DISPLAY is set") + hint;
         return false;
     }
+    DriverAllocations quiet;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
         return false;
@@ -129,6 +151,7 @@ void SdlWindow::setZoom(int zoom)
 
 void SdlWindow::updateSize()
 {
+    DriverAllocations quiet;
     const int logicalWidth = m_skin ? m_skin->image().width() : m_width;
     const int logicalHeight = m_skin ? m_skin->image().height() : m_height;
     SDL_SetWindowSize(m_window, logicalWidth * m_zoom, logicalHeight * m_zoom);
@@ -137,11 +160,13 @@ void SdlWindow::updateSize()
 
 void SdlWindow::setTitle(const std::string& title)
 {
+    DriverAllocations quiet;
     SDL_SetWindowTitle(m_window, title.c_str());
 }
 
 bool SdlWindow::hasQueuedEvents()
 {
+    DriverAllocations quiet;
     SDL_PumpEvents();
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
@@ -150,7 +175,11 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
 {
     bool any = false;
     SDL_Event event;
-    while (!m_closed && SDL_PollEvent(&event)) {
+    auto next = [&] {
+        DriverAllocations quiet;
+        return SDL_PollEvent(&event) == 1;
+    };
+    while (!m_closed && next()) {
         any = true;
         switch (event.type) {
         case SDL_QUIT:
@@ -196,6 +225,7 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
 
 void SdlWindow::present(const QPixmap& frame)
 {
+    DriverAllocations quiet;
     m_needsRepaint = false;
     if (frame.width() != m_width || frame.height() != m_height || !frame.constBits())
         return;

@@ -67,7 +67,8 @@ int WindowSession::run()
         m_displayWatch.reset(new DescriptorWatch(m_window.displayDescriptor(), [this] { pumpDisplay(); }));
     } else {
         warn("the %s display cannot be watched; looking at it every %d ms", m_window.driverName(), kPumpIntervalMs);
-        m_pumpTimer = startTimer(kPumpIntervalMs);
+        // On real time: it is no deadline of the phone's.
+        m_pumpTimer = loop->registerTimer(this, kPumpIntervalMs, QEventLoop::TimerClock::RealTime);
     }
     if (interruptDescriptor() >= 0)
         m_interruptWatch.reset(new DescriptorWatch(interruptDescriptor(), [] { QEventLoop::instance()->exit(0); }));
@@ -122,6 +123,11 @@ void WindowSession::idle()
 
 void WindowSession::pumpDisplay()
 {
+    // The clock's advance serves descriptors between its timers, the display's too: what the
+    // user does meanwhile waits for the advance to end, so that a key cannot start another
+    // advance, or the settings screen's loop, inside it.
+    if (m_advancing)
+        return;
     SdlWindow::Handlers handlers;
     handlers.key = [this](const PhoneKey& key) { m_home.pressKey(key); };
     handlers.action = [this](WindowAction a) { action(a); };
@@ -196,9 +202,15 @@ void WindowSession::jumpToNextTimer()
     }
     // The virtual clock's advance fires what falls due in order, with the posted events in
     // between, as the script mode does; the real clock then continues from there.
+    m_advancing = true;
+    if (m_displayWatch)
+        m_displayWatch->setEnabled(false);
     loop->setClockMode(QEventLoop::Virtual);
     const int fired = loop->advanceClock(std::max(0LL, next - loop->now()));
     loop->setClockMode(QEventLoop::Real);
+    if (m_displayWatch)
+        m_displayWatch->setEnabled(true);
+    m_advancing = false;
     say("clock %s: jumped to the next timer, %d timer event%s fired", clockText(loop->now()).c_str(), fired,
         fired == 1 ? "" : "s");
     startTitleTimer();

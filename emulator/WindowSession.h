@@ -62,6 +62,7 @@ private:
     std::unique_ptr<DescriptorWatch> m_interruptWatch;
     int m_titleTimer { 0 };
     int m_pumpTimer { 0 };
+    bool m_advancing { false };
     unsigned long m_shown { ~0UL };
     std::string m_title;
 };

@@ -242,7 +242,8 @@ TEST_F(WindowTest, NextTimerKeyShowsADayOfUpdatesInSecondsAndTheDisplayKeyDarken
 
     // 48 half-hour updates: each press fires the one timer that falls due.
     xdotool({ "key", "--delay", "10", "--repeat", "48", "F5" });
-    ASSERT_TRUE(emu.waitForOutput("clock 24:00: jumped to the next timer, 1 timer event fired")) << emu.out();
+    // Each update runs the plug-in's shell commands: slow under a sanitizer, so the bound is wide.
+    ASSERT_TRUE(emu.waitForOutput("clock 24:00: jumped to the next timer, 1 timer event fired", 180000)) << emu.out();
     size_t jumps = 0;
     for (size_t at = emu.out().find("jumped to the next timer, 1 timer event fired"); at != std::string::npos;
          at = emu.out().find("jumped to the next timer, 1 timer event fired", at + 1))
