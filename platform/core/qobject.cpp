@@ -10,9 +10,49 @@
 
 // ---- QObjectList ------------------------------------------------------------------------
 
+QObjectList::QObjectList(const QObjectList& other)
+{
+    *this = other;
+}
+
+QObjectList& QObjectList::operator=(const QObjectList& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.m_count > m_capacity) {
+        QObject** items = new QObject*[other.m_count];
+        delete[] m_items;
+        m_items = items;
+        m_capacity = other.m_count;
+    }
+    if (other.m_count)
+        std::memcpy(m_items, other.m_items, other.m_count * sizeof(QObject*));
+    m_count = other.m_count;
+    return *this;
+}
+
+QObjectList::~QObjectList()
+{
+    delete[] m_items;
+}
+
+void QObjectList::append(QObject* object)
+{
+    if (m_count == m_capacity) {
+        const uint capacity = m_capacity ? m_capacity * 2 : 4;
+        QObject** items = new QObject*[capacity];
+        if (m_count)
+            std::memcpy(items, m_items, m_count * sizeof(QObject*));
+        delete[] m_items;
+        m_items = items;
+        m_capacity = capacity;
+    }
+    m_items[m_count++] = object;
+}
+
 int QObjectList::findRef(const QObject* object) const
 {
-    for (size_t i = 0; i < m_items.size(); ++i) {
+    for (uint i = 0; i < m_count; ++i) {
         if (m_items[i] == object)
             return int(i);
     }
@@ -24,7 +64,8 @@ bool QObjectList::removeRef(const QObject* object)
     const int i = findRef(object);
     if (i < 0)
         return false;
-    m_items.erase(m_items.begin() + i);
+    std::memmove(m_items + i, m_items + i + 1, (m_count - uint(i) - 1) * sizeof(QObject*));
+    --m_count;
     return true;
 }
 

@@ -2,7 +2,6 @@
 #define QOBJECTLIST_H
 
 #include "qglobal.h"
-#include <vector>
 
 class QObject;
 
@@ -11,29 +10,39 @@ class QObject;
 //
 // Hazard: deleting an object removes it from its parent's list, so a loop that may delete
 // children must walk a copy (`QObjectList copy = *parent->children();`).
+//
+// The array is the list's own, grown and freed in the platform library: nothing inline needs
+// more of the C++ runtime than a plug-in may ask for.
 class Q_EXPORT QObjectList
 {
 public:
-    typedef std::vector<QObject*>::const_iterator const_iterator;
+    typedef QObject* const* const_iterator;
 
-    uint count() const { return uint(m_items.size()); }
-    bool isEmpty() const { return m_items.empty(); }
-    QObject* at(uint index) const { return index < m_items.size() ? m_items[index] : nullptr; }
-    QObject* first() const { return m_items.empty() ? nullptr : m_items.front(); }
-    QObject* last() const { return m_items.empty() ? nullptr : m_items.back(); }
+    QObjectList() = default;
+    QObjectList(const QObjectList& other);
+    QObjectList& operator=(const QObjectList& other);
+    ~QObjectList();
+
+    uint count() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    QObject* at(uint index) const { return index < m_count ? m_items[index] : nullptr; }
+    QObject* first() const { return m_count ? m_items[0] : nullptr; }
+    QObject* last() const { return m_count ? m_items[m_count - 1] : nullptr; }
     // Position of `object`, or -1.
     int findRef(const QObject* object) const;
     bool containsRef(const QObject* object) const { return findRef(object) >= 0; }
 
-    void append(QObject* object) { m_items.push_back(object); }
+    void append(QObject* object);
     bool removeRef(const QObject* object);
-    void clear() { m_items.clear(); }
+    void clear() { m_count = 0; }
 
-    const_iterator begin() const { return m_items.begin(); }
-    const_iterator end() const { return m_items.end(); }
+    const_iterator begin() const { return m_items; }
+    const_iterator end() const { return m_items + m_count; }
 
 private:
-    std::vector<QObject*> m_items;
+    QObject** m_items { nullptr }; // m_capacity slots, the first m_count in use
+    uint m_count { 0 };
+    uint m_capacity { 0 };
 };
 
 // Qt 2's iterator idiom: `QObjectListIt it(*list); while (QObject* o = it.current()) { ++it; ... }`.

@@ -88,14 +88,17 @@ struct SETUP_SET_Manager::Private
 };
 
 SETUP_SET_Manager::SETUP_SET_Manager(const QString& path, bool)
-    : m_d(std::make_unique<Private>())
+    : m_d(new Private)
 {
     m_d->path = SetupStrings::toFileName(path);
     m_d->load();
 }
 
 // Writes nothing: values not flushed are dropped with the store.
-SETUP_SET_Manager::~SETUP_SET_Manager() = default;
+SETUP_SET_Manager::~SETUP_SET_Manager()
+{
+    delete m_d;
+}
 
 void SETUP_SET_Manager::getSettingInfo(const QString& group, const QString& key, bool& value,
                                        bool defaultValue)

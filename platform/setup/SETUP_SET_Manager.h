@@ -4,8 +4,6 @@
 #include "qglobal.h"
 #include "qstring.h"
 
-#include <memory>
-
 // A store of typed settings in one INI-style text file: "[Group]" lines, "key = value" lines,
 // "#" and ";" comment lines, UTF-8, LF or CRLF.
 //
@@ -59,7 +57,7 @@ public:
 
 private:
     struct Private;
-    std::unique_ptr<Private> m_d;
+    Private* m_d; // owned
 };
 
 #endif

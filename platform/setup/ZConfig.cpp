@@ -4,12 +4,15 @@
 #include "setupstrings_p.h"
 
 ZConfig::ZConfig(const QString& path, bool)
-    : m_file(std::make_unique<SettingsFile>())
+    : m_file(new SettingsFile)
 {
     m_file->load(SetupStrings::toFileName(path));
 }
 
-ZConfig::~ZConfig() = default;
+ZConfig::~ZConfig()
+{
+    delete m_file;
+}
 
 bool ZConfig::readBoolEntry(const QString& group, const QString& key, bool defaultValue)
 {

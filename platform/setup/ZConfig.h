@@ -4,8 +4,6 @@
 #include "qglobal.h"
 #include "qstring.h"
 
-#include <memory>
-
 class SettingsFile;
 
 // Read-only access to the same INI-style settings files as SETUP_SET_Manager, read once at
@@ -24,7 +22,7 @@ public:
     bool readBoolEntry(const QString& group, const QString& key, bool defaultValue);
 
 private:
-    std::unique_ptr<SettingsFile> m_file;
+    SettingsFile* m_file; // owned
 };
 
 #endif

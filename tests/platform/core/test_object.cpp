@@ -116,6 +116,36 @@ TEST_F(ObjectTest, DeletedChildLeavesItsParentsList)
     EXPECT_EQ(parent.children(), nullptr);   // Qt 2: no list when there are no children
 }
 
+// Past the list's first growth: removal from the middle keeps the order, and an iterator
+// walks the list as it was when it was made.
+TEST_F(ObjectTest, ManyChildrenKeepTheirOrderThroughRemovalsAndSnapshots)
+{
+    QObject parent;
+    std::vector<QObject*> kids;
+    for (int i = 0; i < 11; ++i)
+        kids.push_back(new QObject(&parent));
+    QObjectListIt before(*parent.children());
+    delete kids[0];
+    delete kids[5];
+    delete kids[10];
+    std::vector<QObject*> expected;
+    for (int i : { 1, 2, 3, 4, 6, 7, 8, 9 })
+        expected.push_back(kids[size_t(i)]);
+    const QObjectList* list = parent.children();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::vector<QObject*>(list->begin(), list->end()), expected);
+    EXPECT_EQ(list->last(), kids[9]);
+    EXPECT_EQ(list->findRef(kids[6]), 4);
+    EXPECT_EQ(list->at(8), nullptr);
+
+    QObjectList copy = *list;
+    copy.append(&parent);
+    copy = *list;
+    EXPECT_EQ(copy.count(), 8u);
+    EXPECT_EQ(before.count(), 11u);
+    EXPECT_EQ(before.current(), kids[0]); // the snapshot still holds the pointer it was made with
+}
+
 TEST_F(ObjectTest, ChildDestructorMayDeleteASiblingWhileTheParentDeletesChildren)
 {
     QObject* parent = new QObject;
