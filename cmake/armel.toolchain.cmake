@@ -22,6 +22,12 @@ if(NOT EXISTS "${NUBESKO_ARMEL_SYSROOT}/lib/ld-linux.so.3")
 endif()
 set(CMAKE_SYSROOT "${NUBESKO_ARMEL_SYSROOT}")
 
+# GCC notes each function that passes a 64-bit-aligned aggregate differently since GCC 7.1.
+# That matters only where code from an older compiler calls in, at the plug-in's boundary with
+# the phone's platform, and the plug-in's folder turns the notes back on; elsewhere they are
+# about templates instantiated and called within one library.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
+
 # Headers, libraries and CMake packages only from the sysroot; programs from the host.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
