@@ -3,9 +3,8 @@
 
 #include "qglobal.h"
 #include "qiodevice.h"
+#include "qpodvector.h"
 #include "qstring.h"
-
-#include <vector>
 
 // A file through a POSIX descriptor. Opening for writing creates the file; IO_WriteOnly
 // without IO_ReadOnly or IO_Append truncates it. With IO_Translate, reading drops a CR
@@ -67,7 +66,7 @@ private:
     int m_fd { -1 };
     bool m_ownsFd { true };
     // Bytes read from the descriptor but not yet delivered: m_buffer[m_bufPos, m_bufEnd).
-    std::vector<char> m_buffer;
+    QPodVector<char> m_buffer;
     size_t m_bufPos { 0 };
     size_t m_bufEnd { 0 };
 };

@@ -56,7 +56,10 @@ QStringList QStringList::grep(const QString& str, bool cs) const
 
 void QStringList::sort()
 {
-    std::vector<QString> sorted(begin(), end());
+    std::vector<QString> sorted;
+    sorted.reserve(count());
+    for (const QString& s : *this)
+        sorted.push_back(s);
     std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a < b; });
     Iterator to = begin();
     for (QString& s : sorted)

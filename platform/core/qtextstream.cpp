@@ -26,16 +26,21 @@ QTextStream::QTextStream(QByteArray& array, int mode)
     : m_ownBuffer(new QBuffer(array))
 {
     m_ownBuffer->open(mode);
-    m_device = m_ownBuffer.get();
+    m_device = m_ownBuffer;
 }
 
-QTextStream::~QTextStream() = default;
+QTextStream::~QTextStream()
+{
+    delete m_ownBuffer;
+}
 
 void QTextStream::setDevice(QIODevice* device)
 {
     m_device = device;
-    if (m_ownBuffer && device != m_ownBuffer.get())
-        m_ownBuffer.reset();
+    if (m_ownBuffer && device != m_ownBuffer) {
+        delete m_ownBuffer;
+        m_ownBuffer = nullptr;
+    }
     m_string = nullptr;
     m_stringPos = 0;
     m_byteLookahead.clear();

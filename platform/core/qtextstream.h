@@ -3,10 +3,8 @@
 
 #include "qcstring.h"
 #include "qglobal.h"
+#include "qpodvector.h"
 #include "qstring.h"
-
-#include <memory>
-#include <string>
 
 class QIODevice;
 class QBuffer;
@@ -91,13 +89,13 @@ private:
     void writeText(const QString& s);
 
     QIODevice* m_device { nullptr };
-    std::unique_ptr<QBuffer> m_ownBuffer;
+    QBuffer* m_ownBuffer { nullptr }; // the buffer over an array given to the constructor
     QString* m_string { nullptr };
     uint m_stringPos { 0 };
     Encoding m_encoding { Locale };
     int m_base { 10 };
-    std::string m_byteLookahead; // bytes taken from the device, not yet decoded (reversed)
-    std::u16string m_charLookahead; // code units decoded, not yet delivered (reversed)
+    QPodVector<char> m_byteLookahead; // bytes taken from the device, not yet decoded (reversed)
+    QPodVector<ushort> m_charLookahead; // code units decoded, not yet delivered (reversed)
 };
 
 Q_EXPORT QTextStream& endl(QTextStream& s); // writes an LF and flushes

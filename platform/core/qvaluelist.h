@@ -3,11 +3,8 @@
 
 #include "qglobal.h"
 
-#include <cstddef>
 #include <initializer_list>
-#include <iterator>
 #include <new>
-#include <utility>
 
 template <typename T>
 class QValueList;
@@ -28,12 +25,6 @@ template <typename T>
 class QValueListIterator
 {
 public:
-    typedef std::bidirectional_iterator_tag iterator_category;
-    typedef T value_type;
-    typedef std::ptrdiff_t difference_type;
-    typedef T* pointer;
-    typedef T& reference;
-
     QValueListIterator() = default;
 
     T& operator*() const { return static_cast<QValueListNode<T>*>(m_node)->data; }
@@ -59,12 +50,6 @@ template <typename T>
 class QValueListConstIterator
 {
 public:
-    typedef std::bidirectional_iterator_tag iterator_category;
-    typedef T value_type;
-    typedef std::ptrdiff_t difference_type;
-    typedef const T* pointer;
-    typedef const T& reference;
-
     QValueListConstIterator() = default;
     QValueListConstIterator(QValueListIterator<T> it) : m_node(it.m_node) {}
 

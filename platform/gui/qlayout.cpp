@@ -3,6 +3,7 @@
 #include "qwidget.h"
 
 #include <algorithm>
+#include <vector>
 
 QLayout::QLayout(QWidget* parent, int border, int space, const char* name)
     : QObject(parent, name), m_widget(parent), m_border(QMAX(border, 0)), m_spacing(space)
@@ -106,7 +107,7 @@ void QBoxLayout::activate()
     };
     std::vector<Slot> cells;
     // A copy: resize handlers of the items may add to the layout.
-    const std::vector<Item> items = m_items;
+    const QPodVector<Item> items = m_items;
     for (const Item& item : items) {
         if (item.widget && item.widget->isHidden())
             continue;

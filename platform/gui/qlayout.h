@@ -4,9 +4,8 @@
 #include "qglobal.h"
 #include "qnamespace.h"
 #include "qobject.h"
+#include "qpodvector.h"
 #include "qrect.h"
-
-#include <vector>
 
 class QWidget;
 
@@ -75,7 +74,7 @@ private:
     };
 
     Direction m_direction;
-    std::vector<Item> m_items;
+    QPodVector<Item> m_items;
     bool m_activating { false };
 };
 

@@ -41,7 +41,7 @@ class QWidgetPrivate
 {
 public:
     // A copy: handlers called while walking it may create or delete siblings.
-    static std::vector<QWidget*> childWidgets(const QWidget* w) { return w->m_childWidgets; }
+    static std::vector<QWidget*> childWidgets(const QWidget* w) { return { w->m_childWidgets.begin(), w->m_childWidgets.end() }; }
     // Weak references, for walks that call handlers: one of them may delete a later sibling.
     static std::vector<QObjectRef> childRefs(const QWidget* w);
     static QWidget* widget(const QObjectRef& ref) { return static_cast<QWidget*>(*ref); }

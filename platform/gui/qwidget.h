@@ -8,13 +8,12 @@
 #include "qobject.h"
 #include "qpaintdevice.h"
 #include "qpixmap.h"
+#include "qpodvector.h"
 #include "qpoint.h"
 #include "qrect.h"
 #include "qsize.h"
 #include "qstring.h"
 #include "zsdk.h"
-
-#include <vector>
 
 class QEvent;
 class QPaintEvent;
@@ -234,7 +233,7 @@ private:
     QLayout* m_managedBy { nullptr };
     // Child widgets in stacking order, bottom first: the order they are painted in. Kept apart
     // from the object tree because raising a child must not send child events.
-    std::vector<QWidget*> m_childWidgets;
+    QPodVector<QWidget*> m_childWidgets;
 
     // Only used on a top-level: its backing store (none for the desktop) and the descendant
     // that gets its keys.

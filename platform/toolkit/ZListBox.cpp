@@ -5,6 +5,7 @@
 #include "qpainter.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -108,7 +109,7 @@ void ZListBox::removeItem(int index)
 
 void ZListBox::clear()
 {
-    std::vector<ZListBoxItem*> items;
+    QPodVector<ZListBoxItem*> items;
     items.swap(m_items);
     for (ZListBoxItem* item : items) {
         item->m_listBox = nullptr;

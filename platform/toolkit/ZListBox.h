@@ -4,10 +4,9 @@
 #include "ZListBoxItem.h"
 #include "ZWidget.h"
 #include "qglobal.h"
+#include "qpodvector.h"
 #include "qstring.h"
 #include "zsdk.h"
-
-#include <vector>
 
 // A vertical list of rows (ZListBoxItem) with a highlight. Up and Down move the highlight,
 // wrapping from the last row to the first and back, and emit highlighted(index); the select
@@ -103,16 +102,16 @@ private:
 
     QString m_format;
     int m_skin { 0 };
-    std::vector<ColumnType> m_columns;
+    QPodVector<ColumnType> m_columns;
 #if ZSDK_LISTBOX_LAYOUT >= 3
     // The second generation-2 release keeps the row heights instead of asking each row on
     // every paint. The cache sits in the middle of the class, so every member after it has
     // moved: code compiled against the headers of one gen2 release reads the wrong fields
     // of a list from the other. A plug-in must be built against the release it runs on.
-    mutable std::vector<int> m_heightCache;
+    mutable QPodVector<int> m_heightCache;
     mutable bool m_heightCacheValid { false };
 #endif
-    std::vector<ZListBoxItem*> m_items;
+    QPodVector<ZListBoxItem*> m_items;
     int m_current { -1 };
     int m_top { 0 };
     bool m_checkList { false };
