@@ -13,7 +13,7 @@ struct PhoneKey;
 // (or keypad Enter) to select, F1 and F2 for the soft keys, Escape or Backspace for back,
 // M or F3 for the menu key, the digit keys (main row or keypad) for the digits; and the
 // window's own commands: + and - zoom, F12 a screenshot, F5 the next timer, F6 and F7 the
-// clock's speed, L the display.
+// clock's speed, L the display, F the plug-in's focus, E the edit mode.
 namespace KeyMap {
 
 // Null for a desktop key that is not mapped to a phone key.

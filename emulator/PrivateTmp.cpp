@@ -21,6 +21,9 @@ const char* const kSharedTmpLock = "/tmp/nubesko-shared-tmp.lock";
 
 namespace {
 
+// The /tmp this process came from, open for the rest of its life once it has a private one.
+int g_outsideTmp = -1;
+
 bool fail(std::string* error, const std::string& what)
 {
     if (error)
@@ -40,23 +43,37 @@ bool writeProcFile(const char* path, const std::string& text)
     return ok;
 }
 
+std::string currentDirectory()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? buffer : std::string();
+}
+
+// `path` made absolute with links resolved; a file not made yet is resolved through its
+// directory, so that an output path counts where it will be.
+std::string resolvedPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved))
+        return resolved;
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!name.empty() && name != "." && name != ".." && realpath(directory.c_str(), resolved))
+        return std::string(resolved) + (std::string(resolved) == "/" ? "" : "/") + name;
+    return path[0] == '/' ? path : currentDirectory() + "/" + path;
+}
+
 // The entry directly in /tmp that holds `path` ("/tmp/a/b" gives "a"), empty when `path` is
 // not below /tmp. Links are resolved first, so that /var/tmp -> /tmp style paths count too.
 std::string entryInTmp(const std::string& path)
 {
     if (path.empty())
         return std::string();
-    char resolved[PATH_MAX];
-    const std::string real = realpath(path.c_str(), resolved) ? resolved : path;
+    const std::string real = resolvedPath(path);
     if (real.compare(0, 5, "/tmp/") != 0)
         return std::string();
     return real.substr(5, real.find('/', 5) == std::string::npos ? std::string::npos : real.find('/', 5) - 5);
-}
-
-std::string currentDirectory()
-{
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? buffer : std::string();
 }
 
 std::string runningProgram()
@@ -105,7 +122,7 @@ bool enterNamespace(bool* userNamespace, std::string* error)
 
 } // namespace
 
-bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep)
+bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep, std::vector<std::string>* unkept)
 {
     std::set<std::string> kept;
     const char* home = getenv("HOME");
@@ -116,8 +133,15 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep)
     }
     for (const std::string& path : keep) {
         const std::string entry = entryInTmp(path);
-        if (!entry.empty())
+        if (entry.empty())
+            continue;
+        // Only what is there can be bound: a file directly in /tmp that is yet to be made
+        // would be made in the private one.
+        struct stat info;
+        if (stat(("/tmp/" + entry).c_str(), &info) == 0)
             kept.insert(entry);
+        else if (unkept)
+            unkept->push_back(path);
     }
 
     bool userNamespace = false;
@@ -152,7 +176,7 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep)
             return fail(error, "cannot keep " + target + " in the private /tmp");
         }
     }
-    close(oldTmp);
+    g_outsideTmp = oldTmp;
     if (userNamespace && !dropCapabilities(error))
         return false;
 
@@ -183,10 +207,21 @@ bool holdSharedTmpLock(std::string* error)
     return true;
 }
 
-TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep)
+std::string outsideTmpPath(const std::string& path)
+{
+    if (g_outsideTmp < 0)
+        return path;
+    const std::string real = resolvedPath(path);
+    if (real.compare(0, 5, "/tmp/") != 0)
+        return path;
+    // Through the descriptor's link in /proc the name resolves in the /tmp underneath.
+    return "/proc/self/fd/" + std::to_string(g_outsideTmp) + real.substr(4);
+}
+
+TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep, std::vector<std::string>* unkept)
 {
     std::string error;
-    if (enterPrivateTmp(&error, keep))
+    if (enterPrivateTmp(&error, keep, unkept))
         return TmpIsolation::Private;
     fprintf(stderr, "%s: no private /tmp (%s); taking turns with other runs through %s\n", program, error.c_str(),
             kSharedTmpLock);

@@ -13,12 +13,21 @@
 // ones) and mounts a fresh tmpfs on /tmp there. Every process started afterwards inherits it;
 // it vanishes with the last of them. What the process still needs of the old /tmp stays
 // where it was: the entries directly in /tmp that hold the working directory, the running
-// program, $HOME or one of `keep` are bound into the new /tmp, and $TMPDIR, when it lies in
-// /tmp, is made again (empty).
+// program, $HOME or one of `keep` (files not made yet count by their directory) are bound
+// into the new /tmp, and $TMPDIR, when it lies in /tmp, is made again (empty). A path of
+// `keep` whose entry is not there to bind (a file directly in /tmp, yet to be written) goes
+// to `unkept`: written by that name it would land in the private /tmp.
 //
 // Hazard: the kernel refuses a user namespace to a process with more than one thread, so call
-// this first thing in main(), before anything starts a thread.
-bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep = {});
+// this before anything starts a thread.
+bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep = {},
+                     std::vector<std::string>* unkept = nullptr);
+
+// Once in a private /tmp: the name by which this process reaches `path` in the /tmp outside
+// (through a descriptor of it kept open); `path` itself for a path not in /tmp, or when the
+// process has no private /tmp. Only for this process's own opens: the name means nothing to
+// another process.
+std::string outsideTmpPath(const std::string& path);
 
 // The fallback where no namespace can be had: blocks until this process holds the lock that
 // every such run on the machine takes (kSharedTmpLock), and keeps it until the process ends,
@@ -30,6 +39,7 @@ extern const char* const kSharedTmpLock;
 // enterPrivateTmp(), else holdSharedTmpLock(); the fallback, or a failure of both, is said
 // once on standard error as "program: ...".
 enum class TmpIsolation { Private, SharedLocked, Failed };
-TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep = {});
+TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep = {},
+                        std::vector<std::string>* unkept = nullptr);
 
 #endif

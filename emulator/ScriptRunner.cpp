@@ -483,6 +483,22 @@ ScriptRunner::~ScriptRunner()
     QEventLoop::instance()->setIdleHandler(nullptr);
 }
 
+std::vector<std::string> ScriptRunner::filesNamed() const
+{
+    std::vector<std::string> files;
+    for (const Line& line : m_lines) {
+        const std::string& name = line.words[0];
+        if (name == "screenshot" || name == "wallpaper" || (name == "language" && line.words[1] != "-")) {
+            files.push_back(line.words[1]);
+        } else if (name == "expect-screenshot") {
+            files.push_back(line.words[1]);
+            files.push_back(ScreenshotCheck::besideReference(line.words[1], "actual"));
+            files.push_back(ScreenshotCheck::besideReference(line.words[1], "diff"));
+        }
+    }
+    return files;
+}
+
 ScriptRunner::Load ScriptRunner::load()
 {
     std::string text;

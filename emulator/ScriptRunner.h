@@ -31,6 +31,10 @@ public:
     // before anything runs; each problem is printed as FILE:LINE: message.
     enum class Load { Ok, Unreadable, Invalid };
     Load load();
+    // The files that the loaded script's lines have the emulator itself read or write
+    // (screenshots, references and what is written beside them, wallpapers, language files),
+    // as written; not the files it waits for or expects, which may be the plug-in's own.
+    std::vector<std::string> filesNamed() const;
     // Becomes the event loop's idle handler; `beforeEachCommand` (may be empty) is called on
     // each of its passes before the next command runs, as the recording does.
     void install(std::function<void()> beforeEachCommand = nullptr);

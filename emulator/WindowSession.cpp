@@ -6,10 +6,13 @@
 #include "HomeScreen.h"
 #include "Interrupt.h"
 #include "KeyMap.h"
+#include "PhoneKeys.h"
 #include "PhoneScreen.h"
 #include "Recorder.h"
+#include "ScreenshotCheck.h"
 #include "SdlWindow.h"
 
+#include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
 
@@ -24,6 +27,8 @@ namespace {
 constexpr long long kMinuteMs = 60000;
 // Where the display connection cannot be watched, its events are looked at this often.
 constexpr int kPumpIntervalMs = 10;
+// How far one press of the joystick moves the plug-in in edit mode.
+constexpr int kMoveStep = 4;
 // The steps of the faster and slower commands.
 const int kSpeeds[] = { 1, 10, 60, 600, 3600 };
 
@@ -129,7 +134,7 @@ void WindowSession::pumpDisplay()
     if (m_advancing)
         return;
     SdlWindow::Handlers handlers;
-    handlers.key = [this](const PhoneKey& key) { m_home.pressKey(key); };
+    handlers.key = [this](const PhoneKey& key) { phoneKey(key); };
     handlers.action = [this](WindowAction a) { action(a); };
     m_window.pumpEvents(handlers);
     if (m_window.isClosed())
@@ -177,7 +182,49 @@ void WindowSession::action(WindowAction action)
     case WindowAction::Display:
         m_backlight.toggleDisplay();
         break;
+    case WindowAction::Focus: {
+        const bool on = !m_home.isPluginFocused();
+        say("focus %s", on ? "on" : "off");
+        if (!m_home.setPluginFocused(on))
+            warn("focus: no plug-in object is live");
+        updateTitle();
+        break;
     }
+    case WindowAction::EditMode:
+        say("edit-mode %s", m_home.isEditMode() ? "off" : "on");
+        m_home.setEditMode(!m_home.isEditMode());
+        m_dragging = false;
+        updateTitle();
+        break;
+    }
+}
+
+void WindowSession::phoneKey(const PhoneKey& key)
+{
+    // In edit mode the joystick drags the plug-in, as the idle screen's edit mode has it;
+    // every other key stays a key.
+    const std::string name = key.name;
+    const int dx = name == "left" ? -kMoveStep : name == "right" ? kMoveStep : 0;
+    const int dy = name == "up" ? -kMoveStep : name == "down" ? kMoveStep : 0;
+    if (!m_home.isEditMode() || (dx == 0 && dy == 0)) {
+        m_home.pressKey(key);
+        return;
+    }
+    if (!m_home.plugin()) {
+        warn("move: no plug-in object is live");
+        return;
+    }
+    // The drag goes on from where the last press put it, whether or not the plug-in follows.
+    if (!m_dragging) {
+        m_dragTo = m_home.plugin()->pluginRect().topLeft();
+        m_dragging = true;
+    }
+    m_dragTo += QPoint(dx, dy);
+    const QPoint to = m_dragTo;
+    say("move %d %d", to.x(), to.y());
+    std::string error;
+    if (!m_home.movePlugin(to, &error))
+        warn("move: %s", error.c_str());
 }
 
 void WindowSession::setSpeed(int speed)
@@ -234,7 +281,7 @@ void WindowSession::screenshot()
     std::string error;
     if (path.empty()) {
         warn("screenshot: %s holds 9999 screenshots already", dir.c_str());
-    } else if (!PhoneScreen::saveScreenshot(path, &error)) {
+    } else if (!ScreenshotCheck::savePng(PhoneScreen::framebuffer(), path, &error)) {
         warn("screenshot: %s", error.c_str());
     } else {
         say("screenshot: %s", path.c_str());
@@ -267,6 +314,10 @@ void WindowSession::updateTitle()
         + clockText(loop->now()) + " · next tick " + (next < 0 ? std::string("none") : clockText(next));
     if (loop->clockSpeed() != 1)
         title += " · ×" + std::to_string(loop->clockSpeed());
+    if (m_home.isPluginFocused())
+        title += " · focus on the plug-in";
+    if (m_home.isEditMode())
+        title += " · edit mode";
     if (PhoneScreen::backlight() != PhoneScreen::Backlight::On)
         title += std::string(" · display ") + PhoneScreen::backlightName(PhoneScreen::backlight());
     if (title == m_title)

@@ -4,6 +4,7 @@
 #include "WindowSettings.h"
 
 #include <qobject.h>
+#include <qpoint.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@ class DescriptorWatch;
 class HomeScreen;
 class Recorder;
 class SdlWindow;
+struct PhoneKey;
 
 // The window front end: the real clock under the user's control, and the window's commands.
 //
@@ -44,6 +46,7 @@ private:
     void idle();
     void pumpDisplay();
     void action(WindowAction action);
+    void phoneKey(const PhoneKey& key);
     void jumpToNextTimer();
     void setSpeed(int speed);
     void screenshot();
@@ -63,6 +66,9 @@ private:
     int m_titleTimer { 0 };
     int m_pumpTimer { 0 };
     bool m_advancing { false };
+    // In edit mode, where the joystick has dragged the plug-in to so far.
+    bool m_dragging { false };
+    QPoint m_dragTo;
     unsigned long m_shown { ~0UL };
     std::string m_title;
 };

@@ -32,6 +32,8 @@ enum class WindowAction {
     Faster,
     Slower,
     Display,        // the display off, or on again
+    Focus,          // the idle screen's focus onto the plug-in, or away
+    EditMode,       // the idle screen's edit mode on, or off
 };
 
 #endif

@@ -161,23 +161,6 @@ int runEmulator(const Options& options, char** argv)
         warn("%s", home.errorString().c_str());
         return 2;
     }
-    // After the home is made, so that a temporary one in /tmp stays where it is shown; before
-    // anything can start a thread.
-    bool inPrivateTmp = false;
-    bool socketsVisible = true;   // the sockets' directory is the same inside and outside
-    if (options.privateTmp) {
-        std::vector<std::string> keep { home.path() };
-        // The QCop sockets' directory too, made now if need be, so that the qcop tool outside
-        // finds this emulator at the usual place.
-        const QCString runtime = QCopClient::runtimeDirectory(QCopClient::Directory::Make);
-        if (!runtime.isNull())
-            keep.push_back(runtime.data());
-        socketsVisible = !runtime.isNull();
-        const TmpIsolation tmp = isolateTmp("nubesko-emu", keep);
-        if (tmp == TmpIsolation::Failed)
-            return ExitFailed;
-        inPrivateTmp = tmp == TmpIsolation::Private;
-    }
     // Before the library is loaded: the plug-in reads both from its first call on.
     home.exportEnvironment();
 
@@ -189,6 +172,8 @@ int runEmulator(const Options& options, char** argv)
     QEventLoop::instance()->setClockMode(scripted ? QEventLoop::Virtual : QEventLoop::Real,
                                          QEventLoop::ClockStart::AtZero);
 
+    // Everything named on the command line, and the script, is read before a private /tmp
+    // hides what lies in the machine's: a path there means the file a shell beside sees.
     PhoneScreen::setSize(options.screenWidth, options.screenHeight);
     PhoneScreen::setDepth(options.window.depth);
     QPixmap wallpaper;
@@ -232,6 +217,40 @@ int runEmulator(const Options& options, char** argv)
         if (loaded != ScriptRunner::Load::Ok)
             return loaded == ScriptRunner::Load::Unreadable ? ExitUsage : ExitFailed;
     }
+
+    // Nothing above starts a thread (the namespace needs a process of one), and nothing
+    // above writes to /tmp: the plug-in starts later.
+    bool inPrivateTmp = false;
+    bool socketsVisible = true;   // the sockets' directory is the same inside and outside
+    std::string recordPath = options.window.record;
+    if (options.privateTmp) {
+        // A temporary home in /tmp stays where it is shown; the files the emulator writes
+        // (or reads later: the skin, a script's wallpapers) stay where they were named.
+        std::vector<std::string> keep { home.path(), options.window.skin };
+        if (runner) {
+            for (const std::string& file : runner->filesNamed())
+                keep.push_back(file);
+        }
+        // The QCop sockets' directory too, made now if need be, so that the qcop tool outside
+        // finds this emulator at the usual place.
+        const QCString runtime = QCopClient::runtimeDirectory(QCopClient::Directory::Make);
+        if (!runtime.isNull())
+            keep.push_back(runtime.data());
+        socketsVisible = !runtime.isNull();
+        std::vector<std::string> unkept;
+        const TmpIsolation tmp = isolateTmp("nubesko-emu", keep, &unkept);
+        if (tmp == TmpIsolation::Failed)
+            return ExitFailed;
+        inPrivateTmp = tmp == TmpIsolation::Private;
+        // The emulator writes the recording itself, through the /tmp outside; a script's
+        // files directly in /tmp (not there yet, so nothing to bind) cannot be reached so.
+        if (inPrivateTmp)
+            recordPath = outsideTmpPath(recordPath);
+        for (const std::string& file : unkept)
+            warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
+                 "(name a directory under /tmp)", file.c_str());
+    }
+
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
     // commands (which inherit its socket's path) reach the channels here.
     server.reset(new QCopServer(QCopServer::Place::UserDefault));
@@ -262,8 +281,12 @@ int runEmulator(const Options& options, char** argv)
     Recorder recorder;
     if (!options.window.record.empty()) {
         std::string error;
-        if (!recorder.open(options.window.record, options.screenWidth, options.screenHeight, scripted ? options.window.speed : 1,
+        if (!recorder.open(recordPath, options.screenWidth, options.screenHeight, scripted ? options.window.speed : 1,
                            &error)) {
+            // Named as the user named it, not by the way round a private /tmp.
+            const size_t at = error.find(recordPath);
+            if (recordPath != options.window.record && at != std::string::npos)
+                error.replace(at, recordPath.size(), options.window.record);
             warn("%s", error.c_str());
             return 2;
         }
@@ -301,7 +324,7 @@ int runEmulator(const Options& options, char** argv)
                 code = 1;
         } else {
             const int frames = recorder.framesWritten();
-            say("recording: %s, %d frame%s", recorder.path().c_str(), frames, frames == 1 ? "" : "s");
+            say("recording: %s, %d frame%s", options.window.record.c_str(), frames, frames == 1 ? "" : "s");
         }
     }
     if (home.isTemporary() && options.keepHome)

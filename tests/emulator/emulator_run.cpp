@@ -104,8 +104,10 @@ EmulatorHome::EmulatorHome()
     m_root = m_dir.root();
     m_home = m_root + "/home";
     m_work = m_root + "/work";
+    m_runtime = m_root + "/runtime";
     mkdir(m_home.c_str(), 0700);
     mkdir(m_work.c_str(), 0700);
+    mkdir(m_runtime.c_str(), 0700);
     // The emulator makes these itself; they exist here so that a test can put files in them first.
     mkdir((m_home + "/setup").c_str(), 0700);
     mkdir((m_home + "/local").c_str(), 0700);
@@ -133,6 +135,8 @@ bool EmulatorProcess::start(const EmulatorHome& home, const std::vector<std::str
     }
     words.insert(words.end(), arguments.begin(), arguments.end());
     ChildProcess::Environment changes;
+    if (!environment.count("XDG_RUNTIME_DIR"))
+        changes.push_back({ "XDG_RUNTIME_DIR", home.runtime() });
     for (const auto& variable : environment) {
         if (variable.second.empty())
             changes.push_back({ variable.first, std::nullopt });

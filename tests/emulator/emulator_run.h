@@ -14,8 +14,10 @@
 
 // End-to-end runs of the real emulator on the real plug-in libraries.
 //
-// Every test gets a fresh directory with the phone's home (home/) and a working directory
-// (work/, the emulator's current directory, where scripts and screenshots go). The emulator is
+// Every test gets a fresh directory with the phone's home (home/), a working directory
+// (work/, the emulator's current directory, where scripts and screenshots go) and a runtime
+// directory (runtime/, mode 0700: the emulators' XDG_RUNTIME_DIR, so that their default QCop
+// socket is never the developer's own, where a qcop of theirs would reach a test's emulator). The emulator is
 // a child process whose standard streams go to files; waits are bounded and poll for files or
 // the exit, never sleep for a fixed time.
 
@@ -46,6 +48,7 @@ public:
     const std::string& root() const { return m_root; }
     const std::string& home() const { return m_home; }
     const std::string& work() const { return m_work; }
+    const std::string& runtime() const { return m_runtime; }
     std::string dataDir() const { return m_home + "/local/plugins/Nubesko"; }
     std::string configPath() const { return m_home + "/setup/plg_idle_Nubesko.cfg"; }
     std::string workPath(const std::string& name) const { return m_work + "/" + name; }
@@ -60,6 +63,7 @@ private:
     std::string m_root;
     std::string m_home;
     std::string m_work;
+    std::string m_runtime;
 };
 
 class EmulatorProcess
@@ -67,7 +71,8 @@ class EmulatorProcess
 public:
 
     // Starts `nubesko-emu --build BUILD --home HOME ARGS...` in the home's working directory,
-    // with `environment` added to (or, for an empty value, removed from) this process's.
+    // with `environment` added to (or, for an empty value, removed from) this process's, and
+    // XDG_RUNTIME_DIR set to the home's runtime directory unless `environment` names it.
     bool start(const EmulatorHome& home, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment = {});
     // Leaves out --home, so that the emulator makes a temporary one (under TMPDIR).

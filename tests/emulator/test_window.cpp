@@ -1,5 +1,6 @@
 // The window as a person uses it, under a virtual X server (Xvfb) driven by xdotool: zoom,
-// the screenshot key, the skin's clickable keys, the clock's jump; and what happens without a
+// the screenshot key, the skin's clickable keys, the clock's jump, the plug-in's focus and
+// edit mode; and what happens without a
 // display. The window's own options are checked before it opens, so their mistakes show
 // without a display too. Also the panel's depth and backlight and the recording, which the
 // script mode shares with the window.
@@ -21,9 +22,11 @@
 #include <unistd.h>
 
 #include <memory>
+#include <regex>
 #include <sstream>
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -259,6 +262,72 @@ TEST_F(WindowTest, NextTimerKeyShowsADayOfUpdatesInSecondsAndTheDisplayKeyDarken
     xdotool({ "key", "l" });
     ASSERT_TRUE(emu.waitForOutput("message EZX/System LCDOn")) << emu.out();
 
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// The idle screen's focus and edit mode from the keyboard: keys reach the plug-in while it
+// has the focus, and in edit mode the joystick drags it, press by press.
+TEST_F(WindowTest, FocusAndEditModeKeysDriveThePlugin)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, {}, display()));
+    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << emu.err();
+    xdotool({ "mousemove", "--window", window, "10", "10" });
+    std::smatch found;
+    std::string out = emu.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("created and activated, rectangle (-?[0-9]+),(-?[0-9]+) "))) << out;
+    const int x = std::stoi(found[1]), y = std::stoi(found[2]);
+
+    xdotool({ "key", "f" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
+    EXPECT_THAT(waitForTitle(window, "focus on the plug-in"), HasSubstr("focus on the plug-in"));
+    xdotool({ "key", "Right" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: keyReleased(4116), key right")) << emu.out();
+
+    xdotool({ "key", "e" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: setEditMode(true)")) << emu.out();
+    EXPECT_THAT(waitForTitle(window, "edit mode"), HasSubstr("edit mode"));
+    xdotool({ "key", "Right" });
+    xdotool({ "key", "Down" });
+    const std::string second = "plug-in: moveTo(" + std::to_string(x + 4) + "," + std::to_string(y + 4) + ")";
+    ASSERT_TRUE(emu.waitForOutput(second)) << emu.out();
+    out = emu.out();
+    EXPECT_THAT(out, HasSubstr("move " + std::to_string(x + 4) + " " + std::to_string(y) + "\nplug-in: moveTo("
+                               + std::to_string(x + 4) + "," + std::to_string(y) + ")"));
+    // In edit mode the joystick is the drag, no key of the plug-in's.
+    EXPECT_EQ(out.find("keyPressed(4117)"), std::string::npos) << out;
+
+    xdotool({ "key", "e" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: setEditMode(false)")) << emu.out();
+    xdotool({ "key", "f" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(false)")) << emu.out();
+    EXPECT_THAT(waitForTitle(window, "clock"), Not(HasSubstr("edit mode")));
+
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// The screenshot key says why it could not write, as the script's screenshot does: here the
+// working directory is gone.
+TEST_F(WindowTest, ScreenshotKeyGivesTheReason)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, {}, display()));
+    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << emu.err();
+    xdotool({ "mousemove", "--window", window, "10", "10" });
+    ASSERT_EQ(rmdir(home.work().c_str()), 0);
+    xdotool({ "key", "F12" });
+    for (int attempt = 0; attempt < 500 && emu.err().find("screenshot: ") == std::string::npos; ++attempt)
+        poll(nullptr, 0, 20);
+    EXPECT_THAT(emu.err(), HasSubstr("screenshot: cannot write "));
+    EXPECT_THAT(emu.err(), HasSubstr(": No such file or directory"));
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
