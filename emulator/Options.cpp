@@ -157,7 +157,8 @@ const std::vector<Option>& Options::table()
           setFlag<&Options::systemChannel, false> },
         { "private-tmp", nullptr,
           "run with a /tmp of its own, so that the plug-in's status file /tmp/zNubesko and every other file in "
-          "/tmp are this run's alone (where no such /tmp can be had, wait for other such runs to end instead)",
+          "/tmp are this run's alone, while the files named on the command line and those the script writes still "
+          "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
           setFlag<&Options::privateTmp, true> },
         { "zoom", "N", "the window's scale, 1 to 4 (default 2, or 1 where that would not fit the desktop); + and - change it "
           "in the window", setZoom },

@@ -27,6 +27,9 @@ struct PhoneKey;
 // The clock: real time, `speed` times as fast; the next-timer command jumps it to the next
 // deadline of the phone's timers (the title's runs on real time and is none of them), firing
 // what falls due there as a script's advance does.
+//
+// The idle screen's focus and edit mode are the user's too, through the same HomeScreen calls
+// as the script's focus, edit-mode and move: in edit mode the joystick drags the plug-in.
 class WindowSession : public QObject
 {
 public:
