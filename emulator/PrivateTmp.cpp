@@ -209,7 +209,7 @@ bool holdSharedTmpLock(std::string* error)
 
 std::string outsideTmpPath(const std::string& path)
 {
-    if (g_outsideTmp < 0)
+    if (g_outsideTmp < 0 || path.empty())
         return path;
     const std::string real = resolvedPath(path);
     if (real.compare(0, 5, "/tmp/") != 0)
