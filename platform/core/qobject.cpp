@@ -124,8 +124,7 @@ QObject::~QObject()
     QObjectPrivate* d = m_d;
     if (!m_signalsBlocked)
         destroyed();
-    d->beingDestroyed = true;
-    *d->self = nullptr;
+    d->clearRefs();
 
     for (const QConnectionPtr& c : d->outgoing) {
         c->connected = false;
@@ -300,7 +299,7 @@ bool QObject::activate_filters(QEvent* e)
     const size_t count = m_d->filters.size();
     if (count == 0)
         return false;
-    QObjectRef self = m_d->self;
+    QObjectRef self = QObjectPrivate::ref(this);
     if (count == 1) {
         // The usual case, on every event of a watched object: with no other filter there is
         // nothing that this one could remove before its turn.
@@ -490,7 +489,7 @@ bool QObject::connect(const QObject* sender, const char* signal,
     }
 
     const Member target = locate(rmo, memberIndex, memberIsSignal);
-    auto c = std::make_shared<QConnection>();
+    QConnectionPtr c(new QConnection);
     c->sender = const_cast<QObject*>(sender);
     c->signal = signalIndex;
     c->receiver = const_cast<QObject*>(receiver);

@@ -2,8 +2,9 @@
 #define QOBJECT_P_H
 
 #include "qobject.h"
+#include "qobjectref.h"
+#include "qshared.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ class QMetaObject;
 // One signal connection. Shared by the sender's and the receiver's lists and by every
 // emission in progress, so that an emission can tell, after each call, whether the connection
 // (or either end) went away meanwhile.
-struct QConnection
+struct QConnection : QShared
 {
     QObject* sender { nullptr };
     int signal { -1 };                              // global signal index in the sender
@@ -24,23 +25,32 @@ struct QConnection
     bool receiverAlive { true };
 };
 
-typedef std::shared_ptr<QConnection> QConnectionPtr;
-
-// A weak reference to a QObject: `*ref` turns null when the object starts to die.
-typedef std::shared_ptr<QObject*> QObjectRef;
+// Counted plainly (see QShared): connections, like their objects, belong to the UI's thread.
+typedef QRefPtr<QConnection> QConnectionPtr;
 
 class QObjectPrivate
 {
 public:
-    explicit QObjectPrivate(QObject* q) : self(std::make_shared<QObject*>(q)) {}
+    explicit QObjectPrivate(QObject* q) : q(q) {}
+    ~QObjectPrivate() { QObjectRef::release(self); }
 
     static QObjectPrivate* get(const QObject* o) { return o->m_d; }
-    static QObjectRef ref(const QObject* o) { return o->m_d->self; }
+    static QObjectRef ref(const QObject* o) { return QObjectRef(o->m_d->selfCell()); }
+
+    // Clears the object's weak references; once cleared, a new reference reads null too.
+    void clearRefs()
+    {
+        beingDestroyed = true;
+        if (self)
+            self->object = nullptr;
+    }
 
     // Emits global signal `signal` of `sender`.
     static void activate(QObject* sender, int signal, void** args);
 
-    QObjectRef self;
+    QObject* q;
+    // Made on the first reference: most objects never get one. The object holds one count.
+    QObjectRef::Cell* self { nullptr };
     std::vector<QConnectionPtr> outgoing;
     std::vector<QConnectionPtr> incoming;
     std::vector<QObject*> filters;       // installed on this object, oldest first
@@ -49,6 +59,16 @@ public:
     bool beingDestroyed { false };
     bool deletingChildren { false };
     bool deferredDeletePending { false };
+
+private:
+    QObjectRef::Cell* selfCell()
+    {
+        if (!self) {
+            self = new QObjectRef::Cell;
+            self->object = beingDestroyed ? nullptr : q;
+        }
+        return self;
+    }
 };
 
 // The normalised form of a signature (see QMetaObject::normalizeSignature).

@@ -35,6 +35,33 @@ bool isAlive(const QObjectRef& ref)
     return *ref != nullptr;
 }
 
+// Weak references to a widget's children as they were when made, for walks that call
+// handlers: one of them may create or delete a later sibling. A few fit inline, so a paint
+// walk allocates nothing.
+class ChildRefs
+{
+public:
+    explicit ChildRefs(const QPodVector<QWidget*>& children) : m_count(children.size())
+    {
+        if (m_count > sizeof m_inline / sizeof m_inline[0])
+            m_refs = m_heap = new QObjectRef[m_count];
+        for (size_t i = 0; i < m_count; ++i)
+            m_refs[i] = QObjectPrivate::ref(children[i]);
+    }
+    ~ChildRefs() { delete[] m_heap; }
+    ChildRefs(const ChildRefs&) = delete;
+    ChildRefs& operator=(const ChildRefs&) = delete;
+
+    const QObjectRef* begin() const { return m_refs; }
+    const QObjectRef* end() const { return m_refs + m_count; }
+
+private:
+    QObjectRef m_inline[8];
+    QObjectRef* m_heap { nullptr };
+    QObjectRef* m_refs { m_inline };
+    size_t m_count { 0 };
+};
+
 } // namespace
 
 class QWidgetPrivate
@@ -42,8 +69,7 @@ class QWidgetPrivate
 public:
     // A copy: handlers called while walking it may create or delete siblings.
     static std::vector<QWidget*> childWidgets(const QWidget* w) { return { w->m_childWidgets.begin(), w->m_childWidgets.end() }; }
-    // Weak references, for walks that call handlers: one of them may delete a later sibling.
-    static std::vector<QObjectRef> childRefs(const QWidget* w);
+    static const QPodVector<QWidget*>& children(const QWidget* w) { return w->m_childWidgets; }
     static QWidget* widget(const QObjectRef& ref) { return static_cast<QWidget*>(*ref); }
 
     static void setVisibleTree(QWidget* w, bool visible);
@@ -55,15 +81,6 @@ public:
     static void dropFocusWithin(QWidget* w, bool sendEvents);
     static bool contains(const QWidget* ancestor, const QWidget* w);
 };
-
-std::vector<QObjectRef> QWidgetPrivate::childRefs(const QWidget* w)
-{
-    std::vector<QObjectRef> refs;
-    refs.reserve(w->m_childWidgets.size());
-    for (QWidget* c : w->m_childWidgets)
-        refs.push_back(QObjectPrivate::ref(c));
-    return refs;
-}
 
 bool QWidgetPrivate::contains(const QWidget* ancestor, const QWidget* w)
 {
@@ -82,7 +99,7 @@ void QWidgetPrivate::setVisibleTree(QWidget* w, bool visible)
     QObjectRef ref = QObjectPrivate::ref(w);
     w->m_visible = visible;
     if (visible) {
-        for (const QObjectRef& cref : childRefs(w)) {
+        for (const QObjectRef& cref : ChildRefs(children(w))) {
             QWidget* c = widget(cref);
             if (c && !c->m_topLevel && !c->m_hidden && !c->m_visible)
                 setVisibleTree(c, true);
@@ -96,7 +113,7 @@ void QWidgetPrivate::setVisibleTree(QWidget* w, bool visible)
         QEventLoop::sendEvent(w, &e);
         if (!isAlive(ref))
             return;
-        for (const QObjectRef& cref : childRefs(w)) {
+        for (const QObjectRef& cref : ChildRefs(children(w))) {
             QWidget* c = widget(cref);
             if (c && !c->m_topLevel && c->m_visible)
                 setVisibleTree(c, false);
@@ -132,7 +149,7 @@ bool QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
 
     if (w->m_childWidgets.empty())
         return true;
-    for (const QObjectRef& cref : childRefs(w)) {
+    for (const QObjectRef& cref : ChildRefs(children(w))) {
         if (!w->m_visible)
             return true;
         QWidget* c = widget(cref);
@@ -160,7 +177,7 @@ void QWidgetPrivate::paintAbove(QWidget* w, const QRect& area)
         r = r & p->rect();
         if (r.isEmpty())
             return;
-        const std::vector<QObjectRef> siblings = childRefs(p);
+        const ChildRefs siblings(children(p));
         auto it = std::find_if(siblings.begin(), siblings.end(),
                                [cur](const QObjectRef& s) { return *s == cur; });
         if (it != siblings.end()) {

@@ -8,36 +8,36 @@
 ZSettingItem::ZSettingItem(ZListBox* container, const QString& text) : ZListBoxItem(container)
 {
     if (!text.isNull())
-        m_subItems.push_back(SubItem { 1, text, false, 0 });
+        m_subItems.append(SubItem { 1, text, false, 0 });
 }
 
 ZSettingItem::~ZSettingItem() = default;
 
-std::vector<size_t> ZSettingItem::indexesOf(int column) const
+QPodVector<const ZSettingItem::SubItem*> ZSettingItem::subItemsOf(int column) const
 {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < m_subItems.size(); ++i)
-        if (m_subItems[i].column == column)
-            out.push_back(i);
+    QPodVector<const SubItem*> out;
+    for (const SubItem& s : m_subItems)
+        if (s.column == column)
+            out.push_back(&s);
     return out;
 }
 
 void ZSettingItem::appendSubItem(int column, const QString& text, bool highlighted, int flags)
 {
-    m_subItems.push_back(SubItem { column, text, highlighted, flags });
+    m_subItems.append(SubItem { column, text, highlighted, flags });
     changed();
 }
 
 void ZSettingItem::setSubItem(int column, int index, const QString& text, bool highlighted, int flags)
 {
-    const std::vector<size_t> at = indexesOf(column);
+    const QPodVector<const SubItem*> at = subItemsOf(column);
     if (index < 0 || index > int(at.size()))
         return;
     if (index == int(at.size())) {
         appendSubItem(column, text, highlighted, flags);
         return;
     }
-    SubItem& s = m_subItems[at[size_t(index)]];
+    SubItem& s = const_cast<SubItem&>(*at[size_t(index)]);
     s.text = text;
     s.highlighted = highlighted;
     s.flags = flags;
@@ -46,15 +46,15 @@ void ZSettingItem::setSubItem(int column, int index, const QString& text, bool h
 
 QString ZSettingItem::subItem(int index, int column) const
 {
-    const std::vector<size_t> at = indexesOf(column);
+    const QPodVector<const SubItem*> at = subItemsOf(column);
     if (index < 0 || index >= int(at.size()))
         return QString::null;
-    return m_subItems[at[size_t(index)]].text;
+    return at[size_t(index)]->text;
 }
 
 int ZSettingItem::subItemCount(int column) const
 {
-    return int(indexesOf(column).size());
+    return int(subItemsOf(column).size());
 }
 
 int ZSettingItem::height() const
@@ -77,7 +77,7 @@ int ZSettingItem::height() const
 
 void ZSettingItem::paintTexts(QPainter& p, int column, const QRect& rect, bool highlighted) const
 {
-    const std::vector<size_t> at = indexesOf(column);
+    const QPodVector<const SubItem*> at = subItemsOf(column);
     if (at.empty())
         return;
     // A single line sits in the middle of the row; several start below the top padding.
@@ -85,7 +85,7 @@ void ZSettingItem::paintTexts(QPainter& p, int column, const QRect& rect, bool h
     if (at.size() == 1)
         y = rect.y() + (rect.height() - QFontMetrics(ZStyle::labelFont()).lineSpacing()) / 2;
     for (size_t i = 0; i < at.size(); ++i) {
-        const SubItem& s = m_subItems[at[i]];
+        const SubItem& s = *at[i];
         const bool label = i == 0;
         QFont font = label ? ZStyle::labelFont() : ZStyle::valueFont();
         if (s.highlighted)

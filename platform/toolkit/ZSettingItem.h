@@ -3,9 +3,9 @@
 
 #include "ZListBoxItem.h"
 #include "qglobal.h"
+#include "qpodvector.h"
 #include "qstring.h"
-
-#include <vector>
+#include "qvaluelist.h"
 
 // A row of texts: in each text column of its list ("%M", see ZListBox.h) an ordered list of
 // sub-item texts, drawn one per line: sub-item 0 is the label, on the first line in the
@@ -50,10 +50,10 @@ private:
         int flags { 0 };
     };
 
-    // Sub-items of `column` in order, as indexes into m_subItems.
-    std::vector<size_t> indexesOf(int column) const;
+    // Sub-items of `column` in order. The list's elements stay where they are while it grows.
+    QPodVector<const SubItem*> subItemsOf(int column) const;
 
-    std::vector<SubItem> m_subItems;
+    QValueList<SubItem> m_subItems;
 };
 
 #endif

@@ -56,8 +56,8 @@ const char* ZSoftKey::signalOf(SOFTKEY key)
 bool ZSoftKey::setClickedSlot(SOFTKEY key, QObject* receiver, const char* slot)
 {
     Key& k = m_keys[key == RIGHT ? 1 : 0];
-    if (k.receiver && *k.receiver)
-        disconnect(this, signalOf(key), *k.receiver, k.slot.data());
+    if (QObject* old = k.receiver.get())
+        disconnect(this, signalOf(key), old, k.slot.data());
     k.receiver.reset();
     k.slot = QCString();
 

@@ -4,9 +4,8 @@
 #include "ZWidget.h"
 #include "qcstring.h"
 #include "qglobal.h"
+#include "qobjectref.h"
 #include "qstring.h"
-
-#include <memory>
 
 // The soft-key bar along the bottom of a screen or popup: the texts of the phone's two soft
 // keys, left and right. The keys themselves are the first two function keys (Key_F1 left,
@@ -65,7 +64,7 @@ private:
         int priority { 0 };
         // The connection setClickedSlot() made, to undo it; a weak reference, since the
         // receiver may be deleted first (its connections go with it).
-        std::shared_ptr<QObject*> receiver;
+        QObjectRef receiver;
         QCString slot;
     };
 
