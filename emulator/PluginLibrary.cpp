@@ -1,13 +1,12 @@
 #include "PluginLibrary.h"
 
 #include "PlatformRecord.h"
+#include "RunningProgram.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -104,12 +103,5 @@ void* PluginLibrary::resolve(const char* symbol)
 
 std::string defaultPluginLibraryPath(const std::string& build)
 {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (length > 0) {
-        std::string exe(self, static_cast<size_t>(length));
-        dir = exe.substr(0, exe.rfind('/'));
-    }
-    return dir + "/../plugins/libnubesko-" + build + ".so";
+    return runningProgramDirectory() + "/../plugins/libnubesko-" + build + ".so";
 }

@@ -1,4 +1,5 @@
 #include "PrivateTmp.h"
+#include "RunningProgram.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -74,13 +75,6 @@ std::string entryInTmp(const std::string& path)
     if (real.compare(0, 5, "/tmp/") != 0)
         return std::string();
     return real.substr(5, real.find('/', 5) == std::string::npos ? std::string::npos : real.find('/', 5) - 5);
-}
-
-std::string runningProgram()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
 // The capabilities a new user namespace grants, given up once the mounts are made: with them

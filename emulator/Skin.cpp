@@ -1,11 +1,10 @@
 #include "Skin.h"
 
 #include "PhoneKeys.h"
+#include "RunningProgram.h"
 
 #include <qstring.h>
 
-#include <limits.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -127,12 +126,5 @@ const Skin::Key* Skin::keyAt(int x, int y) const
 
 std::string Skin::defaultPath(int screenWidth, int screenHeight)
 {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (length > 0) {
-        const std::string exe(self, size_t(length));
-        dir = exe.substr(0, exe.rfind('/'));
-    }
-    return dir + "/../skins/phone-" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ".skin";
+    return runningProgramDirectory() + "/../skins/phone-" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ".skin";
 }

@@ -5,11 +5,11 @@
 // reported the same way whichever program reads it.
 
 #include "Options.h"
+#include "RunningProgram.h"
 
 #include <NubeskoBuilds.h>
 
 #include <errno.h>
-#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -17,16 +17,6 @@
 #include <string>
 
 namespace {
-
-std::string executableDirectory()
-{
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return ".";
-    std::string exe(self, static_cast<size_t>(length));
-    return exe.substr(0, exe.rfind('/'));
-}
 
 } // namespace
 
@@ -44,7 +34,7 @@ int main(int argc, char** argv)
     }
     // Every platform's emulator has the same manual: any of them can print it.
     const char* platform = options.help ? kNubeskoBuilds[0].platform : nubeskoBuild(options.build.c_str())->platform;
-    std::string emulator = executableDirectory() + "/nubesko-emu-" + platform;
+    std::string emulator = runningProgramDirectory() + "/nubesko-emu-" + platform;
     argv[0] = const_cast<char*>(emulator.c_str());
     execv(emulator.c_str(), argv);
     fprintf(stderr, "nubesko-emu: cannot run %s: %s\n", emulator.c_str(), strerror(errno));
