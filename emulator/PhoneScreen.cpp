@@ -3,7 +3,6 @@
 #include <QWallpaper.h>
 #include <qscreen_p.h>
 #include <qsize.h>
-#include <qstring.h>
 
 namespace {
 
@@ -165,15 +164,6 @@ const QPixmap& panel()
 unsigned long panelChangeCount()
 {
     return changeCount() + state().settingChanges;
-}
-
-bool saveScreenshot(const std::string& path, std::string* error)
-{
-    if (!framebuffer().save(QString::fromLocal8Bit(path.c_str()), "PNG")) {
-        *error = "cannot write the screenshot " + path;
-        return false;
-    }
-    return true;
 }
 
 } // namespace PhoneScreen

@@ -3,8 +3,6 @@
 
 #include <qpixmap.h>
 
-#include <string>
-
 // The emulator's side of the phone's screen: its size, the wallpaper (shown under every
 // window and handed to the platform's wallpaper access for the plug-in to read) and the
 // composed frame. Composition itself is the platform's (QScreen): the wallpaper, then every
@@ -41,9 +39,6 @@ const QPixmap& framebuffer();
 const QPixmap& panel();
 // Bumps whenever panel() may differ from the last one.
 unsigned long panelChangeCount();
-
-// Writes the framebuffer as PNG; false with *error naming the file.
-bool saveScreenshot(const std::string& path, std::string* error);
 
 } // namespace PhoneScreen
 
