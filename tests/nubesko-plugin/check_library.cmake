@@ -21,11 +21,17 @@ if(NOT EXISTS "${LIBRARY}")
     message(FATAL_ERROR "plug-in library not found: ${LIBRARY}")
 endif()
 
-execute_process(COMMAND "${READELF}" -d -W "${LIBRARY}"
-                OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${READELF} -d failed on ${LIBRARY}")
-endif()
+# Runs TOOL OPTIONS... on the library into OUT; a tool that fails ends the check.
+function(read_library out tool)
+    execute_process(COMMAND "${tool}" ${ARGN} "${LIBRARY}" OUTPUT_VARIABLE output RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        string(REPLACE ";" " " options "${ARGN}")
+        message(FATAL_ERROR "${tool} ${options} failed on ${LIBRARY}")
+    endif()
+    set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+
+read_library(dynamic "${READELF}" -d -W)
 
 set(allowed "^(libc|libm|libstdc\\+\\+|libgcc_s)\\.so\\.[0-9]+$")
 if(SANITIZE)
@@ -45,11 +51,7 @@ if(NOT needed)
     message(SEND_ERROR "${LIBRARY}: no NEEDED entries found in readelf's output")
 endif()
 
-execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
-                OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${NM} -D --defined-only failed on ${LIBRARY}")
-endif()
+read_library(symbols "${NM}" -D --defined-only)
 string(REGEX MATCHALL "[^\n]+" symbol_lines "${symbols}")
 set(defined "")
 foreach(line IN LISTS symbol_lines)
@@ -69,10 +71,9 @@ endif()
 
 # The C library's base version comes from the file's own machine, so that one check serves the
 # native and the cross builds.
-execute_process(COMMAND "${READELF}" -h -W "${LIBRARY}"
-                OUTPUT_VARIABLE header RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT header MATCHES "Machine: +([^\n]*[^ \n])")
-    message(FATAL_ERROR "${READELF} -h failed on ${LIBRARY}")
+read_library(header "${READELF}" -h -W)
+if(NOT header MATCHES "Machine: +([^\n]*[^ \n])")
+    message(FATAL_ERROR "${LIBRARY}: readelf -h names no machine")
 endif()
 set(machine "${CMAKE_MATCH_1}")
 if(machine MATCHES "X86-64")
@@ -87,11 +88,7 @@ else()
     message(FATAL_ERROR "${LIBRARY}: no base C library version known for machine '${machine}'")
 endif()
 
-execute_process(COMMAND "${READELF}" -V -W "${LIBRARY}"
-                OUTPUT_VARIABLE versions RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${READELF} -V failed on ${LIBRARY}")
-endif()
+read_library(versions "${READELF}" -V -W)
 # Only the needs section: the library's own version definitions (its version script) and the
 # per-symbol table that follows use the same names for other things.
 string(FIND "${versions}" "Version needs section" at)
