@@ -743,6 +743,60 @@ private:
     std::function<void()> m_f;
 };
 
+// Forks a child that listens with a QCopServer on the virtual clock and runs `starved` once a
+// client of this process has connected and waits to be accepted; the child exits with what
+// `starved` returns (2: the server could not be set up). *status is the child's wait status,
+// none when it did not end in time (it is killed then). Descriptor limits are lowered only in
+// the child.
+void runServerBesideAWaitingClient(const std::function<int(QCopServer&)>& starved, std::optional<int>* status)
+{
+    int ready[2], go[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
+        QCopServer server;
+        if (!server.isListening())
+            _exit(2);
+        const std::string path = server.socketPath().data();
+        char c;
+        if (write(ready[1], path.c_str(), path.size() + 1) != ssize_t(path.size() + 1) || read(go[0], &c, 1) != 1)
+            _exit(2);
+        _exit(starved(server));
+    }
+    close(ready[1]);
+    close(go[0]);
+    char path[sizeof(sockaddr_un::sun_path) + 1] = {};
+    pollfd p { ready[0], POLLIN, 0 };
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_GT(read(ready[0], path, sizeof path - 1), 0);
+    int fd = rawConnect(path);
+    EXPECT_GE(fd, 0);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+
+    int wstatus = -1;
+    const bool ended = waitUntil([&] { return waitpid(child, &wstatus, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &wstatus, 0);
+    }
+    close(fd);
+    close(ready[0]);
+    close(go[1]);
+    *status = ended ? std::optional<int>(wstatus) : std::nullopt;
+}
+
+// `old` lowered so that no descriptor is left: the lowest free one is beyond the limit.
+rlimit noDescriptorLeft(const rlimit& old)
+{
+    rlimit none = old;
+    const int lowest = dup(0);
+    close(lowest);
+    none.rlim_cur = rlim_t(lowest);
+    return none;
+}
+
 TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -752,20 +806,9 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 #endif
     // In a child, since it lowers its descriptor limit. On a virtual clock a loop that stays
     // busy never reaches its timers, so a spinning server never gets its descriptors back.
-    int ready[2], go[2];
-    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    std::optional<int> status;
+    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClient([](QCopServer& server) {
         QEventLoop* loop = QEventLoop::instance();
-        loop->setClockMode(QEventLoop::Virtual);
-        QCopServer server;
-        if (!server.isListening())
-            _exit(2);
-        const std::string path = server.socketPath().data();
-        char c;
-        if (write(ready[1], path.c_str(), path.size() + 1) != ssize_t(path.size() + 1) || read(go[0], &c, 1) != 1)
-            _exit(2);
         rlimit old {};
         getrlimit(RLIMIT_NOFILE, &old);
         At restore(500, [&] { setrlimit(RLIMIT_NOFILE, &old); });
@@ -775,39 +818,16 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
             if (server.clientCount() == 1 || monotonicMs() > deadline)
                 loop->exitLoop();
         });
-        // No descriptor is left: the lowest free one is beyond the limit.
-        rlimit none = old;
-        const int lowest = dup(0);
-        close(lowest);
-        none.rlim_cur = rlim_t(lowest);
+        const rlimit none = noDescriptorLeft(old);
         if (setrlimit(RLIMIT_NOFILE, &none) != 0)
-            _exit(2);
+            return 2;
         loop->enterLoop();
         // Once descriptors are back, the waiting connection is taken.
-        _exit(server.clientCount() == 1 ? 0 : 3);
-    }
-    close(ready[1]);
-    close(go[0]);
-    char path[sizeof(sockaddr_un::sun_path) + 1] = {};
-    pollfd p { ready[0], POLLIN, 0 };
-    ASSERT_EQ(poll(&p, 1, 10000), 1);
-    ASSERT_GT(read(ready[0], path, sizeof path - 1), 0);
-    int fd = rawConnect(path);
-    EXPECT_GE(fd, 0);
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-
-    int status = -1;
-    const bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    close(fd);
-    close(ready[0]);
-    close(go[1]);
-    ASSERT_TRUE(ended) << "the server spins while it cannot accept";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: setup failed, 3: the connection was not accepted later";
+        return server.clientCount() == 1 ? 0 : 3;
+    }, &status));
+    ASSERT_TRUE(status) << "the server spins while it cannot accept";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "2: setup failed, 3: the connection was not accepted later";
 }
 
 // A script's wait-file serves sockets while the virtual clock stands still: a pause on that
@@ -817,63 +837,30 @@ TEST_F(QCopIpcTest, ServerAcceptsAgainAfterDescriptorsRanOutWhileTheVirtualClock
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "needs a process without sanitizers";
 #endif
-    int ready[2], go[2];
-    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    std::optional<int> status;
+    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClient([](QCopServer& server) {
         QEventLoop* loop = QEventLoop::instance();
-        loop->setClockMode(QEventLoop::Virtual);
-        QCopServer server;
-        if (!server.isListening())
-            _exit(2);
-        const std::string path = server.socketPath().data();
-        char c;
-        if (write(ready[1], path.c_str(), path.size() + 1) != ssize_t(path.size() + 1) || read(go[0], &c, 1) != 1)
-            _exit(2);
         rlimit old {};
         getrlimit(RLIMIT_NOFILE, &old);
-        rlimit none = old;
-        const int lowest = dup(0);
-        close(lowest);
-        none.rlim_cur = rlim_t(lowest);
+        const rlimit none = noDescriptorLeft(old);
         const long long clock = loop->now();
         if (setrlimit(RLIMIT_NOFILE, &none) != 0)
-            _exit(2);
+            return 2;
         loop->processEvents(0);   // the waiting connection cannot be taken
         setrlimit(RLIMIT_NOFILE, &old);
         if (server.clientCount() != 0)
-            _exit(4);
+            return 4;
         // As wait-file waits: passes that serve descriptors, the clock standing still.
         const long long deadline = monotonicMs() + 5000;
         while (server.clientCount() == 0 && monotonicMs() < deadline)
             loop->processEvents(1000);
         if (loop->now() != clock)
-            _exit(5);
-        _exit(server.clientCount() == 1 ? 0 : 3);
-    }
-    close(ready[1]);
-    close(go[0]);
-    char path[sizeof(sockaddr_un::sun_path) + 1] = {};
-    pollfd p { ready[0], POLLIN, 0 };
-    ASSERT_EQ(poll(&p, 1, 10000), 1);
-    ASSERT_GT(read(ready[0], path, sizeof path - 1), 0);
-    int fd = rawConnect(path);
-    EXPECT_GE(fd, 0);
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-
-    int status = -1;
-    const bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    close(fd);
-    close(ready[0]);
-    close(go[1]);
-    ASSERT_TRUE(ended);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: setup failed, 3: never accepted again, 4: accepted without descriptors, "
+            return 5;
+        return server.clientCount() == 1 ? 0 : 3;
+    }, &status));
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "2: setup failed, 3: never accepted again, 4: accepted without descriptors, "
                                          "5: the virtual clock moved";
 }
 
