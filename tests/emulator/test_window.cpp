@@ -121,6 +121,18 @@ protected:
         return id;
     }
 
+    // Starts the emulator with a window on the virtual display and finds that window
+    // (m_window); the pointer rests on it, since the keyboard goes to the window under the
+    // pointer (there is no window manager).
+    void openWindow(EmulatorHome& home, EmulatorProcess& emu, const std::vector<std::string>& arguments = {})
+    {
+        ASSERT_TRUE(emu.start(home, arguments, display()));
+        ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+        m_window = findWindow();
+        ASSERT_FALSE(m_window.empty()) << emu.err();
+        xdotool({ "mousemove", "--window", m_window, "10", "10" });
+    }
+
     // The title is set a moment after the transcript says what changed it: ask a few times.
     std::string waitForTitle(const std::string& window, const std::string& text)
     {
@@ -136,6 +148,7 @@ protected:
 
     ChildProcess m_server;
     std::string m_display;
+    std::string m_window;
 };
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithOne)
@@ -196,10 +209,8 @@ TEST_F(WindowTest, ZoomedWindowTakesAScreenshotWithAKeyAndTheSkinsKeysClick)
 {
     EmulatorHome home;
     EmulatorProcess emu;
-    ASSERT_TRUE(emu.start(home, { "--zoom", "3" }, display()));
-    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
-    const std::string window = findWindow();
-    ASSERT_FALSE(window.empty()) << emu.err();
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "3" }));
+    const std::string& window = m_window;
 
     // The window is the skin's picture at three times its size.
     ProcessResult geometry = xdotool({ "getwindowgeometry", "--shell", window });
@@ -209,8 +220,6 @@ TEST_F(WindowTest, ZoomedWindowTakesAScreenshotWithAKeyAndTheSkinsKeysClick)
     EXPECT_THAT(title, HasSubstr("zoom 3"));
     EXPECT_THAT(title, HasSubstr(currentBuild()));
 
-    // The keyboard goes to the window under the pointer (there is no window manager).
-    xdotool({ "mousemove", "--window", window, "10", "10" });
     xdotool({ "key", "F12" });
     ASSERT_TRUE(emu.waitForOutput("screenshot: ")) << emu.err();
     const std::string shot = home.workPath("nubesko-" + currentBuild() + "-001.png");
@@ -237,11 +246,8 @@ TEST_F(WindowTest, NextTimerKeyShowsADayOfUpdatesInSecondsAndTheDisplayKeyDarken
     EmulatorHome home;
     home.writeConfig("UpdateTime = 30\n");
     EmulatorProcess emu;
-    ASSERT_TRUE(emu.start(home, {}, display()));
-    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
-    const std::string window = findWindow();
-    ASSERT_FALSE(window.empty()) << emu.err();
-    xdotool({ "mousemove", "--window", window, "10", "10" });
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu));
+    const std::string& window = m_window;
 
     // 48 half-hour updates: each press fires the one timer that falls due.
     xdotool({ "key", "--delay", "10", "--repeat", "48", "F5" });
@@ -272,11 +278,8 @@ TEST_F(WindowTest, FocusAndEditModeKeysDriveThePlugin)
 {
     EmulatorHome home;
     EmulatorProcess emu;
-    ASSERT_TRUE(emu.start(home, {}, display()));
-    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
-    const std::string window = findWindow();
-    ASSERT_FALSE(window.empty()) << emu.err();
-    xdotool({ "mousemove", "--window", window, "10", "10" });
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu));
+    const std::string& window = m_window;
     std::smatch found;
     std::string out = emu.out();
     ASSERT_TRUE(std::regex_search(out, found, std::regex("created and activated, rectangle (-?[0-9]+),(-?[0-9]+) "))) << out;
@@ -317,11 +320,7 @@ TEST_F(WindowTest, ScreenshotKeyGivesTheReason)
 {
     EmulatorHome home;
     EmulatorProcess emu;
-    ASSERT_TRUE(emu.start(home, {}, display()));
-    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
-    const std::string window = findWindow();
-    ASSERT_FALSE(window.empty()) << emu.err();
-    xdotool({ "mousemove", "--window", window, "10", "10" });
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu));
     ASSERT_EQ(rmdir(home.work().c_str()), 0);
     xdotool({ "key", "F12" });
     for (int attempt = 0; attempt < 500 && emu.err().find("screenshot: ") == std::string::npos; ++attempt)
