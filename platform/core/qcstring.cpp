@@ -9,6 +9,19 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// What a QByteArrayData or a QCStringData counts: the value its handles share.
+template <typename Data, typename Value>
+struct Counted : Data {
+    template <typename... Args>
+    explicit Counted(Args&&... args) : value(std::forward<Args>(args)...) {}
+
+    Value value;
+};
+
+}
+
 // ---------------------------------------------------------------------------------------
 // C string helpers
 
@@ -66,16 +79,11 @@ char* qstrdup(const char* s)
 
 namespace {
 
-struct QByteArrayBytes : QByteArrayData {
-    template <typename... Args>
-    explicit QByteArrayBytes(Args&&... args) : bytes(std::forward<Args>(args)...) {}
-
-    std::vector<char> bytes;
-};
+using QByteArrayBytes = Counted<QByteArrayData, std::vector<char>>;
 
 std::vector<char>& bytes(QByteArrayData* d)
 {
-    return static_cast<QByteArrayBytes*>(d)->bytes;
+    return static_cast<QByteArrayBytes*>(d)->value;
 }
 
 }
@@ -204,16 +212,11 @@ bool operator==(const QByteArray& a, const QByteArray& b)
 
 namespace {
 
-struct QCStringText : QCStringData {
-    template <typename... Args>
-    explicit QCStringText(Args&&... args) : text(std::forward<Args>(args)...) {}
-
-    std::string text;
-};
+using QCStringText = Counted<QCStringData, std::string>;
 
 std::string& text(QCStringData* d)
 {
-    return static_cast<QCStringText*>(d)->text;
+    return static_cast<QCStringText*>(d)->value;
 }
 
 }
