@@ -346,25 +346,19 @@ public:
     {
         const char* saved = getenv("XDG_RUNTIME_DIR");
         m_saved = saved ? std::optional<std::string>(saved) : std::nullopt;
-        char base[] = "/tmp/qcop-test-xdg-XXXXXX";
-        m_base = mkdtemp(base) ? base : "";
-        setenv("XDG_RUNTIME_DIR", m_base.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", m_base.root().c_str(), 1);
     }
     ~PrivateRuntime()
     {
-        for (const char* name : { "/nubesko/qcop", "/nubesko/qcop.lock" })
-            unlink((m_base + name).c_str());
-        rmdir((m_base + "/nubesko").c_str());
-        rmdir(m_base.c_str());
         if (m_saved)
             setenv("XDG_RUNTIME_DIR", m_saved->c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
     }
-    std::string defaultSocket() const { return m_base + "/nubesko/qcop"; }
+    std::string defaultSocket() const { return m_base.path("nubesko/qcop"); }
 
 private:
-    std::string m_base;
+    TempDir m_base { "qcop-test-xdg-" };
     std::optional<std::string> m_saved;
 };
 
@@ -439,15 +433,14 @@ TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsRefused)
         if (rmdir(path.c_str()) != 0)
             unlink(path.c_str());
     };
-    char elsewhere[] = "/tmp/qcop-test-elsewhere-XXXXXX";
-    ASSERT_TRUE(mkdtemp(elsewhere));
+    const TempDir elsewhere("qcop-test-elsewhere-");
 
     struct Row {
         const char* name;
         std::function<bool()> plant;
         const char* reason;
     } rows[] = {
-        { "a symbolic link to a directory of ours", [&] { return symlink(elsewhere, path.c_str()) == 0; }, "symbolic link" },
+        { "a symbolic link to a directory of ours", [&] { return symlink(elsewhere.root().c_str(), path.c_str()) == 0; }, "symbolic link" },
         { "open to other users", [&] { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0; },
           "open to other users (mode 0755)" },
         { "a file", [&] { int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600); return fd >= 0 && close(fd) == 0; },
@@ -471,7 +464,6 @@ TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsRefused)
         EXPECT_NE(std::string(error.data()).find(row.reason), std::string::npos) << error.data();
     }
     clear();
-    rmdir(elsewhere);
     if (savedValue)
         setenv("XDG_RUNTIME_DIR", savedValue->c_str(), 1);
 }
@@ -921,9 +913,8 @@ TEST_F(QCopIpcTest, QcopToolFindsTheEmulatorAtTheDefaultPlace)
 TEST_F(QCopIpcTest, QcopToolWithoutEmulatorFailsWithOneLine)
 {
     // A socket file that nobody listens on any more: the connection is refused.
-    char directory[] = "/tmp/qcop-test-stale-XXXXXX";
-    ASSERT_TRUE(mkdtemp(directory));
-    std::string stale = std::string(directory) + "/socket";
+    const TempDir directory("qcop-test-stale-");
+    const std::string stale = directory.path("socket");
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -932,15 +923,13 @@ TEST_F(QCopIpcTest, QcopToolWithoutEmulatorFailsWithOneLine)
     close(fd);
 
     // The default place in a runtime directory of this test's, where no emulator runs.
-    char runtime[] = "/tmp/qcop-test-xdg-XXXXXX";
-    ASSERT_TRUE(mkdtemp(runtime));
-    const std::string defaultSocket = std::string(runtime) + "/nubesko/qcop";
-    char elsewhere[] = "/tmp/qcop-test-elsewhere-XXXXXX";
-    ASSERT_TRUE(mkdtemp(elsewhere));
-    char planted[] = "/tmp/qcop-test-planted-XXXXXX";
-    ASSERT_TRUE(mkdtemp(planted));
-    const std::string plantedDirectory = std::string(planted) + "/nubesko";
-    ASSERT_EQ(symlink(elsewhere, plantedDirectory.c_str()), 0);
+    const TempDir runtimeDirectory("qcop-test-xdg-");
+    const char* runtime = runtimeDirectory.root().c_str();
+    const std::string defaultSocket = runtimeDirectory.path("nubesko/qcop");
+    const TempDir elsewhere("qcop-test-elsewhere-");
+    const TempDir plantedDirectory("qcop-test-planted-");
+    const char* planted = plantedDirectory.root().c_str();
+    ASSERT_EQ(symlink(elsewhere.root().c_str(), plantedDirectory.path("nubesko").c_str()), 0);
 
     struct Row {
         const char* name;
@@ -962,12 +951,6 @@ TEST_F(QCopIpcTest, QcopToolWithoutEmulatorFailsWithOneLine)
         EXPECT_EQ(qcop.stderrLines(), 1) << qcop.stderrText();
         EXPECT_NE(qcop.stderrText().find(row.expected), std::string::npos) << qcop.stderrText();
     }
-    unlink(stale.c_str());
-    rmdir(directory);
-    unlink(plantedDirectory.c_str());
-    rmdir(planted);
-    rmdir(elsewhere);
-    rmdir(runtime);
 }
 
 TEST_F(QCopIpcTest, QcopToolRejectsUsageErrors)
