@@ -27,16 +27,22 @@ bool parseScreenSize(const std::string& text, int* width, int* height)
     return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
 }
 
-// The common actions of a row: a text that must not be empty, and a flag.
-template <std::string Options::*Field>
-bool setText(Options& options, const std::string& value, std::string* error)
+// A value that names a file or directory: empty is a mistake, not a default.
+bool takeText(const std::string& value, std::string* into, std::string* error)
 {
     if (value.empty()) {
         *error = "needs a value that is not empty";
         return false;
     }
-    options.*Field = value;
+    *into = value;
     return true;
+}
+
+// The common actions of a row: a text that must not be empty, and a flag.
+template <std::string Options::*Field>
+bool setText(Options& options, const std::string& value, std::string* error)
+{
+    return takeText(value, &(options.*Field), error);
 }
 
 template <bool Options::*Field, bool Value>
@@ -105,12 +111,7 @@ bool setSpeed(Options& options, const std::string& value, std::string* error)
 
 bool setSkin(Options& options, const std::string& value, std::string* error)
 {
-    if (value.empty()) {
-        *error = "needs a value that is not empty";
-        return false;
-    }
-    options.window.skin = value;
-    return true;
+    return takeText(value, &options.window.skin, error);
 }
 
 bool setNoSkin(Options& options, const std::string&, std::string*)
@@ -121,12 +122,7 @@ bool setNoSkin(Options& options, const std::string&, std::string*)
 
 bool setRecord(Options& options, const std::string& value, std::string* error)
 {
-    if (value.empty()) {
-        *error = "needs a value that is not empty";
-        return false;
-    }
-    options.window.record = value;
-    return true;
+    return takeText(value, &options.window.record, error);
 }
 
 const std::string kBuildHelp = std::string("the plug-in build to run: ") + kNubeskoBuildNames;
