@@ -190,10 +190,8 @@ bool QFile::open(int mode)
         setStatus(IO_OpenError);
         return false;
     }
-    if (!open(mode, fd)) {
-        ::close(fd);
-        return false;
-    }
+    // The status just read serves as the adopted descriptor's: no second fstat per open.
+    adopt(mode, fd, S_ISREG(st.st_mode));
     m_ownsFd = true;
     return true;
 }
@@ -204,14 +202,20 @@ bool QFile::open(int mode, int fd)
         setStatus(IO_OpenError);
         return false;
     }
-    if (mode & IO_Append)
-        mode |= IO_WriteOnly;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         setStatus(IO_OpenError);
         return false;
     }
-    setFlags(S_ISREG(st.st_mode) ? IO_Direct : IO_Sequential);
+    adopt(mode, fd, S_ISREG(st.st_mode));
+    return true;
+}
+
+void QFile::adopt(int mode, int fd, bool regular)
+{
+    if (mode & IO_Append)
+        mode |= IO_WriteOnly;
+    setFlags(regular ? IO_Direct : IO_Sequential);
     setMode(mode);
     setState(IO_Open);
     resetStatus();
@@ -223,7 +227,6 @@ bool QFile::open(int mode, int fd)
         const off_t end = ::lseek(fd, 0, SEEK_END);
         m_ioIndex = end > 0 ? int(end) : 0;
     }
-    return true;
 }
 
 void QFile::close()

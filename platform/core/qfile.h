@@ -60,6 +60,8 @@ public:
 private:
     int rawGetch(); // one byte, untranslated
     bool fill(); // reads more into the buffer; false at the end or on an error
+    // Makes `fd`, already looked at, the open file.
+    void adopt(int mode, int fd, bool regular);
     bool dropReadBuffer(); // seeks the descriptor back to the logical position
 
     QString m_name;
