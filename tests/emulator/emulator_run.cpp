@@ -101,10 +101,9 @@ bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&
 EmulatorHome::EmulatorHome()
     : m_dir("nubesko-emu-test-")
 {
-    m_root = m_dir.root();
-    m_home = m_root + "/home";
-    m_work = m_root + "/work";
-    m_runtime = m_root + "/runtime";
+    m_home = m_dir.path("home");
+    m_work = m_dir.path("work");
+    m_runtime = m_dir.path("runtime");
     mkdir(m_home.c_str(), 0700);
     mkdir(m_work.c_str(), 0700);
     mkdir(m_runtime.c_str(), 0700);

@@ -45,7 +45,7 @@ public:
     EmulatorHome(const EmulatorHome&) = delete;
     EmulatorHome& operator=(const EmulatorHome&) = delete;
 
-    const std::string& root() const { return m_root; }
+    const std::string& root() const { return m_dir.root(); }
     const std::string& home() const { return m_home; }
     const std::string& work() const { return m_work; }
     const std::string& runtime() const { return m_runtime; }
@@ -60,7 +60,6 @@ public:
 
 private:
     TempDir m_dir;
-    std::string m_root;
     std::string m_home;
     std::string m_work;
     std::string m_runtime;
