@@ -1,12 +1,13 @@
 #include "FileWatch.h"
 
+#include "PathName.h"
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
 FileWatch::FileWatch(const std::string& path)
 {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string directory = directoryOf(path);
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         return;

@@ -1,4 +1,6 @@
 #include "PrivateTmp.h"
+
+#include "PathName.h"
 #include "RunningProgram.h"
 
 #include <errno.h>
@@ -58,7 +60,7 @@ std::string resolvedPath(const std::string& path)
     if (realpath(path.c_str(), resolved))
         return resolved;
     const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string directory = directoryOf(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!name.empty() && name != "." && name != ".." && realpath(directory.c_str(), resolved))
         return std::string(resolved) + (std::string(resolved) == "/" ? "" : "/") + name;

@@ -1,5 +1,6 @@
 #include "Skin.h"
 
+#include "PathName.h"
 #include "PhoneKeys.h"
 #include "RunningProgram.h"
 
@@ -24,12 +25,6 @@ bool readNumbers(std::istringstream& words, int count, int* values)
     }
     std::string rest;
     return !(words >> rest);
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 } // namespace
