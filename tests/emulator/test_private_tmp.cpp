@@ -103,12 +103,14 @@ TEST(PrivateTmp, OutputsNamedUnderTmpLandOutside)
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         for (const std::string& file : row.written)
             EXPECT_TRUE(fileExists(file)) << file << "\n" << run.out << run.err;
-        if (!row.record.empty())
+        if (!row.record.empty()) {
             EXPECT_THAT(run.out, ::testing::HasSubstr("recording: " + row.record + ", 1 frame"));
-        if (!row.warning.empty())
+        }
+        if (!row.warning.empty()) {
             EXPECT_THAT(run.err, ::testing::HasSubstr(row.warning));
-        else
+        } else {
             EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("directly in /tmp")));
+        }
     }
     EXPECT_FALSE(fileExists(lost));
     std::error_code ignored;
