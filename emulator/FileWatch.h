@@ -5,9 +5,11 @@
 
 // Tells when something may have happened to a file: an inotify watch on its directory (the
 // file may not exist yet, and a download may write it under another name and rename it).
-// descriptor() becomes readable on any change in the directory; drain() empties it again.
-// Where inotify is not to be had (no such directory yet, the user's watch limit reached),
-// descriptor() is -1 and the caller looks at the file at intervals instead.
+// descriptor() becomes readable on any change in the directory; drain() empties it again and
+// says whether the file itself was finished meanwhile: a writer closed it, or another file was
+// renamed onto its name. Where inotify is not to be had (no such directory yet, the user's
+// watch limit reached), descriptor() is -1 and the caller looks at the file at intervals
+// instead.
 class FileWatch
 {
 public:
@@ -17,10 +19,12 @@ public:
     FileWatch& operator=(const FileWatch&) = delete;
 
     int descriptor() const { return m_fd; }
-    void drain();
+    enum class Finished { No, Yes };
+    Finished drain();
 
 private:
     int m_fd { -1 };
+    std::string m_name;   // the file's name within the watched directory
 };
 
 #endif

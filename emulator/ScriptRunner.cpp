@@ -34,8 +34,9 @@ namespace {
 constexpr size_t kMaxScriptBytes = 4 * 1024 * 1024;
 // expect-file reads at most this much of a file.
 constexpr size_t kMaxExpectedFileBytes = 1024 * 1024;
-// wait-file: the default and the longest wait, and how long a file must keep its size to
-// count as finished (a download writes in bursts well under this apart).
+// wait-file: the default and the longest wait, and how long a file that nobody was seen to
+// finish must go unchanged to count as finished (a download writes in bursts well under this
+// apart).
 constexpr long long kDefaultWaitMs = 10000;
 constexpr long long kMaxWaitMs = 300000;
 constexpr long long kSettleMs = 250;
@@ -151,6 +152,20 @@ long long monotonicMs()
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// How long the file has surely gone unchanged, by its modification time on the real clock; 0
+// when that time lies ahead (another clock set it). A file system that keeps whole seconds
+// only may show a change made just now as up to a second old, so such a time counts a second
+// less.
+long long unchangedForMs(const struct stat& info)
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    long long ms = (now.tv_sec - info.st_mtim.tv_sec) * 1000LL + (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000;
+    if (info.st_mtim.tv_nsec == 0)
+        ms -= 1000;
+    return ms > 0 ? ms : 0;
 }
 
 std::string lowerCase(std::string text)
@@ -406,8 +421,8 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
       "send a message; MESSAGE(type,...) types the ARGs as the qcop tool does (QString, QCString, int, bool)",
       &ScriptRunner::qcop, checkQcop },
     { "wait-file", 1, 2, "wait-file PATH [TIMEOUT]",
-      "wait in real time (default 10s, at most 5m) until the file exists and has stopped growing, serving "
-      "QCop meanwhile",
+      "wait in real time (default 10s, at most 5m) until the file exists and is finished (its writer "
+      "closed it, a finished file was renamed onto it, or it went 250 ms unchanged), serving QCop meanwhile",
       &ScriptRunner::waitFile, checkWaitFile },
     { "expect-file", 2, 3, "expect-file PATH [--contains] TEXT",
       "the file's first line is TEXT (with --contains: the file contains TEXT)", &ScriptRunner::expectFile,
@@ -663,19 +678,28 @@ bool ScriptRunner::waitFile(const Line& line)
     const long long start = monotonicMs();
     long long lastSize = -1;
     long long stableSince = 0;
+    // A writer closed the file, or a finished file was renamed onto its name: the event a
+    // download ends with, so that no settling time is waited for.
+    bool closedByWriter = false;
     for (;;) {
         const long long now = monotonicMs();
+        long long settleLeft = -1;   // until the file has gone unchanged long enough; -1: no file
         struct stat info;
         if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             if (info.st_size != lastSize) {
                 lastSize = info.st_size;
                 stableSince = now;
-            } else if (now - stableSince >= kSettleMs) {
+            }
+            // Its modification time tells how long it has gone unchanged already, so a file
+            // finished before the wait began is not watched for the settling time again.
+            settleLeft = std::min(kSettleMs - (now - stableSince), kSettleMs - unchangedForMs(info));
+            if (closedByWriter || settleLeft <= 0) {
                 say("wait-file %s: %lld bytes", path.c_str(), lastSize);
                 return true;
             }
         } else {
             lastSize = -1;
+            closedByWriter = false;
         }
         if (interruptRequested())
             return true;
@@ -687,13 +711,14 @@ bool ScriptRunner::waitFile(const Line& line)
         // watch, the file is looked at every few milliseconds. A watch still wakes now and
         // then, in case its directory was replaced under it.
         long long wait = start + timeout + 1 - now;
-        if (lastSize >= 0)
-            wait = std::min(wait, stableSince + kSettleMs - now);
+        if (settleLeft >= 0)
+            wait = std::min(wait, settleLeft);
         wait = std::min(wait, watch.descriptor() >= 0 ? kWatchRecheckMs : kPollMs);
         // QCop keeps being served (the download commands may use it); the virtual clock
         // stands still, so no timer fires meanwhile.
         loop->processEvents(int(std::max(0LL, wait)));
-        watch.drain();
+        if (watch.drain() == FileWatch::Finished::Yes)
+            closedByWriter = true;
     }
 }
 
