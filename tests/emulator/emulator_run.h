@@ -77,8 +77,9 @@ public:
     // Leaves out --home, so that the emulator makes a temporary one (under TMPDIR).
     void setTemporaryHome(bool temporary) { m_temporaryHome = temporary; }
     // Waits until standard output holds `text`; false after `timeoutMs` or once the
-    // emulator has exited without it.
-    bool waitForOutput(const std::string& text, int timeoutMs = 20000);
+    // emulator has exited without it. The bound only ends a hung run: it is wide, because a
+    // sanitizer build on a loaded two-core machine starts a window in seconds, not milliseconds.
+    bool waitForOutput(const std::string& text, int timeoutMs = 60000);
     // Waits for the exit: its status, 128 + signal for a signal, -1 when it had to be killed
     // after `timeoutMs`.
     int wait(int timeoutMs = 60000) { return m_child.wait(timeoutMs); }

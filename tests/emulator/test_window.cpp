@@ -133,11 +133,12 @@ protected:
         xdotool({ "mousemove", "--window", m_window, "10", "10" });
     }
 
-    // The title is set a moment after the transcript says what changed it: ask a few times.
+    // The title is set a moment after the transcript says what changed it: ask until it says
+    // so, within a bound that only ends a hung run (a loaded sanitizer build is slow).
     std::string waitForTitle(const std::string& window, const std::string& text)
     {
         std::string title;
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
             title = xdotool({ "getwindowname", window }).out;
             if (title.find(text) != std::string::npos)
                 break;
