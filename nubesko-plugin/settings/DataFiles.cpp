@@ -3,8 +3,10 @@
 
 #include <qfile.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 QString dataDirectory()
 {
@@ -51,14 +53,16 @@ uint utf8SequenceLength(char c)
 
 QString readStatusLine()
 {
-    QFile file(statusFilePath());
-    // Raw: a buffered read would take in more than the bound.
-    if (!file.open(IO_ReadOnly | IO_Raw))
+    // Opened without waiting: anybody may put a FIFO or a device at this path, and a plain
+    // open of a FIFO blocks until someone writes to it, which would hang the idle screen.
+    // Read unbuffered, so that no more than the bound is taken in.
+    const int fd = open(QFile::encodeName(statusFilePath()).data(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return QString::null;
     char bytes[StatusLineMaxBytes];
     uint length = 0;
     while (length < StatusLineMaxBytes) {
-        const int n = file.readBlock(bytes + length, StatusLineMaxBytes - length);
+        const ssize_t n = read(fd, bytes + length, StatusLineMaxBytes - length);
         if (n <= 0)
             break;
         length += uint(n);
@@ -66,7 +70,7 @@ QString readStatusLine()
         if (memchr(bytes, '\n', length))
             break;
     }
-    file.close();
+    close(fd);
 
     uint end = 0;
     while (end < length && bytes[end] != '\n')

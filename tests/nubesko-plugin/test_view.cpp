@@ -197,6 +197,26 @@ TEST_F(PluginTest, StatusLineIsNotReadBeyondItsBound)
     unlink(statusPath());
 }
 
+// A FIFO that nobody writes, put there while the plug-in runs: a refresh whose open waits for a
+// writer would never get past it.
+TEST_F(PluginTest, RefreshGetsPastAStatusFifoThatNobodyWrites)
+{
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            registerSystemChannels();
+            Instance instance = start();
+            unlink(statusPath());
+            if (mkfifo(statusPath(), 0600) != 0)
+                _exit(2);
+            send("EZX/System", "LCDOn");
+            flush();
+            _exit(instance.host->widget()->isVisible() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unlink(statusPath());
+}
+
 TEST_F(PluginTest, SecondActivateIsIgnored)
 {
     writeConfig({ { "PreloadDWNL", "echo x >> " + homeFile("fetches") } });
