@@ -14,9 +14,6 @@
 
 #include "benchsupport.h"
 
-#include <ZText.h>
-#include <qcolor.h>
-#include <qfont.h>
 #include <qpainter.h>
 #include <qpixmap.h>
 #include <qimageio_p.h>
@@ -103,19 +100,10 @@ void BM_FloorUpdateLine(benchmark::State& state)
     const int w = int(state.range(0)), h = int(state.range(1));
     QPixmap picture = benchWallpaperPicture(w, h);
     QPainter painter(&picture);
-    QFont font;
-    font.setPointSize(14);
-    painter.setFont(font);
-    painter.setPen(QColor(20, 20, 20));
+    setUpUpdateLinePainter(painter);
     for (auto _ : state) {
         // The text the view shows after activation has reset the status file.
-        ZText text("Update: 00:00:00_00/00/0000");
-        QRect band(QPoint(0, h - 14), QPoint(w - 1, h - 1));
-#if ZSDK_ZTEXT_PAINT_TRAILING_INT
-        text.paint(painter, band, false, 4, "...", 2, ZWrapLine::WrapPolicy(1), true, QColor(168, 168, 168), 1);
-#else
-        text.paint(painter, band, false, 4, "...", 2, ZWrapLine::WrapPolicy(1), true, QColor(168, 168, 168));
-#endif
+        paintUpdateLine(painter, "Update: 00:00:00_00/00/0000", w, h);
         benchmark::ClobberMemory();
     }
 }

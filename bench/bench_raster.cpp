@@ -4,9 +4,7 @@
 
 #include "benchsupport.h"
 
-#include <ZText.h>
 #include <qcolor.h>
-#include <qfont.h>
 #include <qpaintdevice.h>
 #include <qpainter.h>
 #include <qpixmap.h>
@@ -54,18 +52,9 @@ void BM_DrawUpdateLine(benchmark::State& state)
     QPixmap picture(W, H);
     picture.fill();
     QPainter painter(&picture);
-    QFont font;
-    font.setPointSize(14);
-    painter.setFont(font);
-    painter.setPen(QColor(20, 20, 20));
+    setUpUpdateLinePainter(painter);
     for (auto _ : state) {
-        ZText text("Update: 14:05:09_12/17/07");
-        QRect band(QPoint(0, H - 14), QPoint(W - 1, H - 1));
-#if ZSDK_ZTEXT_PAINT_TRAILING_INT
-        text.paint(painter, band, false, 4, "...", 2, ZWrapLine::WrapPolicy(1), true, QColor(168, 168, 168), 1);
-#else
-        text.paint(painter, band, false, 4, "...", 2, ZWrapLine::WrapPolicy(1), true, QColor(168, 168, 168));
-#endif
+        paintUpdateLine(painter, "Update: 14:05:09_12/17/07", W, H);
         benchmark::ClobberMemory();
     }
 }

@@ -25,6 +25,12 @@ QPixmap benchWeatherPicture(int w, int h);
 QPixmap benchOverlayPicture(int w, int h);
 QPixmap benchWallpaperPicture(int w, int h);
 
+// The update line as refreshPicture draws it: the 14-point default font, the dark pen, a new
+// ZText in the band of the bottom 14 rows with the toolkit's shadow.
+class QPainter;
+void setUpUpdateLinePainter(QPainter& painter);
+void paintUpdateLine(QPainter& painter, const char* text, int w, int h);
+
 // Ends the plug-in session that the view benchmarks started, if any (bench_view.cpp).
 void endPluginSession();
 

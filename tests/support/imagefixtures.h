@@ -27,7 +27,7 @@ struct PngSpec
     Bytes paletteAlpha;
 };
 
-// Empty when libspng refuses the spec.
+// Empty when libspng refuses the picture so described.
 Bytes encodePng(const PngSpec& spec);
 
 struct JpegSpec
