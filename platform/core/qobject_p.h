@@ -32,7 +32,6 @@ class QObjectPrivate
 {
 public:
     explicit QObjectPrivate(QObject* q) : q(q) {}
-    ~QObjectPrivate() { QObjectRef::release(self); }
 
     static QObjectPrivate* get(const QObject* o) { return o->m_d; }
     static QObjectRef ref(const QObject* o) { return QObjectRef(o->m_d->selfCell()); }
@@ -50,7 +49,7 @@ public:
 
     QObject* q;
     // Made on the first reference: most objects never get one. The object holds one count.
-    QObjectRef::Cell* self { nullptr };
+    QRefPtr<QObjectRef::Cell> self;
     std::vector<QConnectionPtr> outgoing;
     std::vector<QConnectionPtr> incoming;
     std::vector<QObject*> filters;       // installed on this object, oldest first
@@ -61,10 +60,10 @@ public:
     bool deferredDeletePending { false };
 
 private:
-    QObjectRef::Cell* selfCell()
+    const QRefPtr<QObjectRef::Cell>& selfCell()
     {
         if (!self) {
-            self = new QObjectRef::Cell;
+            self = QRefPtr<QObjectRef::Cell>(new QObjectRef::Cell);
             self->object = beingDestroyed ? nullptr : q;
         }
         return self;

@@ -17,23 +17,12 @@ class QObjectRef
 {
 public:
     QObjectRef() = default;
-    QObjectRef(const QObjectRef& other) : m_d(other.m_d) { if (m_d) m_d->ref(); }
-    QObjectRef(QObjectRef&& other) noexcept : m_d(other.m_d) { other.m_d = nullptr; }
-    ~QObjectRef() { release(m_d); }
-
-    QObjectRef& operator=(QObjectRef other) noexcept
-    {
-        Cell* old = m_d;
-        m_d = other.m_d;
-        other.m_d = old;
-        return *this;
-    }
 
     // Null when the object is gone, or for a reference to nothing.
     QObject* get() const { return m_d ? m_d->object : nullptr; }
     QObject* operator*() const { return get(); }
     bool isNull() const { return get() == nullptr; }
-    void reset() { *this = QObjectRef(); }
+    void reset() { m_d.reset(); }
 
 private:
     friend class QObjectPrivate;
@@ -43,16 +32,9 @@ private:
         QObject* object { nullptr };
     };
 
-    // Takes a count of its own on the object's cell.
-    explicit QObjectRef(Cell* cell) : m_d(cell) { m_d->ref(); }
+    explicit QObjectRef(const QRefPtr<Cell>& cell) : m_d(cell) {}
 
-    static void release(Cell* cell)
-    {
-        if (cell && cell->deref())
-            delete cell;
-    }
-
-    Cell* m_d { nullptr };
+    QRefPtr<Cell> m_d;
 };
 
 #endif
