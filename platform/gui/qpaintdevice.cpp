@@ -32,13 +32,13 @@ void bitBlt(QPaintDevice* dst, int dx, int dy, const QPaintDevice* src, int sx, 
     // Source rectangle in the source raster, clipped to what may be read; the destination
     // moves by what was cut off at the left and top.
     const QRasterRect want = QRasterRect::fromXYWH(sx + s.originX, sy + s.originY, sw, sh);
-    const QRasterRect from = want.intersected(QRaster::readableArea(s));
+    const QRasterRect from = want.intersected(s.readable);
     if (from.isEmpty())
         return;
     const QRasterRect to = QRasterRect::fromXYWH(dx + d.originX + (from.x0 - want.x0),
                                                  dy + d.originY + (from.y0 - want.y0), from.width(),
                                                  from.height());
-    const QRasterRect clipped = to.intersected(QRaster::writableArea(d));
+    const QRasterRect clipped = to.intersected(d.writable);
     if (clipped.isEmpty())
         return;
     const int fx = from.x0 + (clipped.x0 - to.x0);

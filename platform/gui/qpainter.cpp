@@ -80,7 +80,7 @@ bool QPainter::frame(Frame* f) const
     if (!m_device)
         return false;
     f->t = m_device->paintTarget();
-    f->area = QRaster::writableArea(f->t);
+    f->area = f->t.writable;
     if (m_clipping)
         f->area = f->area.intersected(QRasterRect::fromQRect(m_clipRect).translated(f->t.originX, f->t.originY));
     f->ox = f->t.originX + m_dx;
@@ -203,7 +203,7 @@ void QPainter::drawPixmap(int x, int y, const QPixmap& pixmap, int sx, int sy, i
         sw = pixmap.width() - sx;
     if (sh < 0)
         sh = pixmap.height() - sy;
-    QRasterRect src = QRasterRect::fromXYWH(sx, sy, sw, sh).intersected(QRaster::readableArea(s));
+    QRasterRect src = QRasterRect::fromXYWH(sx, sy, sw, sh).intersected(s.readable);
     if (src.isEmpty())
         return;
     // Where the clipped source lands, then clipped by the destination; move the source along.

@@ -214,9 +214,8 @@ QPaintTarget QPixmap::sourceTarget() const
     if (!m_data)
         return t;
     t.bits = const_cast<QRgb*>(m_data->pixels.data());
-    t.stride = m_data->width;
-    t.rasterWidth = t.deviceWidth = m_data->width;
-    t.rasterHeight = t.deviceHeight = m_data->height;
-    t.clip = QRect(0, 0, m_data->width, m_data->height);
+    t.stride = t.deviceWidth = m_data->width;
+    t.deviceHeight = m_data->height;
+    t.readable = t.writable = QRasterRect { 0, 0, m_data->width, m_data->height };
     return t;
 }

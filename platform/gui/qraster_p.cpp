@@ -33,9 +33,18 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
     if (w <= 0 || h <= 0 || dst == src)
         return;
     const size_t bytes = size_t(w) * sizeof(QRgb);
+    const uintptr_t d0 = reinterpret_cast<uintptr_t>(dst), s0 = reinterpret_cast<uintptr_t>(src);
+    const uintptr_t d1 = reinterpret_cast<uintptr_t>(dst + ptrdiff_t(h - 1) * dstStride) + bytes;
+    const uintptr_t s1 = reinterpret_cast<uintptr_t>(src + ptrdiff_t(h - 1) * srcStride) + bytes;
+    if (d1 <= s0 || s1 <= d0) {
+        // Apart, which is every copy between two pixmaps: plain row copies, top to bottom.
+        for (; h > 0; --h, dst += dstStride, src += srcStride)
+            std::memcpy(dst, src, bytes);
+        return;
+    }
     // Within one raster a copy downwards must start at the bottom row, or it would read
     // rows it has already overwritten; memmove handles overlap inside a row.
-    if (reinterpret_cast<uintptr_t>(dst) > reinterpret_cast<uintptr_t>(src) && dstStride == srcStride) {
+    if (d0 > s0 && dstStride == srcStride) {
         for (int y = h - 1; y >= 0; --y)
             std::memmove(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, bytes);
     } else {

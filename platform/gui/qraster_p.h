@@ -20,7 +20,6 @@
 #include "qcolor.h"
 #include "qpaintdevice.h"
 
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -53,36 +52,6 @@ struct QUninitializedAllocator : std::allocator<T>
     }
 };
 using QPixelVector = std::vector<QRgb, QUninitializedAllocator<QRgb>>;
-
-// Half-open rectangle [x0, x1) × [y0, y1) for clipping arithmetic.
-struct QRasterRect
-{
-    int x0 { 0 };
-    int y0 { 0 };
-    int x1 { 0 };
-    int y1 { 0 };
-
-    // The far edge saturates rather than overflow when a drawing lies near the int range's end.
-    static QRasterRect fromXYWH(int x, int y, int w, int h) { return { x, y, edge(x, w), edge(y, h) }; }
-    // QRect's corners are inclusive.
-    static QRasterRect fromQRect(const QRect& r) { return { r.left(), r.top(), r.right() + 1, r.bottom() + 1 }; }
-
-    bool isEmpty() const { return x0 >= x1 || y0 >= y1; }
-    int width() const { return x1 - x0; }
-    int height() const { return y1 - y0; }
-    QRasterRect intersected(const QRasterRect& o) const
-    {
-        QRasterRect r { x0 > o.x0 ? x0 : o.x0, y0 > o.y0 ? y0 : o.y0, x1 < o.x1 ? x1 : o.x1, y1 < o.y1 ? y1 : o.y1 };
-        return r;
-    }
-    QRasterRect translated(int dx, int dy) const { return { x0 + dx, y0 + dy, x1 + dx, y1 + dy }; }
-
-    static int edge(int start, int length)
-    {
-        const long long e = (long long)start + length;
-        return e > INT_MAX ? INT_MAX : e < INT_MIN ? INT_MIN : int(e);
-    }
-};
 
 namespace QRaster {
 
@@ -136,23 +105,6 @@ inline void blendRow(QRgb* dst, const QRgb* src, int n)
             continue;
         dst[i] = a == 255 ? s : blend(s, dst[i]);
     }
-}
-
-// The readable area of a target: device ∩ raster, in raster coordinates.
-inline QRasterRect readableArea(const QPaintTarget& t)
-{
-    if (t.isNull())
-        return {};
-    const QRasterRect raster { 0, 0, t.rasterWidth, t.rasterHeight };
-    return QRasterRect::fromXYWH(t.originX, t.originY, t.deviceWidth, t.deviceHeight).intersected(raster);
-}
-
-// The writable area of a target: clip ∩ device ∩ raster, in raster coordinates.
-inline QRasterRect writableArea(const QPaintTarget& t)
-{
-    if (t.isNull())
-        return {};
-    return readableArea(t).intersected(QRasterRect::fromQRect(t.clip));
 }
 
 // Fills `r` (raster coordinates, already clipped) with value, replacing or blending.

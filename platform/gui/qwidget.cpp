@@ -632,8 +632,7 @@ void QWidget::erase(const QRect& r)
         const QPaintTarget s = m_backgroundPixmap.sourceTarget();
         if (d.isNull() || s.isNull())
             return;
-        const QRasterRect to = QRasterRect::fromQRect(area).translated(d.originX, d.originY)
-                                   .intersected(QRaster::writableArea(d));
+        const QRasterRect to = QRasterRect::fromQRect(area).translated(d.originX, d.originY).intersected(d.writable);
         const int tw = s.deviceWidth;
         const int th = s.deviceHeight;
         // Widget coordinates inside `to` are not negative, so % gives the offset in the tile.
@@ -688,9 +687,7 @@ QPaintTarget QWidget::target(bool forWriting) const
 
     // The visible part, carried up into each ancestor's coordinates. Inline half-open
     // rectangles: this runs for every painter operation and every bitBlt.
-    QRasterRect clip { 0, 0, width(), height() };
-    if (m_painting)
-        clip = clip.intersected(QRasterRect::fromQRect(m_paintClip));
+    QRasterRect visible { 0, 0, width(), height() };
     int offsetX = 0, offsetY = 0;
     const QWidget* w = this;
     while (!w->m_topLevel) {
@@ -699,23 +696,25 @@ QPaintTarget QWidget::target(bool forWriting) const
             return t;
         offsetX += w->x();
         offsetY += w->y();
-        clip = clip.translated(w->x(), w->y()).intersected(QRasterRect { 0, 0, p->width(), p->height() });
+        visible = visible.translated(w->x(), w->y()).intersected(QRasterRect { 0, 0, p->width(), p->height() });
         w = p;
     }
     QBackingStore* store = w->m_store;
-    if (!store || store->isNull())
+    if (!store)
         return t;
     const QPaintTarget s = forWriting ? store->paintTarget() : store->sourceTarget();
     if (s.isNull())
         return t;
-    t = s;
+    t.bits = s.bits;
+    t.stride = s.stride;
     t.originX = s.originX + offsetX;
     t.originY = s.originY + offsetY;
     t.deviceWidth = width();
     t.deviceHeight = height();
-    clip = clip.translated(s.originX, s.originY).intersected(QRasterRect::fromQRect(s.clip));
-    // An empty intersection stays empty as a QRect: its right edge lies left of its left one.
-    t.clip = QRect(QPoint(clip.x0, clip.y0), QPoint(clip.x1 - 1, clip.y1 - 1));
+    t.readable = QRasterRect::fromXYWH(t.originX, t.originY, t.deviceWidth, t.deviceHeight).intersected(s.readable);
+    t.writable = visible.translated(s.originX, s.originY).intersected(s.writable);
+    if (m_painting)
+        t.writable = t.writable.intersected(QRasterRect::fromQRect(m_paintClip).translated(t.originX, t.originY));
     if (forWriting)
         QScreen::instance()->markChanged();
     return t;

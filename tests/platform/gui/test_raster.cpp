@@ -331,7 +331,8 @@ private:
         t.originY = m_y;
         t.deviceWidth = m_w;
         t.deviceHeight = m_h;
-        t.clip = m_clip;
+        t.readable = t.readable.intersected(QRasterRect::fromXYWH(m_x, m_y, m_w, m_h));
+        t.writable = t.readable.intersected(QRasterRect::fromQRect(m_clip));
         return t;
     }
     QPixmap* m_store;
