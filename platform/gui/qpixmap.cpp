@@ -10,6 +10,17 @@
 
 struct QPixmap::Data : QShared
 {
+    Data() = default;
+    // The pixels in one block move: the allocator's element-wise copy is a slower loop, and
+    // a detach copies a whole picture.
+    Data(const Data& other) : QShared(other), width(other.width), height(other.height)
+    {
+        pixels.resize(other.pixels.size());
+        if (!pixels.empty())
+            std::memcpy(pixels.data(), other.pixels.data(), pixels.size() * sizeof(QRgb));
+    }
+    Data& operator=(const Data&) = delete;
+
     int width { 0 };
     int height { 0 };
     QPixelVector pixels;
