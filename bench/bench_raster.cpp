@@ -7,10 +7,13 @@
 
 #include <qcolor.h>
 #include <qevent.h>
+#include <qraster_p.h>
 #include <qpaintdevice.h>
 #include <qpainter.h>
 #include <qpixmap.h>
 #include <qwidget.h>
+
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,19 @@ void BM_BitBltSmall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BitBltSmall)->ArgName("window")->Arg(0)->Arg(1);
+
+// The platform's own row copy of the 20 × 20 rectangle between two 200-pixel-wide rasters,
+// without bitBlt: the same rows as BM_FloorPaintRows, copied the platform's way.
+void BM_CopyRectSmall(benchmark::State& state)
+{
+    std::vector<QRgb> picture(size_t(W) * H, 0xff405060u), store(picture.size());
+    const size_t at = size_t(Exposed.y()) * W + size_t(Exposed.x());
+    for (auto _ : state) {
+        QRaster::copyRect(store.data() + at, W, picture.data() + at, W, 20, 20);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyRectSmall);
 
 // The whole small paint on the same window: delivery, then the filter's copy.
 void BM_PaintSmall(benchmark::State& state)

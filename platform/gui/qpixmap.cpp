@@ -221,12 +221,11 @@ QPaintTarget QPixmap::paintTarget()
 
 QPaintTarget QPixmap::sourceTarget() const
 {
-    QPaintTarget t;
     if (!m_data)
-        return t;
-    t.bits = const_cast<QRgb*>(m_data->pixels.data());
-    t.stride = t.deviceWidth = m_data->width;
-    t.deviceHeight = m_data->height;
-    t.readable = t.writable = QRasterRect { 0, 0, m_data->width, m_data->height };
-    return t;
+        return {};
+    // Every field written once: filling in a cleared target field by field made the compiler
+    // read back part of what it had just stored, which stalls the copy that follows.
+    const int w = m_data->width, h = m_data->height;
+    const QRasterRect all { 0, 0, w, h };
+    return { const_cast<QRgb*>(m_data->pixels.data()), w, 0, 0, w, h, all, all };
 }

@@ -38,6 +38,18 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
     const uintptr_t s1 = reinterpret_cast<uintptr_t>(src + ptrdiff_t(h - 1) * srcStride) + bytes;
     if (d1 <= s0 || s1 <= d0) {
         // Apart, which is every copy between two pixmaps: plain row copies, top to bottom.
+        // Rows of up to 128 bytes are moved here in 16-byte pieces; a call into the C
+        // library per row costs more than such a row's copy (a small paint is mostly that).
+        if (w <= 32) {
+            for (; h > 0; --h, dst += dstStride, src += srcStride) {
+                int i = 0;
+                for (; i + 4 <= w; i += 4)
+                    __builtin_memcpy(dst + i, src + i, 16);
+                for (; i < w; ++i)
+                    dst[i] = src[i];
+            }
+            return;
+        }
         for (; h > 0; --h, dst += dstStride, src += srcStride)
             std::memcpy(dst, src, bytes);
         return;
