@@ -1,8 +1,10 @@
 #include "SETUP_SET_Manager.h"
 
+#include "settingscache_p.h"
 #include "settingsfile_p.h"
 #include "setupstrings_p.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,18 +28,22 @@ struct Pending
 struct SETUP_SET_Manager::Private
 {
     std::string path;
-    SettingsFile file;
+    // The file as last read, shared with the process's cache and the other stores of the path;
+    // null until something needs the file.
+    std::shared_ptr<const SettingsCache::Snapshot> snapshot;
     std::vector<Pending> pending;  // in the order first set; a key set again is updated in place
     std::string error;
     bool errorFromRead { false };  // error says why the file could not be read, not a flush's
 
     // The file as read, or read again first when it may have changed on disk since: a store
     // may be open while another store or a hand edit replaces the file (the fetch reads some
-    // keys, runs a command that rewrites others, then reads those).
-    void load()
+    // keys, runs a command that rewrites others, then reads those). The cache hands out a
+    // file it holds only when that file is the one on disk, so "read again" costs the one
+    // stat() of the check when another store has read the file as it is now.
+    void load(SettingsFile::Probe* probe = nullptr)
     {
-        std::string readError;
-        file.load(path, &readError);
+        snapshot = SettingsCache::instance().read(path, probe);
+        const std::string& readError = snapshot->error;
         if (!readError.empty()) {
             error = readError;
             errorFromRead = true;
@@ -46,11 +52,16 @@ struct SETUP_SET_Manager::Private
             errorFromRead = false;
         }
     }
+    //
+    // The first read, not the constructor, reads the file: what the constructor read would
+    // only be checked against the disk at that read, and a store is made to be read at once,
+    // so reading later differs only in the system calls it saves.
     const SettingsFile& current()
     {
-        if (file.changedOnDisk(path))
-            load();
-        return file;
+        SettingsFile::Probe probe;
+        if (!snapshot || snapshot->file.changedOnDisk(path, &probe))
+            load(&probe);
+        return snapshot->file;
     }
 
     Pending& pendingFor(const QString& group, const QString& key)
@@ -91,7 +102,6 @@ SETUP_SET_Manager::SETUP_SET_Manager(const QString& path, bool)
     : m_d(new Private)
 {
     m_d->path = SetupStrings::toFileName(path);
-    m_d->load();
 }
 
 // Writes nothing: values not flushed are dropped with the store.
@@ -222,7 +232,13 @@ bool SETUP_SET_Manager::flush()
             merged.setValue(p.group, p.key, Private::textOf(p, merged));
         if (!merged.save(lock, &error))
             return false;
-        d.file = std::move(merged);
+        // What the cache holds of the path is the file before this save, which the next
+        // check would turn away anyway; dropped, so that it is not kept for nothing. The
+        // merged file's disk state is the old file's too: the next read reads the new one.
+        SettingsCache::instance().forget(d.path);
+        SettingsCache::instance().forget(lock.target());
+        d.snapshot = std::make_shared<const SettingsCache::Snapshot>(
+            SettingsCache::Snapshot { std::move(merged), std::string() });
         return true;
     }();
     d.error = error;   // why it failed; after a success empty, or the warning of a save whose
@@ -236,5 +252,8 @@ bool SETUP_SET_Manager::flush()
 
 QString SETUP_SET_Manager::errorString() const
 {
+    // Nothing read yet and no flush failed: why the file cannot be read is the answer.
+    if (!m_d->snapshot && m_d->error.empty())
+        m_d->load();
     return SetupStrings::fromUtf8(m_d->error);
 }

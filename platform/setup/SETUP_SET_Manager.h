@@ -7,7 +7,7 @@
 // A store of typed settings in one INI-style text file: "[Group]" lines, "key = value" lines,
 // "#" and ";" comment lines, UTF-8, LF or CRLF.
 //
-// The file is read when the store is constructed, and read again by a later read when it has
+// The file is read by the store's first read, and read again by a later read when it has
 // changed on disk since (another store saved it, a command or a hand edit rewrote it), so that
 // every read sees the file as it is at that moment. Reads never fail: each stores the key's
 // value into its destination, or the default passed when the file, the group or the key is

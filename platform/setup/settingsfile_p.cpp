@@ -419,6 +419,12 @@ SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string
     std::string bytes;
     char chunk[16 * 1024];
     for (;;) {
+        // Once the whole size that fstat() gave is in, the end is taken as found, without one
+        // more read() only to be told so. Bytes added meanwhile change the size and the times
+        // from what was recorded above, so the next check reads the file again. A size of 0
+        // proves nothing (some kernel files say 0 and have content) and is read to the end.
+        if (st.st_size > 0 && bytes.size() == std::size_t(st.st_size))
+            break;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
@@ -463,19 +469,33 @@ SettingsFile::DiskState SettingsFile::diskStateOf(const struct ::stat& st)
     return state;
 }
 
-bool SettingsFile::changedOnDisk(const std::string& path) const
+bool SettingsFile::changedOnDisk(const std::string& path, Probe* probe) const
 {
     if (m_disk.found == Found::Unknown || m_disk.recent)
         return true;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return !(errno == ENOENT && m_disk.found == Found::Nothing);
+    Probe own;
+    Probe& now = probe ? *probe : own;
+    if (!now.taken) {
+        now.taken = true;
+        now.error = ::stat(path.c_str(), &now.status) == 0 ? 0 : errno;
+    }
+    if (now.error != 0)
+        return !(now.error == ENOENT && m_disk.found == Found::Nothing);
     if (m_disk.found == Found::Nothing)
         return true;
-    const DiskState now = diskStateOf(st);
-    return now.device != m_disk.device || now.inode != m_disk.inode || now.size != m_disk.size
-        || now.mtimeSeconds != m_disk.mtimeSeconds || now.mtimeNanoseconds != m_disk.mtimeNanoseconds
-        || now.ctimeSeconds != m_disk.ctimeSeconds || now.ctimeNanoseconds != m_disk.ctimeNanoseconds;
+    const struct stat& st = now.status;
+    return (unsigned long long)st.st_dev != m_disk.device || (unsigned long long)st.st_ino != m_disk.inode
+        || (long long)st.st_size != m_disk.size
+        || (long long)st.st_mtim.tv_sec != m_disk.mtimeSeconds || st.st_mtim.tv_nsec != m_disk.mtimeNanoseconds
+        || (long long)st.st_ctim.tv_sec != m_disk.ctimeSeconds || st.st_ctim.tv_nsec != m_disk.ctimeNanoseconds;
+}
+
+std::size_t SettingsFile::footprint() const
+{
+    std::size_t bytes = m_lines.capacity() * sizeof(Line);
+    for (const Line& line : m_lines)
+        bytes += line.text.capacity() + line.group.capacity() + line.key.capacity();
+    return bytes;
 }
 
 // ---- Saving ----------------------------------------------------------------------------------

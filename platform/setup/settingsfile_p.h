@@ -34,13 +34,27 @@ public:
     // for changedOnDisk().
     LoadStatus load(const std::string& path, std::string* error = nullptr);
 
+    // What one stat() of a path found, taken once and compared with every file read from
+    // that path that the caller holds (a store's own and the process's kept one).
+    struct Probe
+    {
+        bool taken { false };
+        int error { 0 };  // the errno of a stat() that failed
+        struct ::stat status {};
+    };
+
     // Whether the file at path may no longer be what load() read: it appeared, went away, or
     // is another file (device and inode), or its size, modification or change time differ.
     // Also true while the file read had changed so shortly before it was read that another
     // change in the same tick of the clock that file times come from would leave every one of
     // those the same (a few milliseconds; seconds where the file system keeps whole seconds).
-    // The check costs one stat(), a false alarm one more read of a small file.
-    bool changedOnDisk(const std::string& path) const;
+    // The check costs one stat(), a false alarm one more read of a small file. With probe, a
+    // stat the probe already holds is compared instead of a new one, and a new one is kept
+    // there.
+    bool changedOnDisk(const std::string& path, Probe* probe = nullptr) const;
+
+    // About how many bytes of memory the parsed lines take.
+    std::size_t footprint() const;
 
     // The exclusive right to save one settings file, held from the merge's read to the
     // rename, so that two saves of the file, from any processes, follow one another instead

@@ -2,6 +2,8 @@
 // on disk and replace it atomically.
 
 #include "SETUP_SET_Manager.h"
+#include "settingscache_p.h"
+#include "settingsfile_p.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +274,171 @@ TEST(SetupReads, SeeWhatAnotherStoreSaved)
     }
     fetch.getSettingInfo(q("NubeskoPlugin"), q("URL"), url, QString(), false);
     EXPECT_EQ(s(url), "https://h.example/two.png");
+}
+
+// ---- Reads shared through the process's cache ------------------------------------------------
+
+// A file read within two ticks of its last change is read again at every check, so nothing
+// read from it is shared; these tests wait, with a bound, until the file at path is past that.
+bool settle(const std::string& path)
+{
+    for (int i = 0; i < 5000; ++i) {
+        SettingsFile file;
+        file.load(path);
+        if (!file.changedOnDisk(path))
+            return true;
+        ::usleep(2000);
+    }
+    return false;
+}
+
+int readN(const std::string& path)
+{
+    SETUP_SET_Manager store(q(path), false);
+    int value = 0;
+    store.getSettingInfo(q("G"), q("n"), value, -1);
+    return value;
+}
+
+TEST(SetupCache, StoresOfOnePathShareOneRead)
+{
+    TempDir dir;
+    const std::string path = dir.write("s.cfg", "[G]\nn = 1\n");
+    ASSERT_TRUE(settle(path));
+    SettingsCache& cache = SettingsCache::instance();
+    const std::size_t before = cache.fileReads();
+
+    SETUP_SET_Manager first(q(path), false);
+    int value = 0;
+    first.getSettingInfo(q("G"), q("n"), value, -1);
+    EXPECT_EQ(value, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readN(path), 1);
+    first.getSettingInfo(q("G"), q("n"), value, -1);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(cache.fileReads() - before, 1u);
+}
+
+// Each change comes after the file has settled, so only a check against the disk can see it:
+// the store opened before it (and its read after it) and the one opened after it both must.
+const DiskChange sharedDiskChanges[] = {
+    { "rewritten_in_place_same_size", [](TempDir& dir) { dir.write("s.cfg", "[G]\nn = 3\n"); }, 3 },
+    { "replaced_by_rename_same_size",
+      [](TempDir& dir) {
+          dir.write("new.cfg", "[G]\nn = 2\n");
+          ASSERT_EQ(::rename(dir.path("new.cfg").c_str(), dir.path("s.cfg").c_str()), 0);
+      },
+      2 },
+    { "removed", [](TempDir& dir) { ASSERT_EQ(::unlink(dir.path("s.cfg").c_str()), 0); }, -1 },
+    { "made_unreadable",
+      [](TempDir& dir) {
+          ASSERT_EQ(::unlink(dir.path("s.cfg").c_str()), 0);
+          ASSERT_EQ(::mkfifo(dir.path("s.cfg").c_str(), 0600), 0);
+      },
+      -1 },
+};
+
+TEST(SetupCache, AChangeOnDiskIsSeenByStoresOpenedBeforeAndAfterIt)
+{
+    for (const DiskChange& row : sharedDiskChanges) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.write("s.cfg", "[G]\nn = 1\n");
+        ASSERT_TRUE(settle(path));
+        struct stat was {};
+        ASSERT_EQ(::stat(path.c_str(), &was), 0);
+
+        SETUP_SET_Manager opened(q(path), false);
+        int value = 0;
+        opened.getSettingInfo(q("G"), q("n"), value, -1);
+        ASSERT_EQ(value, 1);
+        SETUP_SET_Manager openedBefore(q(path), false);
+
+        row.change(dir);
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode)) {
+            ASSERT_EQ(now.st_size, was.st_size) << "the change must keep the size";
+        }
+
+        EXPECT_EQ(readN(path), row.expected);
+        openedBefore.getSettingInfo(q("G"), q("n"), value, -1);
+        EXPECT_EQ(value, row.expected);
+        opened.getSettingInfo(q("G"), q("n"), value, -1);
+        EXPECT_EQ(value, row.expected);
+        if (std::string(row.name) == "made_unreadable") {
+            EXPECT_NE(s(opened.errorString()).find("not a regular file"), std::string::npos)
+                << s(opened.errorString());
+        }
+    }
+}
+
+TEST(SetupCache, AStoresSaveIsSeenByAStoreOpenedAfterIt)
+{
+    TempDir dir;
+    const std::string path = dir.write("s.cfg", "[G]\nn = 1\n");
+    ASSERT_TRUE(settle(path));
+    EXPECT_EQ(readN(path), 1);
+    SETUP_SET_Manager reader(q(path), false);
+    {
+        SETUP_SET_Manager writer(q(path), false);
+        writer.setSettingInfo(q("G"), q("n"), 2);
+        ASSERT_TRUE(writer.flush()) << s(writer.errorString());
+        int value = 0;
+        writer.getSettingInfo(q("G"), q("n"), value, -1);
+        EXPECT_EQ(value, 2);
+    }
+    EXPECT_EQ(readN(path), 2);
+    int value = 0;
+    reader.getSettingInfo(q("G"), q("n"), value, -1);
+    EXPECT_EQ(value, 2);
+
+    // Once the new file has settled, it is shared again.
+    ASSERT_TRUE(settle(path));
+    EXPECT_EQ(readN(path), 2);
+    const std::size_t before = SettingsCache::instance().fileReads();
+    EXPECT_EQ(readN(path), 2);
+    reader.getSettingInfo(q("G"), q("n"), value, -1);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(SettingsCache::instance().fileReads(), before);
+}
+
+TEST(SetupCache, KeepsOnlyTheLastFewPathsAndNoLargeFile)
+{
+    TempDir dir;
+    const std::size_t files = SettingsCache::capacity + 2;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < files; ++i)
+        paths.push_back(dir.write("s" + std::to_string(i) + ".cfg", "[G]\nn = " + std::to_string(i) + "\n"));
+    // Lines of a few bytes, so that the parsed file takes far more than the bytes do.
+    std::string large = "[G]\nn = 99\n";
+    while (large.size() < SettingsCache::maxFootprint / 4)
+        large += "# x\n";
+    const std::string largePath = dir.write("large.cfg", large);
+    ASSERT_TRUE(settle(largePath));
+    for (const std::string& path : paths)
+        ASSERT_TRUE(settle(path));
+
+    SettingsCache& cache = SettingsCache::instance();
+    for (std::size_t i = 0; i < files; ++i)
+        EXPECT_EQ(readN(paths[i]), int(i));
+    EXPECT_EQ(cache.size(), SettingsCache::capacity);
+
+    // The last ones used are kept, the first ones were let go.
+    std::size_t before = cache.fileReads();
+    for (std::size_t i = files - SettingsCache::capacity; i < files; ++i)
+        EXPECT_EQ(readN(paths[i]), int(i));
+    EXPECT_EQ(cache.fileReads(), before);
+    EXPECT_EQ(readN(paths[0]), 0);
+    EXPECT_EQ(cache.fileReads(), before + 1);
+    EXPECT_EQ(cache.size(), SettingsCache::capacity);
+
+    before = cache.fileReads();
+    EXPECT_EQ(readN(largePath), 99);
+    EXPECT_EQ(readN(largePath), 99);
+    EXPECT_EQ(cache.fileReads(), before + 2);
+    // Still kept: the path used just before the large file.
+    EXPECT_EQ(readN(paths[0]), 0);
+    EXPECT_EQ(cache.fileReads(), before + 2);
 }
 
 // ---- Writes ----------------------------------------------------------------------------------
