@@ -224,6 +224,21 @@ TEST(Raster, BitBltCopiesExactlyTheClippedRectangle)
     }
 }
 
+// Narrow rows are copied in 16-byte pieces and a tail, wide ones by the C library: widths on
+// both sides of the switch, with every tail length, at odd offsets.
+TEST(Raster, BitBltCopiesRowsOfEveryWidth)
+{
+    const QPixmap src = patterned(48, 5);
+    for (int w : { 1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 35, 47 }) {
+        SCOPED_TRACE(w);
+        const BlitCase c { "width", 1, 2, 1, 1, w, 3 };
+        const QPixmap before = filled(50, 6, kSentinel);
+        QPixmap dst = before;
+        bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
+        expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });
+    }
+}
+
 TEST(Raster, BitBltWithinOnePixmapActsOnTheOriginal)
 {
     const BlitCase shifts[] = {
