@@ -35,11 +35,8 @@ struct SETUP_SET_Manager::Private
     std::string error;
     bool errorFromRead { false };  // error says why the file could not be read, not a flush's
 
-    // The file as read, or read again first when it may have changed on disk since: a store
-    // may be open while another store or a hand edit replaces the file (the fetch reads some
-    // keys, runs a command that rewrites others, then reads those). The cache hands out a
-    // file it holds only when that file is the one on disk, so "read again" costs the one
-    // stat() of the check when another store has read the file as it is now.
+    // The file as it is on disk, from the process's cache, which hands out a file it holds
+    // only when that file is the one on disk (probe: the stat() of the path just taken).
     void load(SettingsFile::Probe* probe = nullptr)
     {
         snapshot = SettingsCache::instance().read(path, probe);
@@ -52,10 +49,13 @@ struct SETUP_SET_Manager::Private
             errorFromRead = false;
         }
     }
-    //
+    // The file as read, or read again first when it may have changed on disk since: a store
+    // may be open while another store or a hand edit replaces the file (the fetch reads some
+    // keys, runs a command that rewrites others, then reads those). When another store has
+    // read the file as it is now, reading it again costs only the stat() of the check.
     // The first read, not the constructor, reads the file: what the constructor read would
-    // only be checked against the disk at that read, and a store is made to be read at once,
-    // so reading later differs only in the system calls it saves.
+    // only be checked against the disk at that read anyway, so reading later differs only in
+    // the system call it saves.
     const SettingsFile& current()
     {
         SettingsFile::Probe probe;
