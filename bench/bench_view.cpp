@@ -3,8 +3,8 @@
 // so it follows the exposed area), against what the refresh operations cost (decoding and
 // composing happen there).
 
-#include "EmulatorHost.h"
-#include "PluginLibrary.h"
+#include "framework/EmulatorHost.h"
+#include "framework/PluginLibrary.h"
 #include "benchsupport.h"
 #include "heapcounter.h"
 

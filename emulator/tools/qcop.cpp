@@ -20,8 +20,8 @@
 //
 // Exit status: 0 sent, 1 no emulator could be reached, 2 a usage error.
 
-#include "CommandLine.h"
-#include "QCopArguments.h"
+#include "system/CommandLine.h"
+#include "framework/QCopArguments.h"
 
 #include <NubeskoBuilds.h>
 

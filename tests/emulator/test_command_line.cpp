@@ -1,8 +1,8 @@
 // The one command-line parser and the emulator's option table: both spellings of a value,
 // mistakes named in one line, the build table behind --build and the screen size.
 
-#include "CommandLine.h"
-#include "Options.h"
+#include "system/CommandLine.h"
+#include "app/Options.h"
 
 #include <NubeskoBuilds.h>
 

@@ -8,7 +8,7 @@
 // The status file is the fixed path /tmp/zNubesko, in the test program's own /tmp
 // (tests/support/testmain.cpp). Nothing restores it: every activation resets it.
 
-#include "PluginLibrary.h"
+#include "framework/PluginLibrary.h"
 #include "tempdir.h"
 
 #include <HSPlugin.h>

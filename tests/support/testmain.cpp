@@ -1,4 +1,4 @@
-// The main() of every test program: a private /tmp first (emulator/PrivateTmp.h), so that the
+// The main() of every test program: a private /tmp first (sandbox/PrivateTmp.h), so that the
 // plug-in's fixed status file and every temporary file of this run are this run's alone and
 // the whole suite may run in parallel, beside other runs and a running emulator.
 

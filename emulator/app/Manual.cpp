@@ -1,0 +1,77 @@
+#include "app/Manual.h"
+
+#include "system/CommandLine.h"
+#include "window/KeyMap.h"
+#include "app/Options.h"
+#include "screen/PhoneKeys.h"
+#include "script/ScriptRunner.h"
+
+#include <qcopserver.h>
+
+namespace {
+
+struct Entry
+{
+    const char* name;
+    const char* text;
+};
+
+const Entry kExitStatuses[] = {
+    { "0", "done: the script ended or ran quit, the window was closed (or the emulator got Ctrl+C or "
+           "SIGTERM in the window)" },
+    { "1", "a failed script line or expectation, a plug-in library that does not load or was built for "
+           "another platform, no display for the window" },
+    { "2", "a mistake on the command line or in a file it names (an unknown option, an unreadable --script, "
+           "--wallpaper or --lang file, a --home that cannot be made)" },
+    { "130", "a script interrupted by Ctrl+C or SIGTERM" },
+};
+
+std::string exitStatuses()
+{
+    std::string text;
+    static_assert(ExitOk == 0 && ExitFailed == 1 && ExitUsage == 2 && ExitInterrupted == 130,
+                  "the manual's exit statuses follow ExitStatus");
+    for (const Entry& entry : kExitStatuses)
+        text += CommandLine::describeEntry(entry.name, entry.text);
+    return text;
+}
+
+std::string environment()
+{
+    return CommandLine::describeEntry("EZX_APP_WRITE_PATH, EZX_LOCAL_PATH",
+                                      "set by the emulator to the home and its local/ directory, for the plug-in "
+                                      "and the commands it starts")
+        + CommandLine::describeEntry(QCopServer::kSocketVariable,
+                                     "set by the emulator to its QCop socket, for the processes it starts (the "
+                                     "qcop tool reads it)")
+        + CommandLine::describeEntry("XDG_RUNTIME_DIR", "where the QCop socket's private directory is made "
+                                                        "(default /tmp)")
+        + CommandLine::describeEntry("TMPDIR", "where a temporary home is made (default /tmp)")
+        + CommandLine::describeEntry("DISPLAY, WAYLAND_DISPLAY", "the display for the window")
+        + CommandLine::describeEntry("SDL_VIDEODRIVER", "the window system driver SDL uses (x11, wayland, ...)");
+}
+
+} // namespace
+
+std::string emulatorManual()
+{
+    return "Usage: " + Options::synopsis() + "\n"
+        + CommandLine::wrap("Run a Nubesko plug-in build in the home-screen emulator: in a window, or driven by "
+                            "a script on a virtual clock.",
+                            0)
+        + "\n"
+        + "Options:\n" + Options::describeOptions()
+        + "\nScript commands:\n"
+        + CommandLine::wrap("One command per line; words are split as a shell does ('...', \"...\", backslash); "
+                            "# starts a comment line. Every line is checked before the first one runs.",
+                            2)
+        + "\n" + ScriptRunner::describeCommands()
+        + CommandLine::describeEntry("key names", phoneKeyNames())
+        + "\nWindow keys:\n" + KeyMap::describe()
+        + "\nExit status:\n" + exitStatuses()
+        + "\nEnvironment:\n" + environment()
+        + "\nExamples:\n"
+        + "  nubesko-emu --build gen1                     the window\n"
+        + "  nubesko-emu --build=gen1 --script demo.txt   a script, no display needed\n"
+        + "  nubesko-emu --build gen1 --info              what the plug-in answers\n";
+}

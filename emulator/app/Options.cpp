@@ -1,0 +1,211 @@
+#include "app/Options.h"
+
+#include <NubeskoBuilds.h>
+
+#include <stdlib.h>
+
+namespace {
+
+using Option = CommandLine::Option<Options>;
+
+// "WxH" with both sides between 16 and 4096 pixels: enough for any phone, small enough that a
+// typo cannot ask for a gigabyte framebuffer.
+bool parseScreenSize(const std::string& text, int* width, int* height)
+{
+    std::string::size_type x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size())
+        return false;
+    auto side = [](const std::string& digits, int* into) {
+        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        int value = atoi(digits.c_str());
+        if (value < 16 || value > 4096)
+            return false;
+        *into = value;
+        return true;
+    };
+    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+}
+
+// A value that names a file or directory: empty is a mistake, not a default.
+bool takeText(const std::string& value, std::string* into, std::string* error)
+{
+    if (value.empty()) {
+        *error = "needs a value that is not empty";
+        return false;
+    }
+    *into = value;
+    return true;
+}
+
+// The common actions of a row: a text that must not be empty, and a flag.
+template <std::string Options::*Field>
+bool setText(Options& options, const std::string& value, std::string* error)
+{
+    return takeText(value, &(options.*Field), error);
+}
+
+template <bool Options::*Field, bool Value>
+bool setFlag(Options& options, const std::string&, std::string*)
+{
+    options.*Field = Value;
+    return true;
+}
+
+bool setBuild(Options& options, const std::string& value, std::string* error)
+{
+    if (!nubeskoBuild(value.c_str())) {
+        *error = "unknown build '" + value + "' (" + kNubeskoBuildNames + ")";
+        return false;
+    }
+    options.build = value;
+    return true;
+}
+
+bool setScreen(Options& options, const std::string& value, std::string* error)
+{
+    if (!parseScreenSize(value, &options.screenWidth, &options.screenHeight)) {
+        *error = "'" + value + "' is not WIDTHxHEIGHT with each side 16 to 4096 pixels";
+        return false;
+    }
+    return true;
+}
+
+// A whole number from `low` to `high`, for the window's numeric options.
+bool parseNumber(const std::string& value, int low, int high, int* into)
+{
+    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int number = atoi(value.c_str());
+    if (number < low || number > high)
+        return false;
+    *into = number;
+    return true;
+}
+
+bool setZoom(Options& options, const std::string& value, std::string* error)
+{
+    if (parseNumber(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
+        return true;
+    *error = "'" + value + "' is not a zoom from 1 to 4";
+    return false;
+}
+
+bool setDepth(Options& options, const std::string& value, std::string* error)
+{
+    if (value == "16" || value == "32") {
+        options.window.depth = atoi(value.c_str());
+        return true;
+    }
+    *error = "'" + value + "' is not a depth: 16 or 32";
+    return false;
+}
+
+bool setSpeed(Options& options, const std::string& value, std::string* error)
+{
+    if (parseNumber(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
+        return true;
+    *error = "'" + value + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
+    return false;
+}
+
+bool setSkin(Options& options, const std::string& value, std::string* error)
+{
+    return takeText(value, &options.window.skin, error);
+}
+
+bool setNoSkin(Options& options, const std::string&, std::string*)
+{
+    options.window.noSkin = true;
+    return true;
+}
+
+bool setRecord(Options& options, const std::string& value, std::string* error)
+{
+    return takeText(value, &options.window.record, error);
+}
+
+const std::string kBuildHelp = std::string("the plug-in build to run: ") + kNubeskoBuildNames;
+
+} // namespace
+
+const std::vector<Option>& Options::table()
+{
+    static const std::vector<Option> rows = {
+        { "build", "BUILD", kBuildHelp.c_str(), setBuild },
+        { "library", "FILE", "the plug-in library (default: the build's, in ../plugins/ beside the emulator)",
+          setText<&Options::library> },
+        { "info", nullptr, "print what the plug-in answers and exit", setFlag<&Options::info, true> },
+        { "script", "FILE",
+          "run the commands of FILE (- for standard input) on a virtual clock instead of opening the window",
+          setText<&Options::script> },
+        { "home", "DIR",
+          "the phone's home: configuration in DIR/setup, data in DIR/local (default: a fresh temporary "
+          "directory, removed at exit)",
+          setText<&Options::home> },
+        { "keep-home", nullptr, "do not remove the temporary home at exit", setFlag<&Options::keepHome, true> },
+        { "screen", "WxH", "the screen's size (default: the build's, 240x320 or 320x240)", setScreen },
+        { "wallpaper", "FILE", "a PNG or JPEG wallpaper (default: a built-in picture)", setText<&Options::wallpaper> },
+        { "lang", "FILE", "a language file for the settings screen's texts", setText<&Options::language> },
+        { "no-launcher-channel", nullptr, "do not register the system channel /AM/Launcher",
+          setFlag<&Options::launcherChannel, false> },
+        { "no-system-channel", nullptr, "do not register the system channel EZX/System",
+          setFlag<&Options::systemChannel, false> },
+        { "private-tmp", nullptr,
+          "run with a /tmp of its own, so that the plug-in's status file /tmp/zNubesko and every other file in "
+          "/tmp are this run's alone, while the files named on the command line and those the script writes still "
+          "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
+          setFlag<&Options::privateTmp, true> },
+        { "zoom", "N", "the window's scale, 1 to 4 (default 2, or 1 where that would not fit the desktop); + and - change it "
+          "in the window", setZoom },
+        { "skin", "FILE",
+          "a phone drawn around the screen, its keys clickable: a text file naming a picture and the keys' "
+          "rectangles (default: the built-in phone for the screen's size)",
+          setSkin },
+        { "no-skin", nullptr, "the screen alone in the window", setNoSkin },
+        { "depth", "BITS", "the display's bits per pixel: 32 (default) or 16, what an RGB565 panel shows", setDepth },
+        { "speed", "N",
+          "the window's clock runs N times faster than real time (1 to 86400); with --script, the recording "
+          "plays the virtual clock N times faster",
+          setSpeed },
+        { "record", "FILE", "record what the screen shows, in the window or a script, as an animated GIF", setRecord },
+        { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
+        { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },
+    };
+    return rows;
+}
+
+std::string Options::synopsis()
+{
+    return "nubesko-emu --build BUILD [OPTION]...";
+}
+
+std::string Options::describeOptions()
+{
+    return CommandLine::describe(table());
+}
+
+bool Options::parse(const std::vector<std::string>& arguments, std::string* error)
+{
+    if (!CommandLine::parse(arguments, table(), CommandLine::Positionals::None, *this, nullptr, error))
+        return false;
+    if (help || version)
+        return true;
+    if (build.empty()) {
+        *error = std::string("missing --build (") + kNubeskoBuildNames + ")";
+        return false;
+    }
+    if (screenWidth == 0)
+        defaultScreenSize(build, &screenWidth, &screenHeight);
+    return true;
+}
+
+bool defaultScreenSize(const std::string& build, int* width, int* height)
+{
+    const NubeskoBuild* row = nubeskoBuild(build.c_str());
+    if (!row)
+        return false;
+    *width = row->screenWidth;
+    *height = row->screenHeight;
+    return true;
+}

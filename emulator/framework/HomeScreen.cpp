@@ -1,0 +1,295 @@
+#include "framework/HomeScreen.h"
+
+#include "system/Console.h"
+#include "framework/EmulatorHost.h"
+#include "framework/ListeningChannel.h"
+#include "screen/PhoneKeys.h"
+#include "framework/PluginLibrary.h"
+
+#include <HSPlugin.h>
+#include <HSPluginSettingInfo.h>
+
+#include <qapplication.h>
+#include <qdatastream.h>
+#include <qiodevice.h>
+
+#include <vector>
+
+const char* const HomeScreen::kFrameworkChannel = "EZX/HSFRAMEWORK";
+const char* const HomeScreen::kLauncherChannel = "/AM/Launcher";
+const char* const HomeScreen::kSystemChannel = "EZX/System";
+const char* const HomeScreen::kPluginName = "Nubesko";
+
+namespace {
+
+std::string quoted(const QString& text)
+{
+    return text.isNull() ? std::string("a null name") : "\"" + std::string(text.utf8().data() ? text.utf8().data() : "") + "\"";
+}
+
+std::string rectText(const QRect& r)
+{
+    return std::to_string(r.left()) + "," + std::to_string(r.top()) + " " + std::to_string(r.right()) + ","
+        + std::to_string(r.bottom());
+}
+
+} // namespace
+
+bool parseNamePayload(const QByteArray& data, QString* name, std::string* problem)
+{
+    // The stream reads through its own buffer on the array; a copy keeps `data` untouched.
+    QByteArray bytes = data;
+    QDataStream stream(bytes, IO_ReadOnly);
+    stream >> *name;
+    if (stream.hasError()) {
+        *problem = "payload of " + std::to_string(data.size()) + " bytes is not a QDataStream QString";
+        return false;
+    }
+    if (!stream.atEnd()) {
+        *problem = "payload has bytes after its QString";
+        return false;
+    }
+    return true;
+}
+
+std::string hexOf(const QByteArray& data)
+{
+    if (data.size() == 0)
+        return "-";
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(data.size() * 2);
+    for (uint i = 0; i < data.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(data.at(i));
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+HomeScreen::HomeScreen(PluginLibrary& library)
+    : m_library(library)
+{
+}
+
+HomeScreen::~HomeScreen()
+{
+    deactivatePlugin();
+}
+
+void HomeScreen::registerChannels(bool launcherChannel, bool systemChannel)
+{
+    auto handler = [this](const QCString& channel, const QCString& msg, const QByteArray& data) {
+        received(channel, msg, data);
+    };
+    if (launcherChannel)
+        m_channels.emplace_back(new ListeningChannel(kLauncherChannel, handler));
+    if (systemChannel)
+        m_channels.emplace_back(new ListeningChannel(kSystemChannel, handler));
+    m_channels.emplace_back(new ListeningChannel(kFrameworkChannel, handler));
+}
+
+bool HomeScreen::start()
+{
+    if (!m_library.isActivated()) {
+        say("plug-in: not activated, not started");
+        return false;
+    }
+    return activatePlugin();
+}
+
+bool HomeScreen::activatePlugin()
+{
+    if (m_plugin) {
+        warn("activePlugIn(): a plug-in object is still live; left as it is");
+        return false;
+    }
+    std::unique_ptr<EmulatorHost> host(new EmulatorHost);
+    HSPlugin* plugin = m_library.createInstance(host.get());
+    if (!plugin) {
+        warn("%s: createInstance returned no plug-in", m_library.path().c_str());
+        return false;
+    }
+    m_plugin = plugin;
+    m_host = std::move(host);
+    m_focused = false;
+    m_pluginSuspended = false;
+    m_plugin->activate();
+    say("plug-in: created and activated, rectangle %s", rectText(m_host->pluginRect()).c_str());
+    // What a framework asks of a plug-in to lay out the idle screen.
+    const QString name = m_plugin->pluginName();
+    const QRect rect = m_plugin->pluginRect();
+    const QSize size = m_plugin->pluginSize();
+    say("plug-in: pluginName() %s, pluginRect() %s, pluginSize() %dx%d", quoted(name).c_str(), rectText(rect).c_str(),
+        size.width(), size.height());
+    if (m_editMode) {
+        say("plug-in: setEditMode(true), the idle screen is in edit mode");
+        m_plugin->setEditMode(true);
+    }
+    updateSuspension(m_settingsOpen ? "the settings screen covers the idle screen" : "another application is in front");
+    return true;
+}
+
+bool HomeScreen::deactivatePlugin()
+{
+    if (!m_plugin)
+        return false;
+    HSPlugin* plugin = m_plugin;
+    m_plugin = nullptr;
+    m_focused = false;
+    m_pluginSuspended = false;
+    m_library.destroyInstance(plugin);
+    m_host.reset();
+    say("plug-in: destroyed");
+    return true;
+}
+
+bool HomeScreen::openSettings()
+{
+    if (m_settingsOpen)
+        return false;
+    HSPluginSettingInfo* info = m_library.getSettingInfo();
+    if (!info) {
+        warn("%s: getSettingInfo returned no object", m_library.path().c_str());
+        return true;
+    }
+    m_settingsOpen = true;
+    say("settings: opening \"%s\"", info->settingName().utf8().data());
+    updateSuspension("the settings screen covers the idle screen");
+    info->openSettings();
+    m_settingsOpen = false;
+    delete info;
+    say("settings: closed");
+    updateSuspension("the settings screen closed");
+    return true;
+}
+
+void HomeScreen::updateSuspension(const char* reason)
+{
+    if (!m_plugin || m_pluginSuspended == isCovered())
+        return;
+    m_pluginSuspended = isCovered();
+    say("plug-in: %s, %s", m_pluginSuspended ? "suspend()" : "resume()", reason);
+    if (m_pluginSuspended)
+        m_plugin->suspend();
+    else
+        m_plugin->resume();
+}
+
+void HomeScreen::setInBackground(bool background)
+{
+    m_inBackground = background;
+    updateSuspension(background ? "another application is in front" : "the idle screen is in front again");
+}
+
+bool HomeScreen::setPluginFocused(bool focused)
+{
+    if (!m_plugin)
+        return false;
+    if (m_focused == focused)
+        return true;
+    m_focused = focused;
+    say("plug-in: setFocused(%s)", focused ? "true" : "false");
+    m_plugin->setFocused(focused);
+    return true;
+}
+
+void HomeScreen::setEditMode(bool editing)
+{
+    if (m_editMode == editing)
+        return;
+    m_editMode = editing;
+    if (!m_plugin)
+        return;
+    say("plug-in: setEditMode(%s)", editing ? "true" : "false");
+    m_plugin->setEditMode(editing);
+}
+
+bool HomeScreen::movePlugin(const QPoint& topLeft, std::string* error)
+{
+    if (!m_plugin) {
+        *error = "no plug-in object is live";
+        return false;
+    }
+    if (!m_editMode) {
+        *error = "the idle screen is not in edit mode (edit-mode on first)";
+        return false;
+    }
+    m_plugin->moveTo(topLeft);
+    say("plug-in: moveTo(%d,%d), pluginRect() now %s", topLeft.x(), topLeft.y(), rectText(m_plugin->pluginRect()).c_str());
+    return true;
+}
+
+bool HomeScreen::changeLanguage(const std::string& file, std::string* error)
+{
+    if (file.empty()) {
+        QApplication::clearLanguage();
+    } else {
+        QString problem;
+        if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(file.c_str()), &problem)) {
+            *error = "language file " + (problem.isEmpty() ? file + " does not load" : std::string(problem.utf8().data()));
+            return false;
+        }
+    }
+    if (m_plugin) {
+        say("plug-in: languageChanged(), %s", file.empty() ? "the built-in texts" : file.c_str());
+        m_plugin->languageChanged();
+    }
+    return true;
+}
+
+bool HomeScreen::pressKey(const PhoneKey& key)
+{
+    // The idle screen forwards the key while it is in front and the plug-in has its focus.
+    const bool forward = m_plugin && m_focused && !isCovered();
+    if (forward) {
+        say("plug-in: keyPressed(%d), key %s", key.code, key.name);
+        m_plugin->keyPressed(key.code);
+    }
+    QString text = key.ascii ? QString(QChar(key.ascii)) : QString::null;
+    bool taken = QApplication::sendKeyEvent(QEvent::KeyPress, key.code, key.ascii, 0, text);
+    QApplication::sendKeyEvent(QEvent::KeyRelease, key.code, key.ascii, 0, text);
+    // The press may have taken the plug-in out (a handler that sent deactivePlugIn() and had
+    // it delivered), or given the focus elsewhere.
+    if (forward && m_plugin && m_focused) {
+        say("plug-in: keyReleased(%d), key %s", key.code, key.name);
+        m_plugin->keyReleased(key.code);
+    }
+    if (!taken && isMenuKey(key) && !m_settingsOpen)
+        openSettings();
+    return taken;
+}
+
+void HomeScreen::received(const QCString& channel, const QCString& msg, const QByteArray& data)
+{
+    say("message %s %s %s", channel.data() ? channel.data() : "", msg.data() ? msg.data() : "", hexOf(data).c_str());
+    if (m_observer)
+        m_observer(channel, msg, data);
+    if (channel == kFrameworkChannel)
+        frameworkMessage(msg, data);
+}
+
+void HomeScreen::frameworkMessage(const QCString& msg, const QByteArray& data)
+{
+    const bool deactivate = msg == "deactivePlugIn()";
+    const bool activate = msg == "activePlugIn()";
+    if (!deactivate && !activate)
+        return;
+    const char* what = msg.data();
+    QString name;
+    std::string problem;
+    if (!parseNamePayload(data, &name, &problem)) {
+        warn("%s ignored: %s", what, problem.c_str());
+        return;
+    }
+    if (name != QString(kPluginName)) {
+        warn("%s ignored: it names %s, not \"%s\"", what, quoted(name).c_str(), kPluginName);
+        return;
+    }
+    if (deactivate) {
+        if (!deactivatePlugin())
+            warn("deactivePlugIn(): no plug-in object is live");
+    } else {
+        activatePlugin();
+    }
+}

@@ -1,0 +1,71 @@
+#include "screen/ScreenshotCheck.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace ScreenshotCheck {
+
+bool savePng(const QPixmap& picture, const std::string& path, std::string* error)
+{
+    // The encoder only says that it failed; opening the file first tells why it would.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        return false;
+    }
+    close(fd);
+    if (!picture.save(QString::fromLocal8Bit(path.c_str()), "PNG")) {
+        *error = "cannot write " + path + ": the PNG could not be written in full (is the disk full?)";
+        return false;
+    }
+    return true;
+}
+
+Comparison compare(const QPixmap& actual, const QPixmap& expected, int tolerance)
+{
+    Comparison result;
+    result.sameSize = actual.width() == expected.width() && actual.height() == expected.height();
+    if (!result.sameSize || actual.isNull())
+        return result;
+    result.difference = actual;
+    QRgb* shown = result.difference.bits();
+    const QRgb* a = actual.constBits();
+    const QRgb* e = expected.constBits();
+    const int count = actual.width() * actual.height();
+    for (int i = 0; i < count; ++i) {
+        const int largest = std::max({ abs(qRed(a[i]) - qRed(e[i])), abs(qGreen(a[i]) - qGreen(e[i])),
+                                       abs(qBlue(a[i]) - qBlue(e[i])), abs(qAlpha(a[i]) - qAlpha(e[i])) });
+        result.largestDifference = std::max(result.largestDifference, largest);
+        if (largest > tolerance) {
+            if (result.differing++ == 0) {
+                result.firstX = i % actual.width();
+                result.firstY = i / actual.width();
+                result.actualPixel = a[i];
+                result.expectedPixel = e[i];
+            }
+            shown[i] = qRgb(255, 0, 0);
+        } else {
+            // A light grey of the pixel's brightness, so that the red stands out.
+            const int grey = 160 + (qRed(a[i]) * 11 + qGreen(a[i]) * 16 + qBlue(a[i]) * 5) / 32 * 95 / 255;
+            shown[i] = qRgb(grey, grey, grey);
+        }
+    }
+    return result;
+}
+
+std::string besideReference(const std::string& reference, const char* suffix)
+{
+    const size_t slash = reference.rfind('/');
+    const size_t dot = reference.rfind('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
+        ? reference.substr(0, dot)
+        : reference;
+    return stem + "." + suffix + ".png";
+}
+
+} // namespace ScreenshotCheck

@@ -1,0 +1,17 @@
+#ifndef NUBESKO_SANDBOX_FILEPATHS_H
+#define NUBESKO_SANDBOX_FILEPATHS_H
+
+#include <string>
+
+// The directory that holds `path`, by its text alone: "." for a bare name, "/" for a name in
+// the root.
+std::string directoryOf(const std::string& path);
+
+// This process's executable, from /proc/self/exe; empty where /proc cannot tell it.
+std::string runningProgram();
+
+// The executable's directory, or "." where /proc cannot tell it. The emulator finds the
+// plug-ins, the skins and its siblings relative to it.
+std::string runningProgramDirectory();
+
+#endif
