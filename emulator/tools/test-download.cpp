@@ -19,6 +19,8 @@
 // kept a test's pipe open would keep the test waiting for end of file); a usage error is
 // therefore reported in the record file, as a single line "error: ...", when --record is given.
 
+#include <NubeskoBuilds.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -249,10 +251,38 @@ bool writeTarget(const std::string& target, const std::string& content, double s
     return (close(fd) == 0) && ok;
 }
 
+const char kHelp[] =
+    "Usage: nubesko-test-download [OPTION]... TARGET URL\n"
+    "A stand-in for the user's download program in the plug-in's tests and demos: writes TARGET from a\n"
+    "local file the way a downloader would, never touching the network. URL is only recorded.\n"
+    "\n"
+    "  --record FILE    write every argument, each followed by a NUL byte, to FILE (atomically)\n"
+    "  --png FILE       copy FILE to TARGET\n"
+    "  --half FILE      write the first half of FILE to TARGET (a broken download)\n"
+    "  --fail           exit with status 3 without writing\n"
+    "  --hang SECONDS   wait that long (at most 30) before doing the rest\n"
+    "  --slow SECONDS   write TARGET in chunks spread over SECONDS (at most 30)\n"
+    "  --help           print this help and exit\n"
+    "  --version        print the version and exit\n"
+    "\n"
+    "It runs as a background job, so it closes its standard streams at once: a usage error is\n"
+    "written to the --record file as one line \"error: ...\".\n"
+    "\n"
+    "Exit status: 0 done, 1 an I/O error, 2 a usage error, 3 --fail.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Alone on the command line, before the streams are closed: for a reader and for help2man.
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(kHelp, stdout);
+        return ExitOk;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("nubesko-test-download (Nubesko) %s\n", NUBESKO_VERSION);
+        return ExitOk;
+    }
     detachStandardStreams();
 
     Options options;
