@@ -128,9 +128,29 @@ bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
     return true;
 }
 
-std::string configurationPath(const HomeDirectory& home)
+std::string configurationPath(const HomeDirectory& home, const std::string& pluginName)
 {
-    return home.setupDirectory() + "/plg_idle_" + HomeScreen::kPluginName + ".cfg";
+    return home.setupDirectory() + "/plg_idle_" + pluginName + ".cfg";
+}
+
+// The library of --library, else the build's beside the emulator, loaded, with the name the
+// plug-in goes by and its data directory made in the home. False once the failure is said.
+bool loadPlugin(const Options& options, HomeDirectory& home, PluginLibrary& library, std::string* pluginName)
+{
+    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
+        warn("%s", library.errorString().c_str());
+        return false;
+    }
+    std::string error;
+    if (!pluginNameOf(library, options.pluginName, pluginName, &error)) {
+        warn("%s", error.c_str());
+        return false;
+    }
+    if (!home.makeDataDirectory(*pluginName)) {
+        warn("%s", home.errorString().c_str());
+        return false;
+    }
+    return true;
 }
 
 // --info answers from the same home as a run would: isActivated() reads its configuration.
@@ -142,12 +162,11 @@ int runInfo(const Options& options)
         return ExitUsage;
     }
     home.exportEnvironment();
-    checkPluginConfiguration(configurationPath(home));
     PluginLibrary library;
-    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
-        warn("%s", library.errorString().c_str());
+    std::string pluginName;
+    if (!loadPlugin(options, home, library, &pluginName))
         return ExitFailed;
-    }
+    checkPluginConfiguration(configurationPath(home, pluginName), pluginName);
     return printInfo(library);
 }
 
@@ -197,15 +216,14 @@ int runEmulator(const Options& options, char** argv)
     }
 
     PluginLibrary library;
-    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
-        warn("%s", library.errorString().c_str());
+    std::string pluginName;
+    if (!loadPlugin(options, home, library, &pluginName))
         return 1;
-    }
 
     // Declared before what uses its channels, so that it outlives them; started only once the
     // script has been checked.
     std::unique_ptr<QCopServer> server;
-    HomeScreen homeScreen(library);
+    HomeScreen homeScreen(library, pluginName);
     std::unique_ptr<ScriptRunner> runner;
     Skin skin;
     std::unique_ptr<SdlWindow> window;
@@ -294,7 +312,7 @@ int runEmulator(const Options& options, char** argv)
     }
 
     say("home: %s", home.path().c_str());
-    checkPluginConfiguration(configurationPath(home));
+    checkPluginConfiguration(configurationPath(home, pluginName), pluginName);
     homeScreen.registerChannels(options.launcherChannel, options.systemChannel);
     Backlight backlight(options.systemChannel);
     homeScreen.start();

@@ -16,6 +16,7 @@
 #include <qevent.h>
 #include <qeventloop.h>
 
+#include <ctype.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -44,6 +45,15 @@ long long realMs()
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// The plug-in's name as the start of a screenshot's file name: "Nubesko" -> "nubesko".
+std::string fileStem(const std::string& name)
+{
+    std::string stem;
+    for (unsigned char c : name)
+        stem += isalnum(c) ? char(tolower(c)) : c == '.' || c == '_' ? char(c) : '-';
+    return stem;
 }
 
 } // namespace
@@ -270,8 +280,8 @@ void WindowSession::screenshot()
     const std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     std::string path;
     for (int n = 1; n < 10000; ++n) {
-        char name[64];
-        snprintf(name, sizeof name, "/nubesko-%s-%03d.png", m_build.c_str(), n);
+        char name[160];
+        snprintf(name, sizeof name, "/%s-%s-%03d.png", fileStem(m_home.pluginName()).c_str(), m_build.c_str(), n);
         struct stat info;
         if (lstat((dir + name).c_str(), &info) != 0) {
             path = dir + name;
@@ -310,7 +320,7 @@ void WindowSession::updateTitle()
 {
     QEventLoop* loop = QEventLoop::instance();
     const long long next = nextDeadline();
-    std::string title = "Nubesko emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
+    std::string title = m_home.pluginName() + " emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
         + clockText(loop->now()) + " · next tick " + (next < 0 ? std::string("none") : clockText(next));
     if (loop->clockSpeed() != 1)
         title += " · ×" + std::to_string(loop->clockSpeed());
