@@ -65,14 +65,14 @@ const char* yesNo(bool value)
     return value ? "true" : "false";
 }
 
-int printInfo(PluginLibrary& library)
+ExitStatus printInfo(PluginLibrary& library)
 {
     printf("library: %s\n", library.path().c_str());
     QueryHost host;
     HSPlugin* plugin = library.createInstance(&host);
     if (!plugin) {
         fprintf(stderr, "nubesko-emu: %s: createInstance returned no plug-in\n", library.path().c_str());
-        return 1;
+        return ExitFailed;
     }
     QRect rect = plugin->pluginRect();
     QSize size = plugin->pluginSize();
@@ -87,7 +87,7 @@ int printInfo(PluginLibrary& library)
     HSPluginSettingInfo* info = library.getSettingInfo();
     if (!info) {
         fprintf(stderr, "nubesko-emu: %s: getSettingInfo returned no object\n", library.path().c_str());
-        return 1;
+        return ExitFailed;
     }
     printf("settingName: %s\n", info->settingName().utf8().data());
     printf("settingAuthor: %s\n", info->settingAuthor().utf8().data());
@@ -97,7 +97,7 @@ int printInfo(PluginLibrary& library)
     printf("settingValue: %d\n", info->settingValue());
 #endif
     delete info;
-    return 0;
+    return ExitOk;
 }
 
 // The skin the window shows: the one asked for, else the default for the screen's size when
@@ -134,7 +134,7 @@ std::string configurationPath(const HomeDirectory& home)
 }
 
 // --info answers from the same home as a run would: isActivated() reads its configuration.
-int runInfo(const Options& options)
+ExitStatus runInfo(const Options& options)
 {
     HomeDirectory home;
     if (!home.prepare(options.home, options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
