@@ -29,6 +29,7 @@
 #include <qcopclient_p.h>
 #include <qcopserver.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 #include <zsdk.h>
 
 #include <stdio.h>
@@ -52,13 +53,6 @@ public:
 private:
     QRect m_rect;
 };
-
-long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 const char* yesNo(bool value)
 {
@@ -387,7 +381,7 @@ private:
     {
         if (m_recorder.isOpen()) {
             std::string error;
-            if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : monotonicMs(), &error)) {
+            if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : QEventLoopUnix::monotonicMs(), &error)) {
                 warn("%s", error.c_str());
                 if (status == ExitOk)
                     status = ExitFailed;

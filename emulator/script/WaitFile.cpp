@@ -5,6 +5,7 @@
 #include "system/Interrupt.h"
 
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -18,13 +19,6 @@ namespace {
 // often when it can (in case the directory was replaced under the watch).
 constexpr long long kPollMs = 10;
 constexpr long long kWatchRecheckMs = 1000;
-
-long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 // How long the file has surely gone unchanged, by its modification time on the real clock; 0
 // when that time lies ahead (another clock set it). A file system that keeps whole seconds
@@ -70,9 +64,9 @@ WaitFileResult waitForFinishedFile(const std::string& path, long long timeoutMs)
     if (watch.descriptor() >= 0)
         woken.reset(new DescriptorWatch(watch.descriptor(), nullptr));
     FileSettling settling;
-    const long long start = monotonicMs();
+    const long long start = QEventLoopUnix::monotonicMs();
     for (;;) {
-        const long long now = monotonicMs();
+        const long long now = QEventLoopUnix::monotonicMs();
         struct stat info;
         const bool present = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
         const FileSettling::State state =
