@@ -15,6 +15,7 @@
 #include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 
 #include <ctype.h>
 #include <limits.h>
@@ -38,13 +39,6 @@ std::string clockText(long long ms)
     char text[32];
     snprintf(text, sizeof text, "%02lld:%02lld", ms / 3600000, ms / 60000 % 60);
     return text;
-}
-
-long long realMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 // The plug-in's name as the start of a screenshot's file name: "Nubesko" -> "nubesko".
@@ -124,7 +118,7 @@ void WindowSession::idle()
             const QPixmap& panel = PhoneScreen::panel();
             m_window.present(panel);
             if (m_recorder)
-                m_recorder->addFrame(panel, realMs());
+                m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
             updateTitle();
         }
         if (!m_window.hasQueuedEvents())

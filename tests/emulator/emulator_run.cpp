@@ -1,5 +1,6 @@
 #include "emulator_run.h"
 
+#include <qeventloop_unix_p.h>
 #include <qpixmap.h>
 #include <qstring.h>
 
@@ -21,13 +22,6 @@
 const char* const kStatusFile = "/tmp/zNubesko";
 
 namespace {
-
-long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 void pause10ms()
 {
@@ -88,13 +82,13 @@ std::string samplePicture(const std::string& name)
 
 bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs)
 {
-    const long long end = monotonicMs() + timeoutMs;
+    const long long end = QEventLoopUnix::monotonicMs() + timeoutMs;
     do {
         std::string content = readFile(path);
         if (accept(content.substr(0, content.find('\n'))))
             return true;
         pause10ms();
-    } while (monotonicMs() < end);
+    } while (QEventLoopUnix::monotonicMs() < end);
     return false;
 }
 
@@ -149,11 +143,11 @@ bool EmulatorProcess::start(const EmulatorHome& home, const std::vector<std::str
 
 bool EmulatorProcess::waitForOutput(const std::string& text, int timeoutMs)
 {
-    const long long end = monotonicMs() + timeoutMs;
+    const long long end = QEventLoopUnix::monotonicMs() + timeoutMs;
     for (;;) {
         if (out().find(text) != std::string::npos)
             return true;
-        if (m_child.hasExited() || monotonicMs() > end)
+        if (m_child.hasExited() || QEventLoopUnix::monotonicMs() > end)
             return out().find(text) != std::string::npos;
         pause10ms();
     }
