@@ -70,12 +70,19 @@ add_custom_command(OUTPUT ${pictures}
 add_custom_target(nubesko-sample-pictures ALL DEPENDS ${pictures})
 install(FILES ${pictures} DESTINATION ${NUBESKO_INSTALL_PICTURE_DIR} COMPONENT emulator)
 
+# Installed compressed, as man finds them and Debian's policy asks (-n: no time stamp inside).
 if(TARGET nubesko-man-pages)
-    install(FILES
-            ${CMAKE_BINARY_DIR}/man/man1/nubesko-emu.1
-            ${CMAKE_BINARY_DIR}/man/man1/qcop.1
-            ${CMAKE_BINARY_DIR}/man/man1/nubesko-test-download.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT emulator)
+    set(compressed_pages)
+    foreach(program IN ITEMS nubesko-emu qcop nubesko-test-download)
+        set(page ${CMAKE_BINARY_DIR}/man/man1/${program}.1)
+        add_custom_command(OUTPUT ${page}.gz
+            COMMAND gzip -9nkf ${page}
+            DEPENDS ${page} nubesko-man-pages
+            COMMENT "Compressing the man page of ${program}")
+        list(APPEND compressed_pages ${page}.gz)
+    endforeach()
+    add_custom_target(nubesko-man-pages-compressed ALL DEPENDS ${compressed_pages})
+    install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT emulator)
 endif()
 
 # What a plug-in build takes besides the headers: the platform record's source (one per
@@ -125,3 +132,19 @@ foreach(platform IN LISTS NUBESKO_PLATFORMS)
     install(FILES ${CMAKE_BINARY_DIR}/sdk/nubesko-platform-${platform}.pc
         DESTINATION ${NUBESKO_INSTALL_PKGCONFIG_DIR} COMPONENT dev)
 endforeach()
+
+# The plug-in libraries as release artefacts (cmake/NubeskoReleaseFolder.cmake):
+# build/<preset>/plugin-release/, made by `scripts/test --arch armel`.
+set(plugin_files)
+foreach(target IN LISTS NUBESKO_PLUGIN_TARGETS)
+    list(APPEND plugin_files $<TARGET_FILE:${target}>)
+endforeach()
+add_custom_target(nubesko-plugin-release
+    COMMAND ${CMAKE_COMMAND} -DOUT=${CMAKE_BINARY_DIR}/plugin-release -DSTRIP=${CMAKE_STRIP}
+            -DREADELF=${CMAKE_READELF} -DNM=${CMAKE_NM} -DSANITIZE=${NUBESKO_SANITIZE}
+            -DCHECK=${PROJECT_SOURCE_DIR}/tests/nubesko-plugin/check_library.cmake "-DLIBRARIES=${plugin_files}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/NubeskoReleaseFolder.cmake
+    DEPENDS ${NUBESKO_PLUGIN_TARGETS}
+    COMMENT "Putting the stripped plug-in libraries in plugin-release/"
+    VERBATIM)
+include(${CMAKE_CURRENT_LIST_DIR}/NubeskoPackage.cmake)

@@ -5,7 +5,7 @@
 #   bin/                         nubesko-emu, qcop, nubesko-test-download
 #   libexec/nubesko/             the emulator of each platform, nubesko-emu-<platform>, and
 #                                the meta-object compiler, nubesko-moc
-#   lib/nubesko/                 the platform libraries, libnubesko-platform-<platform>.so
+#   lib/nubesko/platform/        the platform libraries, libnubesko-platform-<platform>.so
 #                                (private: no soname promise, so not in the linker's path)
 #   lib/nubesko/plugins/         the plug-in libraries, libnubesko-<build>.so
 #   lib/cmake/NubeskoPlatform/   the CMake package; lib/pkgconfig/ the pkg-config files
@@ -19,7 +19,9 @@
 include(GNUInstallDirs)
 
 set(NUBESKO_INSTALL_EMULATOR_DIR ${CMAKE_INSTALL_LIBEXECDIR}/nubesko)
-set(NUBESKO_INSTALL_PLATFORM_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/nubesko)
+# Not directly in lib/nubesko/: the packages would run ldconfig for a directory it never reads,
+# and keep their maintainer scripts after removal.
+set(NUBESKO_INSTALL_PLATFORM_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/nubesko/platform)
 set(NUBESKO_INSTALL_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/nubesko/plugins)
 set(NUBESKO_INSTALL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/NubeskoPlatform)
 set(NUBESKO_INSTALL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
