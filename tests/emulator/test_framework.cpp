@@ -135,11 +135,11 @@ TEST_F(Framework, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
     }
 }
 
-// wait-file waits until a download that writes slowly has finished.
+// wait-file waits until a download that writes its target slowly, in place, has finished.
 TEST_F(Framework, WaitFileWaitsForASlowDownloadToFinish)
 {
     const std::string picture = samplePicture("rain.png");
-    home.writeConfig("DWNL = " + testDownloadTool() + " --slow 1 --png " + picture + "\n");
+    home.writeConfig("DWNL = " + testDownloadTool() + " --slow 1 --in-place --png " + picture + "\n");
     const std::string target = home.dataDir() + "/weather.png";
 
     RunResult run = runScript(home, "wait-file " + target + "\n");
