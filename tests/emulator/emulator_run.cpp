@@ -62,9 +62,22 @@ const NubeskoBuild& currentBuildRow()
     return *row;
 }
 
-bool isLandscape()
+PluginPlace defaultPluginPlace()
 {
-    return currentBuildRow().screenWidth > currentBuildRow().screenHeight;
+    // The plug-in's per-profile constants (nubesko-plugin/profiles/).
+    const struct {
+        const char* profile;
+        int top;
+    } tops[] = { { "gen1", 90 }, { "gen2", 33 }, { "gen3-y75", 75 }, { "gen3-y90", 90 } };
+    const NubeskoBuild& build = currentBuildRow();
+    int top = -1;
+    for (const auto& row : tops) {
+        if (std::string(row.profile) == build.profile)
+            top = row.top;
+    }
+    EXPECT_GE(top, 0) << "no default place for the profile " << build.profile;
+    const int left = build.screenWidth / 2 - 100;
+    return { left, top, left + 199, top + 99 };
 }
 
 std::string testDownloadTool()

@@ -25,8 +25,14 @@
 std::string currentBuild();
 // Its row of the build table (platform, profile, screen).
 const NubeskoBuild& currentBuildRow();
-// Its screen is wider than high (the gen2 builds').
-bool isLandscape();
+// The plug-in's rectangle with its defaults on the current build, in Qt 2's inclusive corners:
+// 200 x 100, centred on the build table's screen width, its top the profile's default
+// "PositionY". The one place the tests state the profiles' defaults.
+struct PluginPlace
+{
+    int left, top, right, bottom;
+};
+PluginPlace defaultPluginPlace();
 // The status file every plug-in writes.
 extern const char* const kStatusFile;
 // Tools beside the emulator.
