@@ -4,7 +4,7 @@
 #include "framework/QCopArguments.h"
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 #include "screen/Wallpaper.h"
 #include "script/WaitFile.h"
 #include "system/Console.h"
@@ -155,7 +155,7 @@ CommandResult ScriptCommands::expectFile(const Command& command)
 CommandResult ScriptCommands::screenshot(const Command& command)
 {
     std::string error;
-    if (!ScreenshotCheck::savePng(PhoneScreen::framebuffer(), command.path, &error))
+    if (!Screenshots::savePng(PhoneScreen::framebuffer(), command.path, &error))
         return failed("screenshot: " + error);
     say("screenshot %s: %dx%d", command.path.c_str(), PhoneScreen::width(), PhoneScreen::height());
     return ok();
@@ -166,21 +166,21 @@ CommandResult ScriptCommands::expectScreenshot(const Command& command)
     const std::string& reference = command.path;
     const int tolerance = command.tolerance;
     const QPixmap& actual = PhoneScreen::framebuffer();
-    const std::string actualPath = ScreenshotCheck::besideReference(reference, "actual");
+    const std::string actualPath = Screenshots::besideReference(reference, "actual");
     std::string error;
     QPixmap expected;
     if (!expected.load(QString::fromLocal8Bit(reference.c_str()), "PNG")) {
         const std::string saved =
-            ScreenshotCheck::savePng(actual, actualPath, &error) ? "; the screen is in " + actualPath : "; " + error;
+            Screenshots::savePng(actual, actualPath, &error) ? "; the screen is in " + actualPath : "; " + error;
         return failed("expect-screenshot: cannot read the reference " + reference + " as a PNG picture" + saved);
     }
-    ScreenshotCheck::Comparison result = ScreenshotCheck::compare(actual, expected, tolerance);
+    Screenshots::Comparison result = Screenshots::compare(actual, expected, tolerance);
     if (result.sameSize && result.differing == 0) {
         say("expect-screenshot %s: ok (largest difference %d, tolerance %d)", reference.c_str(), result.largestDifference,
             tolerance);
         return ok();
     }
-    if (!ScreenshotCheck::savePng(actual, actualPath, &error))
+    if (!Screenshots::savePng(actual, actualPath, &error))
         return failed("expect-screenshot: " + reference + " differs, and " + error);
     auto size = [](const QPixmap& picture) {
         return std::to_string(picture.width()) + "x" + std::to_string(picture.height());
@@ -188,8 +188,8 @@ CommandResult ScriptCommands::expectScreenshot(const Command& command)
     if (!result.sameSize)
         return failed("expect-screenshot: the screen is " + size(actual) + ", the reference " + reference + " "
                       + size(expected) + "; the screen is in " + actualPath);
-    const std::string differencePath = ScreenshotCheck::besideReference(reference, "diff");
-    if (!ScreenshotCheck::savePng(result.difference, differencePath, &error))
+    const std::string differencePath = Screenshots::besideReference(reference, "diff");
+    if (!Screenshots::savePng(result.difference, differencePath, &error))
         return failed("expect-screenshot: " + reference + " differs (the screen is in " + actualPath + "), and " + error);
     char first[128];
     snprintf(first, sizeof first, "the first at %d,%d is #%08x, not #%08x", result.firstX, result.firstY,

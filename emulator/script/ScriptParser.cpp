@@ -1,7 +1,7 @@
 #include "script/ScriptParser.h"
 
 #include "screen/PhoneKeys.h"
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 #include "system/CommandLine.h"
 
 #include <errno.h>
@@ -171,7 +171,7 @@ bool checkExpectScreenshot(const Arguments& arguments, Command* command, std::st
     command->path = arguments[0];
     const char* suffixes[] = { "actual", "diff" };
     for (const char* suffix : suffixes) {
-        if (!checkOutputFile(ScreenshotCheck::besideReference(command->path, suffix), error)) {
+        if (!checkOutputFile(Screenshots::besideReference(command->path, suffix), error)) {
             *error = "expect-screenshot: " + *error;
             return false;
         }

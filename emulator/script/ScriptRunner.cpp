@@ -1,6 +1,6 @@
 #include "script/ScriptRunner.h"
 
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 #include "system/Console.h"
 #include "system/Interrupt.h"
 
@@ -44,8 +44,8 @@ std::vector<std::string> ScriptRunner::filesNamed() const
             files.push_back(command.path);
         } else if (command.kind == Kind::ExpectScreenshot) {
             files.push_back(command.path);
-            files.push_back(ScreenshotCheck::besideReference(command.path, "actual"));
-            files.push_back(ScreenshotCheck::besideReference(command.path, "diff"));
+            files.push_back(Screenshots::besideReference(command.path, "actual"));
+            files.push_back(Screenshots::besideReference(command.path, "diff"));
         }
     }
     return files;

@@ -9,7 +9,7 @@
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "screen/Recorder.h"
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 #include "window/SdlWindow.h"
 
 #include <HSPlugin.h>
@@ -285,7 +285,7 @@ void WindowSession::screenshot()
     std::string error;
     if (path.empty()) {
         warn("screenshot: %s holds 9999 screenshots already", dir.c_str());
-    } else if (!ScreenshotCheck::savePng(PhoneScreen::framebuffer(), path, &error)) {
+    } else if (!Screenshots::savePng(PhoneScreen::framebuffer(), path, &error)) {
         warn("screenshot: %s", error.c_str());
     } else {
         say("screenshot: %s", path.c_str());
