@@ -51,8 +51,7 @@ struct SpngCtx
 };
 
 // RGBA bytes as libspng writes them to 0xAARRGGBB. Read as a host-order word on a little-endian
-// machine the bytes are 0xAABBGGRR, so only red and blue trade places; written as one
-// expression on words, the loop vectorises.
+// machine the bytes are 0xAABBGGRR, so only red and blue trade places.
 void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -61,7 +60,19 @@ void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
         out[i] = qRgba(p[0], p[1], p[2], p[3]);
     }
 #else
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+    // The same expression on four words at once; the compiler's own vectoriser leaves the
+    // loop alone at -O2, since in and out could overlap.
+    using U32x4 = uint32_t __attribute__((vector_size(16)));
+    for (; i + 4 <= n; i += 4) {
+        U32x4 v;
+        std::memcpy(&v, in + i * 4, sizeof v);
+        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(out + i, &v, sizeof v);
+    }
+#endif
+    for (; i < n; ++i) {
         uint32_t v;
         std::memcpy(&v, in + i * 4, 4);
         out[i] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);

@@ -5,6 +5,7 @@
 #include "qpainter.h"
 #include "qpaintdevice.h"
 #include "qpixmap.h"
+#include "qraster_p.h"
 
 #include <functional>
 
@@ -74,6 +75,35 @@ TEST(Raster, SourceOverExactValues)
         p.drawPixmap(1, 1, src);
         p.end();
         expectPixels(dst, [&](int x, int y) { return x == 1 && y == 1 ? c.expected : c.dst; });
+    }
+}
+
+// Rows are blended several pixels at a time where the CPU allows; every alpha, over opaque
+// destinations and over groups with one translucent pixel, at widths that leave every
+// remainder, must give what the one-pixel rule gives.
+TEST(Raster, SourceOverOfRowsMatchesThePixelRule)
+{
+    const int w = 256 + 3, h = 12;
+    QPixmap src(w, h), dst(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Rows 0-3 every alpha in order; 4-7 alphas from {0, 255, other} mixed within a
+            // group; 8-11 over destinations of which every fifth pixel is translucent.
+            const int a = y % 4 == 0 ? x % 256 : y % 4 == 1 ? (x * 85) % 256 : (x / 3) % 2 ? 255 : (x * 37) % 256;
+            src.setPixel(x, y, qRgba(x * 7 + y, 255 - x, (x * 13) ^ y, a));
+            const int da = y >= 8 && x % 5 == 0 ? 40 + x % 200 : 255;
+            dst.setPixel(x, y, qRgba(x ^ 0x5a, y * 20 + x, 255 - (x * 3) % 256, da));
+        }
+    }
+    for (int width : { w, 4, 5, 6, 7, 3, 1 }) {
+        SCOPED_TRACE(width);
+        QPixmap out = dst;
+        QPainter p(&out);
+        p.drawPixmap(0, 0, src, 0, 0, width, h);
+        p.end();
+        expectPixels(out, [&](int x, int y) {
+            return x < width ? QRaster::blend(src.pixel(x, y), dst.pixel(x, y)) : dst.pixel(x, y);
+        });
     }
 }
 
