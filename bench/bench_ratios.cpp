@@ -33,6 +33,8 @@ std::vector<Ratio> ratios()
         table.push_back({ std::string("refreshBackground, ") + size.label, "BM_ViewRefreshBackground" + a, background,
                           1.15 });
         table.push_back({ std::string("refreshPicture, ") + size.label, "BM_ViewRefreshPicture" + a, picture, 1.15 });
+        table.push_back({ std::string("full paint, ") + size.label, "BM_ViewPaintFull" + a, { "BM_FloorPaintBlock" + a },
+                          1.1 });
     }
     // Against the same refresh with the normal line.
     table.push_back({ "refreshPicture, 64 MiB status line", "BM_ViewRefreshPictureLongStatusLine",

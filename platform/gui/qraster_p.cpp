@@ -134,6 +134,12 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
             }
             return;
         }
+        // Whole rows of two rasters without padding are one block: a full paint is one
+        // memcpy instead of one call per row.
+        if (w == dstStride && w == srcStride) {
+            std::memcpy(dst, src, bytes * size_t(h));
+            return;
+        }
         for (; h > 0; --h, dst += dstStride, src += srcStride)
             std::memcpy(dst, src, bytes);
         return;

@@ -269,6 +269,26 @@ TEST(Raster, BitBltCopiesRowsOfEveryWidth)
     }
 }
 
+// Whole rows between rasters of one width are moved as one block: the rows in the band come
+// over, the rows above and below it stay, and a block that stops one pixel short of a row is
+// copied row by row.
+TEST(Raster, BitBltOfWholeRowsCopiesTheBandOnly)
+{
+    const QPixmap src = patterned(40, 6);
+    const BlitCase cases[] = {
+        { "all", 0, 0, 0, 0, 40, 6 },
+        { "band_moved_down", 0, 2, 0, 1, 40, 3 },
+        { "one_short", 0, 1, 0, 0, 39, 4 },
+    };
+    for (const BlitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPixmap before = filled(40, 6, kSentinel);
+        QPixmap dst = before;
+        bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
+        expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });
+    }
+}
+
 TEST(Raster, BitBltWithinOnePixmapActsOnTheOriginal)
 {
     const BlitCase shifts[] = {
