@@ -128,7 +128,7 @@ public:
         m_channels.emplace_back(new QCopChannel("/AM/Launcher"));
         m_channels.emplace_back(new QCopChannel("EZX/System"));
 
-        if (!m_library.load(NUBESKO_BENCH_PLUGIN))
+        if (!m_library.load(defaultPluginLibraryPath("gen1")))
             return m_library.errorString();
         m_host = new EmulatorHost;
         m_plugin = m_library.createInstance(m_host);
