@@ -37,6 +37,11 @@ std::vector<Ratio> ratios()
         table.push_back({ std::string("full paint, ") + size.label, "BM_ViewPaintFull" + a, { "BM_FloorPaintBlock" + a },
                           1.1 });
     }
+    // The wallpaper against libjpeg's decode at the scale the load uses (1/8 for the photo).
+    table.push_back({ "wallpaper JPEG 240x320", "BM_LoadWallpaperJpeg/w:240/h:320",
+                      { "BM_FloorDecodeWallpaperJpeg/w:240/h:320" }, 1.2 });
+    table.push_back({ "wallpaper JPEG 4000x3000", "BM_LoadWallpaperJpeg/w:4000/h:3000",
+                      { "BM_FloorDecodeWallpaperJpeg/w:4000/h:3000" }, 1.2 });
     // Against the same refresh with the normal line.
     table.push_back({ "refreshPicture, 64 MiB status line", "BM_ViewRefreshPictureLongStatusLine",
                       { "BM_ViewRefreshPicture/w:200/h:100" }, 1.1 });

@@ -209,8 +209,8 @@ constexpr J_COLOR_SPACE kJpegArgbSpace = JCS_EXT_BGRA;
 
 // Separate function so that nothing with a destructor lives in the frame that longjmp
 // returns to, apart from `pixels`, which belongs to the caller.
-bool decodeJpegInto(const uchar* data, size_t size, QPixelVector& pixels, int* width, int* height,
-                    std::string* error)
+bool decodeJpegInto(const uchar* data, size_t size, unsigned coverWidth, unsigned coverHeight, QPixelVector& pixels,
+                    int* width, int* height, std::string* error)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -233,9 +233,23 @@ bool decodeJpegInto(const uchar* data, size_t size, QPixelVector& pixels, int* w
         return false;
     }
     cinfo.out_color_space = kJpegArgbSpace;
+    // libjpeg scales by n/8 in its inverse DCT, working only the coefficients that the smaller
+    // picture needs: the smallest scale whose output still covers the box.
+    unsigned expectedWidth = cinfo.image_width, expectedHeight = cinfo.image_height;
+    if (coverWidth > 0 && coverHeight > 0) {
+        cinfo.scale_denom = 8;
+        for (unsigned num = 1; num <= 8; ++num) {
+            cinfo.scale_num = num;
+            jpeg_calc_output_dimensions(&cinfo);
+            if (cinfo.output_width >= coverWidth && cinfo.output_height >= coverHeight)
+                break;
+        }
+        expectedWidth = cinfo.output_width;
+        expectedHeight = cinfo.output_height;
+    }
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height
-        || cinfo.output_components != 4) {
+    if (cinfo.output_width != expectedWidth || cinfo.output_height != expectedHeight || cinfo.output_width == 0
+        || cinfo.output_height == 0 || cinfo.output_components != 4) {
         setError(error, "JPEG: unexpected output format");
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -256,7 +270,8 @@ bool decodeJpegInto(const uchar* data, size_t size, QPixelVector& pixels, int* w
     return true;
 }
 
-bool decodeJpeg(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+bool decodeJpeg(const uchar* data, size_t size, unsigned coverWidth, unsigned coverHeight, QDecodedImage* out,
+                std::string* error)
 {
     if (size > QImageLimits::MaxFileBytes) {
         setError(error, "JPEG: data too large");
@@ -264,7 +279,7 @@ bool decodeJpeg(const uchar* data, size_t size, QDecodedImage* out, std::string*
     }
     QPixelVector pixels;
     int w = 0, h = 0;
-    if (!decodeJpegInto(data, size, pixels, &w, &h, error))
+    if (!decodeJpegInto(data, size, coverWidth, coverHeight, pixels, &w, &h, error))
         return false;
     out->width = w;
     out->height = h;
@@ -289,6 +304,12 @@ QImageFormat qt_detectImageFormat(const uchar* data, size_t size)
 
 bool qt_decodeImage(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
 {
+    return qt_decodeImageToCover(data, size, 0, 0, out, error);
+}
+
+bool qt_decodeImageToCover(const uchar* data, size_t size, int coverWidth, int coverHeight, QDecodedImage* out,
+                           std::string* error)
+{
     *out = QDecodedImage();
     QDecodedImage result;
     bool ok = false;
@@ -297,7 +318,8 @@ bool qt_decodeImage(const uchar* data, size_t size, QDecodedImage* out, std::str
         ok = decodePng(data, size, &result, error);
         break;
     case QImageFormat::Jpeg:
-        ok = decodeJpeg(data, size, &result, error);
+        ok = decodeJpeg(data, size, coverWidth > 0 ? unsigned(coverWidth) : 0u, coverHeight > 0 ? unsigned(coverHeight) : 0u,
+                        &result, error);
         break;
     case QImageFormat::Unknown:
         setError(error, size == 0 ? "empty data" : "not a PNG or JPEG image");
