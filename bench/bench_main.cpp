@@ -4,7 +4,7 @@
 #include "bench_ratios.h"
 #include "benchsupport.h"
 
-#include <PathName.h>
+#include <FilePaths.h>
 #include <PrivateTmp.h>
 #include <qapplication.h>
 #include <qeventloop.h>
