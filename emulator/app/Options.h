@@ -25,6 +25,7 @@ struct Options
     bool info { false };        // print what the plug-in answers and exit
     bool help { false };        // print the manual and exit
     bool version { false };     // print the version and exit
+    bool verbose { false };     // the window prints its key map at start
 
     std::string script;         // empty: the window; "-": standard input
     std::string home;           // empty: a fresh temporary directory

@@ -15,10 +15,12 @@
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
 #include "script/ScriptRunner.h"
+#include "window/EventLog.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
 #include "screen/Wallpaper.h"
 #include "window/WindowSession.h"
+#include "window/WindowState.h"
 
 #include <NubeskoBuilds.h>
 
@@ -155,6 +157,12 @@ int runEmulator(const Options& options, char** argv)
 {
     installInterruptHandler();
 
+    // The window's log holds every line of the run, the start's too.
+    const bool scripted = !options.script.empty();
+    EventLog log;
+    if (!scripted)
+        log.attach();
+
     // The home outlives everything below it: the plug-in's files are in it until the end.
     HomeDirectory home;
     if (!home.prepare(options.home, options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
@@ -167,7 +175,6 @@ int runEmulator(const Options& options, char** argv)
     // The options are the emulator's own: the application sees only the program name.
     int appArgc = 1;
     QApplication app(appArgc, argv);
-    const bool scripted = !options.script.empty();
     // A script's transcript starts at 00:00:00.000, however long the start-up took.
     QEventLoop::instance()->setClockMode(scripted ? QEventLoop::Virtual : QEventLoop::Real,
                                          QEventLoop::ClockStart::AtZero);
@@ -251,6 +258,25 @@ int runEmulator(const Options& options, char** argv)
                  "(name a directory under /tmp)", file.c_str());
     }
 
+    // The window opens (hidden) before the QCop server says where it listens, so that no
+    // start-up line comes before a display's or a skin's error.
+    if (!scripted) {
+        bool useSkin = false;
+        if (!chooseSkin(options, &skin, &useSkin))
+            return 2;
+        window.reset(new SdlWindow);
+        const bool panel = options.window.panel == WindowSettings::Panel::Remembered
+            ? WindowState::panelShown(true)
+            : options.window.panel == WindowSettings::Panel::Shown;
+        window->setPanel(WindowSession::kPanelWidth, panel);
+        std::string error;
+        if (!window->open(options.screenWidth, options.screenHeight, options.window.zoom, useSkin ? &skin : nullptr,
+                          options.window.renderer, &error)) {
+            warn("%s", error.c_str());
+            return 1;
+        }
+    }
+
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
     // commands (which inherit its socket's path) reach the channels here.
     server.reset(new QCopServer(QCopServer::Place::UserDefault));
@@ -266,17 +292,6 @@ int runEmulator(const Options& options, char** argv)
     else
         warn("no QCop server, messages stay within the emulator: %s", server->errorString().data());
 
-    if (!scripted) {
-        bool useSkin = false;
-        if (!chooseSkin(options, &skin, &useSkin))
-            return 2;
-        window.reset(new SdlWindow);
-        std::string error;
-        if (!window->open(options.screenWidth, options.screenHeight, options.window.zoom, useSkin ? &skin : nullptr, &error)) {
-            warn("%s", error.c_str());
-            return 1;
-        }
-    }
     // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
     Recorder recorder;
     if (!options.window.record.empty()) {
@@ -314,7 +329,19 @@ int runEmulator(const Options& options, char** argv)
         WindowSession session(homeScreen, *window, backlight, options.window, options.build);
         if (recorder.isOpen())
             session.setRecorder(&recorder);
+        // The panel's controls and the window's keys run the script's commands through the
+        // same table, line by line.
+        runner.reset(new ScriptRunner(homeScreen, "window"));
+        session.setCommandRunner([&runner](const std::string& line, std::string* error) {
+            return runner->runLine(line, error);
+        });
+        session.setLog(&log);
+        session.setConfigurationPath(configurationPath(home));
+        session.setVerbose(options.verbose);
+        session.setInstance(server->isListening() ? std::string(server->socketPath().data()) : std::string(),
+                            !server->isListening() || server->isAtDefault());
         code = session.run();
+        runner.reset();
     }
     if (recorder.isOpen()) {
         std::string error;

@@ -2,6 +2,8 @@
 #define NUBESKO_EMU_CONFIGURATIONCHECK_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Warns, one line per problem naming the file and line, about what the settings API cannot
 // read in the plug-in's configuration file as it was meant: a group header without its ']',
@@ -9,5 +11,10 @@
 // platform does and gets its defaults there; the warning only makes the typo visible. Each
 // problem is reported once per run, however often the file is checked.
 void checkPluginConfiguration(const std::string& path);
+
+// The plug-in's keys as the settings API reads them from the file, in the plug-in's order:
+// each with its value read as the plug-in reads it (a bool, a number, a text), or "unset"
+// where the read gives the plug-in's own default (the key is missing or does not parse).
+std::vector<std::pair<std::string, std::string>> pluginConfigurationAsRead(const std::string& path);
 
 #endif

@@ -63,6 +63,8 @@ public:
     // destroyInstance, then the host with its widget. False when none is live.
     bool deactivatePlugin();
     bool isPluginLive() const { return m_plugin != nullptr; }
+    // Whether the live plug-in object was last told suspend() (and not resume() since).
+    bool isPluginSuspended() const { return m_plugin && m_pluginSuspended; }
     HSPlugin* plugin() const { return m_plugin; }
 
     // Asks the library for a setting-info object, runs its openSettings() (which returns once

@@ -615,8 +615,45 @@ bool ScriptRunner::run(const Line& line)
     return (this->*(entry->run))(line);
 }
 
+bool ScriptRunner::runLine(const std::string& text, std::string* error)
+{
+    Line line;
+    if (!splitWords(text, &line.words, error))
+        return false;
+    if (line.words.empty()) {
+        *error = "no command";
+        return false;
+    }
+    const Command* entry = command(line.words[0]);
+    if (!entry) {
+        *error = "unknown command '" + line.words[0] + "'";
+        return false;
+    }
+    const std::vector<std::string> arguments(line.words.begin() + 1, line.words.end());
+    const int count = int(arguments.size());
+    if (count < entry->minArguments || (entry->maxArguments >= 0 && count > entry->maxArguments)) {
+        *error = std::string("wrong number of arguments; usage: ") + entry->usage;
+        return false;
+    }
+    if (entry->check && !entry->check(arguments, error))
+        return false;
+    // Nested: a command may open a modal screen whose loop runs another line meanwhile.
+    std::string* outer = m_lineError;
+    std::string failure;
+    m_lineError = &failure;
+    const bool ok = (this->*(entry->run))(line);
+    m_lineError = outer;
+    if (!ok)
+        *error = failure;
+    return ok;
+}
+
 bool ScriptRunner::fail(const Line& line, const std::string& message)
 {
+    if (m_lineError) {
+        *m_lineError = message;
+        return false;
+    }
     fflush(stdout);
     fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), line.number, message.c_str());
     fflush(stderr);

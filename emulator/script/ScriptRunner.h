@@ -39,6 +39,10 @@ public:
     // each of its passes before the next command runs, as the recording does.
     void install(std::function<void()> beforeEachCommand = nullptr);
     int exitCode() const { return m_exitCode; }
+    // Runs one command line now, checked as a script's line is, outside any script (the
+    // window's panel and keys): false with *error set to its mistake or failure, and the
+    // loops go on. Install nothing for it: the runner needs no script to be loaded.
+    bool runLine(const std::string& text, std::string* error);
     // The command table as the manual shows it: one entry per command, its usage and what it does.
     static std::string describeCommands();
 
@@ -91,6 +95,9 @@ private:
     size_t m_next { 0 };
     bool m_finished { false };
     int m_exitCode { 0 };
+    // Set while runLine() runs a command: a failure is handed back there instead of ending
+    // the run.
+    std::string* m_lineError { nullptr };
     // Messages the framework received since the last expect-message that matched.
     std::vector<Message> m_messages;
 };

@@ -127,7 +127,7 @@ protected:
     void openWindow(EmulatorHome& home, EmulatorProcess& emu, const std::vector<std::string>& arguments = {})
     {
         ASSERT_TRUE(emu.start(home, arguments, display()));
-        ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+        ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
         m_window = findWindow();
         ASSERT_FALSE(m_window.empty()) << emu.err();
         xdotool({ "mousemove", "--window", m_window, "10", "10" });
@@ -168,7 +168,7 @@ TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
     EmulatorHome home;
     EmulatorProcess emu;
     ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } }));
-    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+    ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
