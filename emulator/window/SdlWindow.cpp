@@ -315,7 +315,9 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                forPanel = onPanel(event.button.x) || io.WantCaptureMouse;
+                // A click on the phone is the GUI's too while a text field has the keys:
+                // it takes them away from the field.
+                forPanel = onPanel(event.button.x) || io.WantCaptureMouse || panelWantsKeys;
                 break;
             case SDL_MOUSEWHEEL:
                 forPanel = m_mouseOnPanel;
@@ -361,7 +363,7 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-            if (!forPanel && m_skin && event.button.button == SDL_BUTTON_LEFT) {
+            if (!onPanel(event.button.x) && m_skin && event.button.button == SDL_BUTTON_LEFT) {
                 // The click map follows the scale shown, whole or not.
                 const int x = int(floor(event.button.x / m_scale));
                 const int y = int(floor(event.button.y / m_scale));

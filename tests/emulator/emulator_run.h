@@ -85,6 +85,7 @@ public:
     // after `timeoutMs`.
     int wait(int timeoutMs = 60000) { return m_child.wait(timeoutMs); }
     void signal(int number) { m_child.signal(number); }
+    pid_t pid() const { return m_child.pid(); }
     std::string out() const { return m_child.out(); }
     std::string err() const { return m_child.err(); }
 
