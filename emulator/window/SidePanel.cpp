@@ -9,10 +9,13 @@
 
 namespace {
 
-// Each section of controls is a collapsing header, open at first.
-bool section(const char* title)
+// Each section is a collapsing header; those that only hold controls start closed, so that
+// the log below has room.
+enum class Start { Open, Closed };
+
+bool section(const char* title, Start start = Start::Open)
 {
-    return ImGui::CollapsingHeader(title, ImGuiTreeNodeFlags_DefaultOpen);
+    return ImGui::CollapsingHeader(title, start == Start::Open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
 }
 
 void field(const char* label, const std::string& value)
@@ -167,7 +170,7 @@ void SidePanel::displaySection(const State& state, std::vector<std::string>* com
         commands->push_back("wallpaper " + quoted(m_wallpaper));
     if (!state.wallpaperSamples.empty()) {
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::BeginCombo("##samples", "a sample picture…")) {
+        if (ImGui::BeginCombo("##samples", "a sample picture...")) {
             for (const std::string& sample : state.wallpaperSamples) {
                 if (ImGui::Selectable(sample.c_str())) {
                     m_wallpaper = sample;
@@ -188,7 +191,7 @@ void SidePanel::displaySection(const State& state, std::vector<std::string>* com
 
 void SidePanel::messageSection(std::vector<std::string>* commands)
 {
-    if (!section("QCop message"))
+    if (!section("QCop message", Start::Closed))
         return;
     ImGui::SetNextItemWidth(-1);
     ImGui::InputTextWithHint("##channel", "channel", &m_channel);
@@ -208,7 +211,7 @@ void SidePanel::messageSection(std::vector<std::string>* commands)
 
 void SidePanel::captureSection(const State& state, std::vector<std::string>* commands)
 {
-    if (!section("Capture"))
+    if (!section("Capture", Start::Closed))
         return;
     if (ImGui::Button("screenshot"))
         commands->push_back("screenshot");
@@ -226,7 +229,7 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
 
 void SidePanel::configurationSection(const State& state)
 {
-    if (!section("Configuration"))
+    if (!section("Configuration", Start::Closed))
         return;
     ImGui::TextDisabled("%s", state.configurationPath.c_str());
     if (ImGui::BeginTable("configuration", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
@@ -243,7 +246,7 @@ void SidePanel::configurationSection(const State& state)
 
 void SidePanel::commandSection(const State& state, std::vector<std::string>* commands)
 {
-    if (!section("Command"))
+    if (!section("Command", Start::Closed))
         return;
     bool run = textField("##command", &m_command, 50);
     ImGui::SameLine();

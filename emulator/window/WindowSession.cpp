@@ -10,6 +10,7 @@
 #include "screen/PhoneScreen.h"
 #include "screen/Recorder.h"
 #include "screen/ScreenshotCheck.h"
+#include "system/CommandLine.h"
 #include "window/EventLog.h"
 #include "window/SdlWindow.h"
 #include "window/WindowState.h"
@@ -362,6 +363,28 @@ void WindowSession::phoneKey(const PhoneKey& key)
     std::string error;
     if (!m_home.movePlugin(to, &error))
         warn("move: %s", error.c_str());
+}
+
+std::string WindowSession::describeCommands()
+{
+    const struct {
+        const char* usage;
+        const char* help;
+    } commands[] = {
+        { "advance DURATION", "the clock moves on at once, firing what falls due, then runs on in real time" },
+        { "next", "the clock jumps to the next timer's deadline (the F5 key)" },
+        { "speed N", "the clock runs N times faster than real time (1 to 86400)" },
+        { "zoom N", "the window's scale, 1 to 4" },
+        { "panel on|off", "the side panel shown or hidden (remembered)" },
+        { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory (the F12 key)" },
+        { "screenshot --window FILE", "the whole window as PNG, the panel included" },
+        { "record FILE|stop", "start recording the screen as an animated GIF, or end the recording" },
+        { "lcd off", "the display off (the L key): DPL_BKLGT_DIMMED on the way there" },
+    };
+    std::string text;
+    for (const auto& command : commands)
+        text += CommandLine::describeEntry(command.usage, command.help);
+    return text;
 }
 
 bool WindowSession::runCommand(const std::string& line, std::string* error)

@@ -69,6 +69,8 @@ public:
     // Runs one command line: the window's own commands here, the others through the
     // command runner. False with *error set to one line.
     bool runCommand(const std::string& line, std::string* error);
+    // The window's own commands as the manual shows them.
+    static std::string describeCommands();
 
 protected:
     void timerEvent(QTimerEvent* e) override;
