@@ -5,7 +5,7 @@
 #include "window/WindowSession.h"
 #include "app/Options.h"
 #include "screen/PhoneKeys.h"
-#include "script/ScriptRunner.h"
+#include "script/ScriptParser.h"
 
 #include <qcopserver.h>
 
@@ -66,7 +66,7 @@ std::string emulatorManual()
         + CommandLine::wrap("One command per line; words are split as a shell does ('...', \"...\", backslash); "
                             "# starts a comment line. Every line is checked before the first one runs.",
                             2)
-        + "\n" + ScriptRunner::describeCommands()
+        + "\n" + ScriptParser::describeCommands()
         + CommandLine::describeEntry("key names", phoneKeyNames())
         + "\nWindow commands:\n"
         + CommandLine::wrap("The window's side panel runs every script command above and these, as typed in its "

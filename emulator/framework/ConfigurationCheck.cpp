@@ -1,7 +1,6 @@
 #include "framework/ConfigurationCheck.h"
 
 #include "system/Console.h"
-#include "framework/HomeScreen.h"
 
 #include <SETUP_SET_Manager.h>
 #include <settingslint_p.h>
@@ -15,9 +14,11 @@ namespace {
 
 // How the plug-in reads its keys (nubesko-plugin/settings, controller, view): the text keys
 // (URL, DWNL, PreloadDWNL) take any value.
-std::vector<SettingsLint::Rule> pluginRules()
+std::vector<SettingsLint::Rule> pluginRules(const std::string& pluginName)
 {
-    const std::string group = std::string(HomeScreen::kPluginName) + "Plugin";
+    if (pluginName != "Nubesko")
+        return {};
+    const std::string group = pluginName + "Plugin";
     using SettingsLint::Form;
     return {
         { group, "Activated", Form::Bool },
@@ -37,12 +38,12 @@ const char* const kUnset = "unset (the plug-in's default)";
 
 } // namespace
 
-void checkPluginConfiguration(const std::string& path)
+void checkPluginConfiguration(const std::string& path, const std::string& pluginName)
 {
     static std::set<std::string> reported;
     std::vector<SettingsLint::Problem> problems;
     std::string error;
-    if (!SettingsLint::check(path, pluginRules(), &problems, &error)) {
+    if (!SettingsLint::check(path, pluginRules(pluginName), &problems, &error)) {
         if (reported.insert(error).second)
             warn("warning: %s", error.c_str());
         return;
@@ -54,14 +55,18 @@ void checkPluginConfiguration(const std::string& path)
     }
 }
 
-std::vector<std::pair<std::string, std::string>> pluginConfigurationAsRead(const std::string& path)
+std::vector<std::pair<std::string, std::string>> pluginConfigurationAsRead(const std::string& path,
+                                                                          const std::string& pluginName)
 {
+    const std::vector<SettingsLint::Rule> rules = pluginRules(pluginName);
+    if (rules.empty())
+        return {};
     SETUP_SET_Manager settings(QString::fromLocal8Bit(path.c_str()), false);
-    const std::string groupName = std::string(HomeScreen::kPluginName) + "Plugin";
+    const std::string groupName = pluginName + "Plugin";
     const QString group = QString::fromLatin1(groupName.c_str());
     std::vector<std::pair<std::string, std::string>> keys;
     // Read twice with two defaults: where both reads give their default, the plug-in gets its own.
-    for (const SettingsLint::Rule& rule : pluginRules()) {
+    for (const SettingsLint::Rule& rule : rules) {
         const QString key = QString::fromLatin1(rule.key.c_str());
         std::string value = kUnset;
         if (rule.form == SettingsLint::Form::Bool) {

@@ -62,8 +62,8 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
 {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
         | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
-    ImGui::Begin("Nubesko emulator", nullptr, flags);
-    ImGui::Text("Nubesko emulator · %s", state.build.c_str());
+    ImGui::Begin("panel", nullptr, flags);
+    ImGui::TextUnformatted(state.title.c_str());
     ImGui::TextDisabled("instance");
     ImGui::SameLine(110);
     ImGui::TextWrapped("%s", state.instance.c_str());

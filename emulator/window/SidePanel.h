@@ -19,7 +19,7 @@ public:
     // What the panel shows, gathered by the session before each frame.
     struct State
     {
-        std::string build;
+        std::string title;              // the emulator of which plug-in, and the build
         std::string instance;           // the QCop socket, or why there is none
         std::string clock;              // the virtual clock as date and time
         std::string elapsed;            // how much virtual time has passed

@@ -9,7 +9,7 @@
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "screen/Recorder.h"
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 #include "system/CommandLine.h"
 #include "window/EventLog.h"
 #include "window/SdlWindow.h"
@@ -19,7 +19,9 @@
 #include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 
+#include <ctype.h>
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -46,11 +48,13 @@ std::string clockText(long long ms)
     return text;
 }
 
-long long realMs()
+// The plug-in's name as the start of a screenshot's file name: "Nubesko" -> "nubesko".
+std::string fileStem(const std::string& name)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+    std::string stem;
+    for (unsigned char c : name)
+        stem += isalnum(c) ? char(tolower(c)) : c == '.' || c == '_' ? char(c) : '-';
+    return stem;
 }
 
 long long wallMs()
@@ -242,9 +246,9 @@ void WindowSession::idle()
             m_window.present(panel, build);
             if (screenChanged) {
                 if (m_recorder && m_recorder->isOpen())
-                    m_recorder->addFrame(panel, realMs());
+                    m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
                 if (m_ownRecorder && m_ownRecorder->isOpen())
-                    m_ownRecorder->addFrame(panel, realMs());
+                    m_ownRecorder->addFrame(panel, QEventLoopUnix::monotonicMs());
             }
             updateTitle();
             // After the frame: a command may open a nested loop, which draws frames itself.
@@ -530,7 +534,7 @@ bool WindowSession::windowScreenshot(const std::string& path, std::string* error
         m_panel->build(state, &m_panelCommands);
     }) : std::function<void()>());
     QPixmap picture;
-    if (!m_window.capture(&picture, error) || !ScreenshotCheck::savePng(picture, path, error))
+    if (!m_window.capture(&picture, error) || !Screenshots::savePng(picture, path, error))
         return false;
     say("screenshot --window: %s, %dx%d", path.c_str(), picture.width(), picture.height());
     return true;
@@ -545,7 +549,7 @@ bool WindowSession::record(const std::string& argument, std::string* error)
             *error = "nothing is being recorded";
             return false;
         }
-        if (!recorder->finish(realMs(), error))
+        if (!recorder->finish(QEventLoopUnix::monotonicMs(), error))
             return false;
         const int frames = recorder->framesWritten();
         say("recording stopped, %d frame%s", frames, frames == 1 ? "" : "s");
@@ -559,7 +563,7 @@ bool WindowSession::record(const std::string& argument, std::string* error)
     m_ownRecorder.reset(new Recorder);
     if (!m_ownRecorder->open(argument, panel.width(), panel.height(), 1, error))
         return false;
-    m_ownRecorder->addFrame(panel, realMs());
+    m_ownRecorder->addFrame(panel, QEventLoopUnix::monotonicMs());
     say("recording: %s", argument.c_str());
     return true;
 }
@@ -607,8 +611,8 @@ void WindowSession::screenshot()
     const std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     std::string path;
     for (int n = 1; n < 10000; ++n) {
-        char name[64];
-        snprintf(name, sizeof name, "/nubesko-%s-%03d.png", m_build.c_str(), n);
+        char name[160];
+        snprintf(name, sizeof name, "/%s-%s-%03d.png", fileStem(m_home.pluginName()).c_str(), m_build.c_str(), n);
         struct stat info;
         if (lstat((dir + name).c_str(), &info) != 0) {
             path = dir + name;
@@ -618,7 +622,7 @@ void WindowSession::screenshot()
     std::string error;
     if (path.empty()) {
         warn("screenshot: %s holds 9999 screenshots already", dir.c_str());
-    } else if (!ScreenshotCheck::savePng(PhoneScreen::framebuffer(), path, &error)) {
+    } else if (!Screenshots::savePng(PhoneScreen::framebuffer(), path, &error)) {
         warn("screenshot: %s", error.c_str());
     } else {
         say("screenshot: %s", path.c_str());
@@ -647,8 +651,8 @@ void WindowSession::updateTitle()
 {
     QEventLoop* loop = QEventLoop::instance();
     const long long next = nextDeadline();
-    std::string title = "Nubesko emulator · " + m_build + (m_instance.empty() ? "" : " · " + m_instance) + " · "
-        + zoomText() + " · clock "
+    std::string title = m_home.pluginName() + " emulator · " + m_build + (m_instance.empty() ? "" : " · " + m_instance)
+        + " · " + zoomText() + " · clock "
         + clockText(loop->now()) + " · next tick " + (next < 0 ? std::string("none") : clockText(next));
     if (loop->clockSpeed() != 1)
         title += " · ×" + std::to_string(loop->clockSpeed());
@@ -698,7 +702,7 @@ SidePanel::State WindowSession::panelState()
 {
     QEventLoop* loop = QEventLoop::instance();
     SidePanel::State state;
-    state.build = m_build;
+    state.title = m_home.pluginName() + " emulator · " + m_build;
     state.instance = m_socketPath.empty() ? std::string("no QCop socket") : m_instance + ": " + m_socketPath;
     const long long now = loop->now();
     state.clock = dateText(m_wallStartMs + now);
@@ -725,7 +729,7 @@ SidePanel::State WindowSession::panelState()
     state.recording = (m_recorder && m_recorder->isOpen()) || (m_ownRecorder && m_ownRecorder->isOpen());
     state.configurationPath = m_configurationPath;
     if (!m_configurationPath.empty())
-        state.configuration = pluginConfigurationAsRead(m_configurationPath);
+        state.configuration = pluginConfigurationAsRead(m_configurationPath, m_home.pluginName());
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
