@@ -156,6 +156,10 @@ const std::vector<Option>& Options::table()
           "/tmp are this run's alone, while the files named on the command line and those the script writes still "
           "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
           setFlag<&Options::privateTmp, true> },
+        { "real-time-commands", nullptr,
+          "the plug-in's shell commands (the time stamp's date, the download) see the real time; by default they "
+          "see the emulator's clock: the time at start plus the time the clock has moved",
+          setFlag<&Options::realTimeCommands, true> },
         { "zoom", "N", "the window's scale, 1 to 4 (default 2, or 1 where that would not fit the desktop); + and - change it "
           "in the window", setZoom },
         { "skin", "FILE",

@@ -36,6 +36,7 @@ struct Options
     bool launcherChannel { true };
     bool systemChannel { true };
     bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
+    bool realTimeCommands { false };  // the plug-in's shell commands on the real clock
     WindowSettings window;      // the window's zoom, skin, depth, speed, recording
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);

@@ -12,6 +12,7 @@
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "framework/PluginLibrary.h"
+#include "framework/PluginShell.h"
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
 #include "script/ScriptRunner.h"
@@ -297,6 +298,8 @@ int runEmulator(const Options& options, char** argv)
     checkPluginConfiguration(configurationPath(home));
     homeScreen.registerChannels(options.launcherChannel, options.systemChannel);
     Backlight backlight(options.systemChannel);
+    // Before the plug-in's first command: its activation writes the status file.
+    PluginShell::setUp(options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual, home.path());
     homeScreen.start();
 
     int code;

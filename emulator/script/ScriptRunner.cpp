@@ -5,6 +5,7 @@
 #include "framework/DescriptorWatch.h"
 #include "system/FileWatch.h"
 #include "framework/HomeScreen.h"
+#include "framework/PluginShell.h"
 #include "system/Interrupt.h"
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
@@ -641,6 +642,7 @@ bool ScriptRunner::advance(const Line& line)
     parseDuration(line.words[1], &ms);
     QEventLoop* loop = QEventLoop::instance();
     int fired = loop->advanceClock(ms);
+    PluginShell::clockMoved();
     say("advance %s: %d timer event%s fired, clock %s", line.words[1].c_str(), fired, fired == 1 ? "" : "s",
         clockText(loop->now()).c_str());
     return true;

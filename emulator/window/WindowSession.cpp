@@ -4,6 +4,7 @@
 #include "system/Console.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
+#include "framework/PluginShell.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
@@ -255,6 +256,7 @@ void WindowSession::jumpToNextTimer()
     loop->setClockMode(QEventLoop::Virtual);
     const int fired = loop->advanceClock(std::max(0LL, next - loop->now()));
     loop->setClockMode(QEventLoop::Real);
+    PluginShell::clockMoved();
     if (m_displayWatch)
         m_displayWatch->setEnabled(true);
     m_advancing = false;
