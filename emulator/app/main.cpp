@@ -16,6 +16,7 @@
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
 #include "script/ScriptRunner.h"
+#include "script/ShellControl.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
 #include "screen/Wallpaper.h"
@@ -266,6 +267,9 @@ int runEmulator(const Options& options, char** argv)
         say("qcop socket: %s", server->socketPath().data());
     else
         warn("no QCop server, messages stay within the emulator: %s", server->errorString().data());
+    server->setUnheardHandler([](const QCString& channel, const QCString& msg) {
+        say("qcop: nobody listens on %s (%s)", channel.data() ? channel.data() : "", msg.data() ? msg.data() : "");
+    });
 
     if (!scripted) {
         bool useSkin = false;
@@ -302,14 +306,22 @@ int runEmulator(const Options& options, char** argv)
     PluginShell::setUp(options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual, home.path());
     homeScreen.start();
 
+    // The shell's commands run through the script's command table: the script's own in a
+    // script run (its expectations see what they did), one of their own in the window.
+    std::unique_ptr<ScriptRunner> controlRunner;
+    if (!runner)
+        controlRunner.reset(new ScriptRunner(homeScreen, "control"));
+    ShellControl control(runner ? *runner : *controlRunner);
+
     int code;
     if (runner) {
         // The recording plays the virtual clock: each picture is sampled as the script moves
         // on to its next command.
-        std::function<void()> sample;
-        if (recorder.isOpen())
-            sample = [&recorder] { recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now()); };
-        runner->install(sample);
+        runner->install([&recorder, &control] {
+            if (recorder.isOpen())
+                recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now());
+            control.runPending();
+        });
         app.exec();
         code = runner->exitCode();
         runner.reset();
@@ -317,6 +329,7 @@ int runEmulator(const Options& options, char** argv)
         WindowSession session(homeScreen, *window, backlight, options.window, options.build);
         if (recorder.isOpen())
             session.setRecorder(&recorder);
+        session.setIdleWork([&control] { control.runPending(); });
         code = session.run();
     }
     if (recorder.isOpen()) {

@@ -273,8 +273,13 @@ void HomeScreen::frameworkMessage(const QCString& msg, const QByteArray& data)
 {
     const bool deactivate = msg == "deactivePlugIn()";
     const bool activate = msg == "activePlugIn()";
-    if (!deactivate && !activate)
+    if (!deactivate && !activate) {
+        // The sender cannot tell that a message reached the channel and was still not heard:
+        // a typed form such as 'activePlugIn(QString)' is another message.
+        say("qcop: nobody listens for %s on %s (the framework takes \"activePlugIn()\" and \"deactivePlugIn()\", each "
+            "with the plug-in's name as a QString)", msg.data() ? msg.data() : "", kFrameworkChannel);
         return;
+    }
     const char* what = msg.data();
     QString name;
     std::string problem;

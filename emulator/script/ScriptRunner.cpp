@@ -17,11 +17,13 @@
 #include <qeventloop.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -515,10 +517,27 @@ std::vector<std::string> ScriptRunner::filesNamed() const
     return files;
 }
 
+// Standard input's script: read as it arrives, one complete line at a time.
+struct ScriptRunner::StandardInput
+{
+    std::unique_ptr<DescriptorWatch> watch;
+    std::string pending;    // the start of a line whose end has not come yet
+    int lineNumber { 0 };
+    bool ended { false };
+    // A person typing goes on after a mistake; a program's stream ends as a file's does.
+    bool keepGoing { false };
+};
+
 ScriptRunner::Load ScriptRunner::load()
 {
     std::string text;
     const std::string shown = m_name == "-" ? std::string("stdin") : m_name;
+    if (m_name == "-") {
+        m_name = shown;
+        m_input.reset(new StandardInput);
+        m_input->keepGoing = isatty(STDIN_FILENO);
+        return Load::Ok;
+    }
     {
         std::ifstream file;
         std::istream* in = &std::cin;
@@ -582,8 +601,97 @@ ScriptRunner::Load ScriptRunner::load()
     return ok ? Load::Ok : Load::Invalid;
 }
 
+bool ScriptRunner::parseLine(const std::string& raw, int number, Line* line, bool* blank, std::string* error)
+{
+    *blank = false;
+    line->number = number;
+    line->words.clear();
+    const size_t first = raw.find_first_not_of(" \t\r");
+    if (first == std::string::npos || raw[first] == '#') {
+        *blank = true;
+        return true;
+    }
+    if (!splitWords(raw, &line->words, error))
+        return false;
+    if (line->words.empty()) {
+        *blank = true;
+        return true;
+    }
+    const Command* entry = command(line->words[0]);
+    if (!entry) {
+        *error = "unknown command '" + line->words[0] + "'";
+        return false;
+    }
+    const std::vector<std::string> arguments(line->words.begin() + 1, line->words.end());
+    const int count = int(arguments.size());
+    if (count < entry->minArguments || (entry->maxArguments >= 0 && count > entry->maxArguments)) {
+        *error = std::string("wrong number of arguments; usage: ") + entry->usage;
+        return false;
+    }
+    return !entry->check || entry->check(arguments, error);
+}
+
+bool ScriptRunner::runCommandLine(const std::string& text, std::string* error)
+{
+    Line line;
+    bool blank = false;
+    if (!parseLine(text, 0, &line, &blank, error)) {
+        warn("%s", error->c_str());
+        return false;
+    }
+    if (blank)
+        return true;
+    // Saved and restored: a command of the script's may be running below, in a nested loop.
+    const bool control = m_control;
+    m_control = true;
+    m_controlError.clear();
+    const bool ok = run(line);
+    *error = m_controlError;
+    m_control = control;
+    return ok;
+}
+
+void ScriptRunner::readInput()
+{
+    StandardInput& input = *m_input;
+    char buffer[65536];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0) {
+        input.ended = true;
+        input.watch.reset();
+        if (input.pending.empty())
+            return;
+        input.pending += '\n';
+    } else {
+        input.pending.append(buffer, size_t(n));
+    }
+    size_t start = 0;
+    for (size_t end; !m_finished && (end = input.pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        Line line;
+        bool blank = false;
+        std::string error;
+        if (!parseLine(input.pending.substr(start, end - start), ++input.lineNumber, &line, &blank, &error)) {
+            fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), input.lineNumber, error.c_str());
+            fflush(stderr);
+            if (!input.keepGoing)
+                finish(1);
+        } else if (!blank) {
+            m_lines.push_back(line);
+        }
+    }
+    input.pending.erase(0, start);
+    if (input.pending.size() > kMaxScriptBytes) {
+        warn("%s:%d: a line longer than %zu bytes", m_name.c_str(), input.lineNumber + 1, kMaxScriptBytes);
+        finish(1);
+    }
+}
+
 void ScriptRunner::install(std::function<void()> beforeEachCommand)
 {
+    if (m_input)
+        m_input->watch.reset(new DescriptorWatch(STDIN_FILENO, [this] { readInput(); }));
     QEventLoop::instance()->setIdleHandler([this, beforeEachCommand] {
         if (beforeEachCommand)
             beforeEachCommand();
@@ -598,6 +706,12 @@ void ScriptRunner::runNext()
     if (interruptRequested()) {
         warn("interrupted");
         finish(130);
+        return;
+    }
+    if (m_next >= m_lines.size() && m_input && !m_input->ended) {
+        // Until a line comes, in one wait that serves QCop too and leaves the clock where
+        // it is; whatever else arrives meanwhile has its own idle pass first.
+        QEventLoop::instance()->processEvents(INT_MAX);
         return;
     }
     if (m_next >= m_lines.size()) {
@@ -618,6 +732,11 @@ bool ScriptRunner::run(const Line& line)
 
 bool ScriptRunner::fail(const Line& line, const std::string& message)
 {
+    if (m_control) {
+        m_controlError = message;
+        warn("%s", message.c_str());
+        return false;
+    }
     fflush(stdout);
     fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), line.number, message.c_str());
     fflush(stderr);
@@ -641,7 +760,13 @@ bool ScriptRunner::advance(const Line& line)
     long long ms = 0;
     parseDuration(line.words[1], &ms);
     QEventLoop* loop = QEventLoop::instance();
+    // A window's real clock jumps as its next-timer key makes it, and runs on from there.
+    const bool real = loop->clockMode() == QEventLoop::Real;
+    if (real)
+        loop->setClockMode(QEventLoop::Virtual);
     int fired = loop->advanceClock(ms);
+    if (real)
+        loop->setClockMode(QEventLoop::Real);
     PluginShell::clockMoved();
     say("advance %s: %d timer event%s fired, clock %s", line.words[1].c_str(), fired, fired == 1 ? "" : "s",
         clockText(loop->now()).c_str());

@@ -2,6 +2,7 @@
 #define NUBESKO_EMU_SCRIPTRUNNER_H
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
     // each of its passes before the next command runs, as the recording does.
     void install(std::function<void()> beforeEachCommand = nullptr);
     int exitCode() const { return m_exitCode; }
+    // Runs one command line now, as a script's line would run, from a front end other than
+    // the script (the shell control, a window's panel): checked as a script's line is, then
+    // run; a mistake or a failed expectation returns false with *error set (and is said on
+    // standard error), and the run goes on. `quit` ends the run. A blank or comment line does
+    // nothing. Call it from the loop's idle handler only, never inside another command.
+    bool runCommandLine(const std::string& text, std::string* error);
     // The command table as the manual shows it: one entry per command, its usage and what it does.
     static std::string describeCommands();
 
@@ -49,6 +56,7 @@ public:
     };
 
 private:
+    struct StandardInput;
     struct Message
     {
         std::string channel;
@@ -59,6 +67,12 @@ private:
     static const Command* command(const std::string& name);
     static const Command kCommands[];
 
+    // A line of text as a command: false with *error set for a mistake; *blank for a blank
+    // or comment line.
+    static bool parseLine(const std::string& raw, int number, Line* line, bool* blank, std::string* error);
+    // Standard input's script runs as its lines arrive: reads what is there, checks each
+    // complete line and queues it.
+    void readInput();
     void runNext();
     bool run(const Line& line);
     bool fail(const Line& line, const std::string& message);
@@ -93,6 +107,10 @@ private:
     int m_exitCode { 0 };
     // Messages the framework received since the last expect-message that matched.
     std::vector<Message> m_messages;
+    // runCommandLine's: a failure is told to the caller instead of ending the run.
+    bool m_control { false };
+    std::string m_controlError;
+    std::unique_ptr<StandardInput> m_input;
 };
 
 #endif

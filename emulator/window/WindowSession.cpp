@@ -100,9 +100,26 @@ void WindowSession::timerEvent(QTimerEvent* e)
     }
 }
 
+void WindowSession::setBusy(bool busy)
+{
+    m_advancing = busy;
+    if (m_displayWatch)
+        m_displayWatch->setEnabled(!busy);
+}
+
 void WindowSession::idle()
 {
     QEventLoop* loop = QEventLoop::instance();
+    // Idle while busy: inside a modal screen that the idle work opened, where the display is
+    // the user's again. (The clock's jump, the other busy time, has no idle pass.)
+    if (m_advancing)
+        setBusy(false);
+    if (m_idleWork) {
+        setBusy(true);
+        m_idleWork();
+        setBusy(false);
+        updateTitle();
+    }
     // Drawing talks to the display, which may queue events that its descriptor no longer
     // shows: read them before the loop waits again.
     for (;;) {

@@ -6,6 +6,7 @@
 #include <qobject.h>
 #include <qpoint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
 
     // Records what the panel shows, in real time; the recorder must outlive the session.
     void setRecorder(Recorder* recorder) { m_recorder = recorder; }
+    // Work of another front end (the shell control's commands), done on each idle pass. While
+    // it runs the display waits, as during the clock's jump, so that a key cannot start a
+    // command inside it; a modal screen it opens gives the display back to the user.
+    void setIdleWork(std::function<void()> work) { m_idleWork = std::move(work); }
     // Runs until the window is closed or the emulator is interrupted.
     int run();
 
@@ -47,6 +52,7 @@ protected:
 
 private:
     void idle();
+    void setBusy(bool busy);
     void pumpDisplay();
     void action(WindowAction action);
     void phoneKey(const PhoneKey& key);
@@ -64,6 +70,7 @@ private:
     WindowSettings m_settings;
     std::string m_build;
     Recorder* m_recorder { nullptr };
+    std::function<void()> m_idleWork;
     std::unique_ptr<DescriptorWatch> m_displayWatch;
     std::unique_ptr<DescriptorWatch> m_interruptWatch;
     int m_titleTimer { 0 };
