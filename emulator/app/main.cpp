@@ -12,6 +12,7 @@
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "framework/PluginLibrary.h"
+#include "framework/PluginReloader.h"
 #include "framework/PluginShell.h"
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
@@ -33,7 +34,10 @@
 #include <qeventloop.h>
 #include <zsdk.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -199,7 +203,19 @@ int runEmulator(const Options& options, char** argv)
     }
 
     PluginLibrary library;
-    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
+    // Watched builds are loaded from private copies in the home, so that a build writing
+    // the file in place never changes the code under the running plug-in.
+    std::string copies;
+    if (options.watch) {
+        copies = home.path() + "/.plugin-builds";
+        if (mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
+            warn("cannot make %s for the watched builds: %s", copies.c_str(), strerror(errno));
+            return ExitUsage;
+        }
+        library.setPrivateCopies(copies);
+    }
+    const std::string libraryPath = options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library;
+    if (!library.load(libraryPath)) {
         warn("%s", library.errorString().c_str());
         return 1;
     }
@@ -312,15 +328,28 @@ int runEmulator(const Options& options, char** argv)
     if (!runner)
         controlRunner.reset(new ScriptRunner(homeScreen, "control"));
     ShellControl control(runner ? *runner : *controlRunner);
+    std::unique_ptr<PluginReloader> reloader;
+    if (options.watch) {
+        reloader.reset(new PluginReloader(homeScreen, libraryPath));
+        if (reloader->isWatching())
+            say("watching %s for new builds", libraryPath.c_str());
+        else
+            warn("%s", reloader->errorString().c_str());
+    }
+    const auto idleWork = [&control, &reloader] {
+        control.runPending();
+        if (reloader)
+            reloader->runPending();
+    };
 
     int code;
     if (runner) {
         // The recording plays the virtual clock: each picture is sampled as the script moves
         // on to its next command.
-        runner->install([&recorder, &control] {
+        runner->install([&recorder, &idleWork] {
             if (recorder.isOpen())
                 recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now());
-            control.runPending();
+            idleWork();
         });
         app.exec();
         code = runner->exitCode();
@@ -329,7 +358,7 @@ int runEmulator(const Options& options, char** argv)
         WindowSession session(homeScreen, *window, backlight, options.window, options.build);
         if (recorder.isOpen())
             session.setRecorder(&recorder);
-        session.setIdleWork([&control] { control.runPending(); });
+        session.setIdleWork(idleWork);
         code = session.run();
     }
     if (recorder.isOpen()) {

@@ -466,6 +466,9 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
       "the framework received no such message since the last match", &ScriptRunner::expectNoMessage, nullptr },
     { "expect-plugin", 1, 1, "expect-plugin live|none", "whether a plug-in object is live",
       &ScriptRunner::expectPlugin, checkPlugin },
+    { "reload", 0, 0, "reload",
+      "take the plug-in out (destroyInstance), unload its library, load the file again and start the plug-in, "
+      "as --watch does for each new build", &ScriptRunner::reload, nullptr },
     { "quit", 0, 0, "quit", "end the run with status 0, as the end of the script does", &ScriptRunner::quit, nullptr },
 };
 
@@ -1064,6 +1067,15 @@ bool ScriptRunner::expectPlugin(const Line& line)
     if (m_home.isPluginLive() != wantLive)
         return fail(line, std::string("expect-plugin: a plug-in object is ") + (m_home.isPluginLive() ? "live" : "not live"));
     say("expect-plugin %s: ok", line.words[1].c_str());
+    return true;
+}
+
+bool ScriptRunner::reload(const Line& line)
+{
+    say("reload");
+    std::string error;
+    if (!m_home.reloadPlugin(&error))
+        return fail(line, "reload: " + error);
     return true;
 }
 

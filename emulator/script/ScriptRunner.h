@@ -97,6 +97,7 @@ private:
     bool expectMessage(const Line& line);
     bool expectNoMessage(const Line& line);
     bool expectPlugin(const Line& line);
+    bool reload(const Line& line);
     bool quit(const Line& line);
 
     HomeScreen& m_home;
