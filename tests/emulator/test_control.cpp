@@ -184,3 +184,98 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
 }
 
 } // namespace
+
+namespace {
+
+// The example lines of a manual: those after "Examples:", each the command before its
+// description (two blanks or more apart).
+std::vector<std::string> examplesOf(const std::string& manual)
+{
+    std::vector<std::string> examples;
+    std::istringstream lines(manual.substr(std::min(manual.size(), manual.find("Examples:"))));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.compare(0, 2, "  ") == 0) {
+        const std::string text = line.substr(2);
+        examples.push_back(text.substr(0, text.find("  ")));
+    }
+    return examples;
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The example as a shell line, its program words replaced by the built programs' paths.
+std::string asBuilt(const std::string& example, const std::string& name, const std::string& path)
+{
+    return std::regex_replace(example, std::regex("(^|\\| )" + name + " "), "$1" + shellQuoted(path) + " ");
+}
+
+std::string programBeside(const std::string& name)
+{
+    const std::string emu = NUBESKO_EMU;
+    return emu.substr(0, emu.rfind('/') + 1) + name;
+}
+
+} // namespace
+
+// Every example of every manual runs as printed: the emulators' against a demo script and an
+// invisible window, qcop's against a running window, each without a complaint.
+TEST(HelpExamples, EveryExampleWorks)
+{
+    if (currentBuild() != "gen1")
+        GTEST_SKIP() << "the examples name gen1; run once";
+    EmulatorHome home;
+    writeFile(home.workPath("demo.txt"), "advance 60m\nscreenshot demo.png\n");
+    const std::string environment = "export XDG_RUNTIME_DIR=" + shellQuoted(home.runtime())
+        + "; unset NUBESKO_QCOP_SOCKET; export SDL_VIDEODRIVER=offscreen; unset DISPLAY WAYLAND_DISPLAY; cd "
+        + shellQuoted(home.work()) + "; ";
+    const std::string platform = currentBuildRow().platform;
+    for (const std::string& program : { programBeside("nubesko-emu"), programBeside("nubesko-emu-" + platform) }) {
+        ProcessResult help = runProcess({ program, "--help" });
+        ASSERT_EQ(help.status, 0);
+        const std::vector<std::string> examples = examplesOf(help.out);
+        ASSERT_GE(examples.size(), 3u) << help.out;
+        for (const std::string& example : examples) {
+            SCOPED_TRACE(program + ": " + example);
+            const std::string line = asBuilt(example, "nubesko-emu", program);
+            ASSERT_NE(line, example);
+            ChildProcess run;
+            ASSERT_TRUE(run.start({ "/bin/sh", "-c", environment + "exec " + line + " --home " + shellQuoted(home.home()) }));
+            if (example.find("--script") == std::string::npos && example.find("--info") == std::string::npos) {
+                // The window: up, then told to quit.
+                for (int i = 0; i < 1200 && run.out().find("plug-in: pluginName()") == std::string::npos && !run.hasExited(); ++i)
+                    usleep(50000);
+                ProcessResult quit = runProcess({ "/bin/sh", "-c", environment + shellQuoted(qcopTool()) + " --run quit" });
+                EXPECT_EQ(quit.status, 0) << quit.err << run.out() << run.err();
+            }
+            EXPECT_EQ(run.wait(60000), 0) << run.out() << run.err();
+            EXPECT_THAT(run.out() + run.err(), Not(HasSubstr("nobody listens")));
+        }
+    }
+    EXPECT_TRUE(fileExists(home.workPath("demo.png")));
+
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, {}, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: pluginName()")) << emulator.err();
+    ProcessResult help = runProcess({ qcopTool(), "--help" });
+    const std::vector<std::string> examples = examplesOf(help.out);
+    ASSERT_GE(examples.size(), 3u) << help.out;
+    for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
+        const std::string line = asBuilt(example, "qcop", qcopTool());
+        ASSERT_NE(line, example);
+        ProcessResult result = runProcess({ "/bin/sh", "-c", environment + line });
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(runProcess({ qcopTool(), "--socket", socketOf(emulator), "--run", "quit" }).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(emulator.out(), Not(HasSubstr("nobody listens")));
+    EXPECT_THAT(emulator.err(), Not(HasSubstr("ignored")));
+}
