@@ -32,6 +32,7 @@
 #include <qcopclient_p.h>
 #include <qcopserver.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 #include <zsdk.h>
 
 #include <errno.h>
@@ -59,26 +60,19 @@ private:
     QRect m_rect;
 };
 
-long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 const char* yesNo(bool value)
 {
     return value ? "true" : "false";
 }
 
-int printInfo(PluginLibrary& library)
+ExitStatus printInfo(PluginLibrary& library)
 {
     printf("library: %s\n", library.path().c_str());
     QueryHost host;
     HSPlugin* plugin = library.createInstance(&host);
     if (!plugin) {
         fprintf(stderr, "nubesko-emu: %s: createInstance returned no plug-in\n", library.path().c_str());
-        return 1;
+        return ExitFailed;
     }
     QRect rect = plugin->pluginRect();
     QSize size = plugin->pluginSize();
@@ -93,7 +87,7 @@ int printInfo(PluginLibrary& library)
     HSPluginSettingInfo* info = library.getSettingInfo();
     if (!info) {
         fprintf(stderr, "nubesko-emu: %s: getSettingInfo returned no object\n", library.path().c_str());
-        return 1;
+        return ExitFailed;
     }
     printf("settingName: %s\n", info->settingName().utf8().data());
     printf("settingAuthor: %s\n", info->settingAuthor().utf8().data());
@@ -103,7 +97,7 @@ int printInfo(PluginLibrary& library)
     printf("settingValue: %d\n", info->settingValue());
 #endif
     delete info;
-    return 0;
+    return ExitOk;
 }
 
 // The skin the window shows: the one asked for, else the default for the screen's size when
@@ -140,7 +134,7 @@ std::string configurationPath(const HomeDirectory& home)
 }
 
 // --info answers from the same home as a run would: isActivated() reads its configuration.
-int runInfo(const Options& options)
+ExitStatus runInfo(const Options& options)
 {
     HomeDirectory home;
     if (!home.prepare(options.home, options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
@@ -157,96 +151,133 @@ int runInfo(const Options& options)
     return printInfo(library);
 }
 
-int runEmulator(const Options& options, char** argv)
+// The emulator's run, in the order of its start-up: each step returns ExitOk to go on, or the
+// status the run ends with. The members are declared so that each outlives what uses it:
+// the home everything (the plug-in's files are in it until the end), the application and the
+// library everything made from them, the QCop server the channels of the home screen.
+class EmulatorRun
 {
-    installInterruptHandler();
-
-    // The home outlives everything below it: the plug-in's files are in it until the end.
-    HomeDirectory home;
-    if (!home.prepare(options.home, options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
-        warn("%s", home.errorString().c_str());
-        return 2;
+public:
+    EmulatorRun(const Options& options, char** argv)
+        : m_options(options)
+        , m_argv(argv)
+        , m_scripted(!options.script.empty())
+        , m_recordPath(options.window.record)
+    {
     }
-    // Before the library is loaded: the plug-in reads both from its first call on.
-    home.exportEnvironment();
 
-    // The options are the emulator's own: the application sees only the program name.
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    const bool scripted = !options.script.empty();
-    // A script's transcript starts at 00:00:00.000, however long the start-up took.
-    QEventLoop::instance()->setClockMode(scripted ? QEventLoop::Virtual : QEventLoop::Real,
-                                         QEventLoop::ClockStart::AtZero);
+    ExitStatus run()
+    {
+        using Step = ExitStatus (EmulatorRun::*)();
+        const Step steps[] = {
+            &EmulatorRun::prepareHome,   &EmulatorRun::startApplication, &EmulatorRun::readNamedFiles,
+            &EmulatorRun::loadLibrary,   &EmulatorRun::checkScript,      &EmulatorRun::enterPrivateTmp,
+            &EmulatorRun::startQCop,     &EmulatorRun::openWindow,       &EmulatorRun::openRecording,
+            &EmulatorRun::startFramework,
+        };
+        for (Step step : steps) {
+            const ExitStatus status = (this->*step)();
+            if (status != ExitOk)
+                return status;
+        }
+        return shutDown(runFrontEnd());
+    }
+
+private:
+    ExitStatus prepareHome()
+    {
+        if (!m_home.prepare(m_options.home, m_options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
+            warn("%s", m_home.errorString().c_str());
+            return ExitUsage;
+        }
+        // Before the library is loaded: the plug-in reads both from its first call on.
+        m_home.exportEnvironment();
+        return ExitOk;
+    }
+
+    ExitStatus startApplication()
+    {
+        // The options are the emulator's own: the application sees only the program name.
+        m_app.reset(new QApplication(m_appArgc, m_argv));
+        // A script's transcript starts at 00:00:00.000, however long the start-up took.
+        QEventLoop::instance()->setClockMode(m_scripted ? QEventLoop::Virtual : QEventLoop::Real,
+                                             QEventLoop::ClockStart::AtZero);
+        PhoneScreen::setSize(m_options.screenWidth, m_options.screenHeight);
+        PhoneScreen::setDepth(m_options.window.depth);
+        return ExitOk;
+    }
 
     // Everything named on the command line, and the script, is read before a private /tmp
     // hides what lies in the machine's: a path there means the file a shell beside sees.
-    PhoneScreen::setSize(options.screenWidth, options.screenHeight);
-    PhoneScreen::setDepth(options.window.depth);
-    QPixmap wallpaper;
-    if (options.wallpaper.empty()) {
-        wallpaper = builtInWallpaper(options.screenWidth, options.screenHeight);
-    } else {
-        std::string error;
-        if (!loadWallpaper(options.wallpaper, options.screenWidth, options.screenHeight, &wallpaper, &error)) {
-            warn("%s", error.c_str());
-            return 2;
+    ExitStatus readNamedFiles()
+    {
+        QPixmap wallpaper;
+        if (m_options.wallpaper.empty()) {
+            wallpaper = builtInWallpaper(m_options.screenWidth, m_options.screenHeight);
+        } else {
+            std::string error;
+            if (!loadWallpaper(m_options.wallpaper, m_options.screenWidth, m_options.screenHeight, &wallpaper, &error)) {
+                warn("%s", error.c_str());
+                return ExitUsage;
+            }
         }
-    }
-    PhoneScreen::setWallpaper(wallpaper);
+        PhoneScreen::setWallpaper(wallpaper);
 
-    if (!options.language.empty()) {
-        QString error;
-        if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(options.language.c_str()), &error)) {
-            warn("language file %s", error.isEmpty() ? options.language.c_str() : error.utf8().data());
-            return 2;
+        if (!m_options.language.empty()) {
+            QString error;
+            if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(m_options.language.c_str()), &error)) {
+                warn("language file %s", error.isEmpty() ? m_options.language.c_str() : error.utf8().data());
+                return ExitUsage;
+            }
         }
-    }
-
-    PluginLibrary library;
-    // Watched builds are loaded from private copies in the home, so that a build writing
-    // the file in place never changes the code under the running plug-in.
-    std::string copies;
-    if (options.watch) {
-        copies = home.path() + "/.plugin-builds";
-        if (mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
-            warn("cannot make %s for the watched builds: %s", copies.c_str(), strerror(errno));
-            return ExitUsage;
-        }
-        library.setPrivateCopies(copies);
-    }
-    const std::string libraryPath = options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library;
-    if (!library.load(libraryPath)) {
-        warn("%s", library.errorString().c_str());
-        return 1;
+        return ExitOk;
     }
 
-    // Declared before what uses its channels, so that it outlives them; started only once the
-    // script has been checked.
-    std::unique_ptr<QCopServer> server;
-    HomeScreen homeScreen(library);
-    std::unique_ptr<ScriptRunner> runner;
-    Skin skin;
-    std::unique_ptr<SdlWindow> window;
-    // A script is read and checked before anything starts, the QCop server too: a mistake
-    // in it costs nothing.
-    if (scripted) {
-        runner.reset(new ScriptRunner(homeScreen, options.script));
-        ScriptRunner::Load loaded = runner->load();
+    ExitStatus loadLibrary()
+    {
+        // Watched builds are loaded from private copies in the home, so that a build writing
+        // the file in place never changes the code under the running plug-in.
+        if (m_options.watch) {
+            const std::string copies = m_home.path() + "/.plugin-builds";
+            if (mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
+                warn("cannot make %s for the watched builds: %s", copies.c_str(), strerror(errno));
+                return ExitUsage;
+            }
+            m_library.setPrivateCopies(copies);
+        }
+        m_libraryPath = m_options.library.empty() ? defaultPluginLibraryPath(m_options.build) : m_options.library;
+        if (!m_library.load(m_libraryPath)) {
+            warn("%s", m_library.errorString().c_str());
+            return ExitFailed;
+        }
+        m_homeScreen.reset(new HomeScreen(m_library));
+        return ExitOk;
+    }
+
+    // A script is read and checked before anything starts, the QCop server too: a mistake in
+    // it costs nothing.
+    ExitStatus checkScript()
+    {
+        if (!m_scripted)
+            return ExitOk;
+        m_runner.reset(new ScriptRunner(*m_homeScreen, m_options.script));
+        const ScriptRunner::Load loaded = m_runner->load();
         if (loaded != ScriptRunner::Load::Ok)
             return loaded == ScriptRunner::Load::Unreadable ? ExitUsage : ExitFailed;
+        return ExitOk;
     }
 
-    // Nothing above starts a thread (the namespace needs a process of one), and nothing
-    // above writes to /tmp: the plug-in starts later.
-    bool inPrivateTmp = false;
-    bool socketsVisible = true;   // the sockets' directory is the same inside and outside
-    std::string recordPath = options.window.record;
-    if (options.privateTmp) {
+    // Nothing before this step starts a thread (the namespace needs a process of one), and
+    // nothing before it writes to /tmp: the plug-in starts later.
+    ExitStatus enterPrivateTmp()
+    {
+        if (!m_options.privateTmp)
+            return ExitOk;
         // A temporary home in /tmp stays where it is shown; the files the emulator writes
         // (or reads later: the skin, a script's wallpapers) stay where they were named.
-        std::vector<std::string> keep { home.path(), options.window.skin };
-        if (runner) {
-            for (const std::string& file : runner->filesNamed())
+        std::vector<std::string> keep { m_home.path(), m_options.window.skin };
+        if (m_runner) {
+            for (const std::string& file : m_runner->filesNamed())
                 keep.push_back(file);
         }
         // The QCop sockets' directory too, made now if need be, so that the qcop tool outside
@@ -254,128 +285,187 @@ int runEmulator(const Options& options, char** argv)
         const QCString runtime = QCopClient::runtimeDirectory(QCopClient::Directory::Make);
         if (!runtime.isNull())
             keep.push_back(runtime.data());
-        socketsVisible = !runtime.isNull();
+        m_socketsVisible = !runtime.isNull();
         std::vector<std::string> unkept;
         const TmpIsolation tmp = isolateTmp("nubesko-emu", keep, &unkept);
         if (tmp == TmpIsolation::Failed)
             return ExitFailed;
-        inPrivateTmp = tmp == TmpIsolation::Private;
+        m_inPrivateTmp = tmp == TmpIsolation::Private;
         // The emulator writes the recording itself, through the /tmp outside; a script's
         // files directly in /tmp (not there yet, so nothing to bind) cannot be reached so.
-        if (inPrivateTmp)
-            recordPath = outsideTmpPath(recordPath);
+        if (m_inPrivateTmp)
+            m_recordPath = outsideTmpPath(m_recordPath);
         for (const std::string& file : unkept)
             warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
                  "(name a directory under /tmp)", file.c_str());
+        return ExitOk;
     }
 
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
-    // commands (which inherit its socket's path) reach the channels here.
-    server.reset(new QCopServer(QCopServer::Place::UserDefault));
-    if (server->isListening() && !server->isAtDefault())
-        say("qcop: the default socket %s %s; this emulator listens on a fresh one", server->defaultPath().data(),
-            server->defaultRefusal().data());
-    if (server->isListening() && inPrivateTmp && !socketsVisible
-        && std::string(server->socketPath().data()).compare(0, 5, "/tmp/") == 0)
-        // A socket in the private /tmp is reached from outside through this process's root.
-        say("qcop socket: /proc/%d/root%s", int(getpid()), server->socketPath().data());
-    else if (server->isListening())
-        say("qcop socket: %s", server->socketPath().data());
-    else
-        warn("no QCop server, messages stay within the emulator: %s", server->errorString().data());
-    server->setUnheardHandler([](const QCString& channel, const QCString& msg) {
-        say("qcop: nobody listens on %s (%s)", channel.data() ? channel.data() : "", msg.data() ? msg.data() : "");
-    });
-
-    if (!scripted) {
-        bool useSkin = false;
-        if (!chooseSkin(options, &skin, &useSkin))
-            return 2;
-        window.reset(new SdlWindow);
-        std::string error;
-        if (!window->open(options.screenWidth, options.screenHeight, options.window.zoom, useSkin ? &skin : nullptr, &error)) {
-            warn("%s", error.c_str());
-            return 1;
-        }
-    }
-    // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
-    Recorder recorder;
-    if (!options.window.record.empty()) {
-        std::string error;
-        if (!recorder.open(recordPath, options.screenWidth, options.screenHeight, scripted ? options.window.speed : 1,
-                           &error)) {
-            // Named as the user named it, not by the way round a private /tmp.
-            const size_t at = error.find(recordPath);
-            if (recordPath != options.window.record && at != std::string::npos)
-                error.replace(at, recordPath.size(), options.window.record);
-            warn("%s", error.c_str());
-            return 2;
-        }
-        say("recording: %s", options.window.record.c_str());
-    }
-
-    say("home: %s", home.path().c_str());
-    checkPluginConfiguration(configurationPath(home));
-    homeScreen.registerChannels(options.launcherChannel, options.systemChannel);
-    Backlight backlight(options.systemChannel);
-    // Before the plug-in's first command: its activation writes the status file.
-    PluginShell::setUp(options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual, home.path());
-    homeScreen.start();
-
-    // The shell's commands run through the script's command table: the script's own in a
-    // script run (its expectations see what they did), one of their own in the window.
-    std::unique_ptr<ScriptRunner> controlRunner;
-    if (!runner)
-        controlRunner.reset(new ScriptRunner(homeScreen, "control"));
-    ShellControl control(runner ? *runner : *controlRunner);
-    std::unique_ptr<PluginReloader> reloader;
-    if (options.watch) {
-        reloader.reset(new PluginReloader(homeScreen, libraryPath));
-        if (reloader->isWatching())
-            say("watching %s for new builds", libraryPath.c_str());
+    // commands (which inherit its socket's path) reach the channels here. Without a server
+    // the run goes on, its messages within the emulator.
+    ExitStatus startQCop()
+    {
+        m_server.reset(new QCopServer(QCopServer::Place::UserDefault));
+        QCopServer& server = *m_server;
+        if (server.isListening() && !server.isAtDefault())
+            say("qcop: the default socket %s %s; this emulator listens on a fresh one", server.defaultPath().data(),
+                server.defaultRefusal().data());
+        if (server.isListening() && m_inPrivateTmp && !m_socketsVisible
+            && std::string(server.socketPath().data()).compare(0, 5, "/tmp/") == 0)
+            // A socket in the private /tmp is reached from outside through this process's root.
+            say("qcop socket: /proc/%d/root%s", int(getpid()), server.socketPath().data());
+        else if (server.isListening())
+            say("qcop socket: %s", server.socketPath().data());
         else
-            warn("%s", reloader->errorString().c_str());
-    }
-    const auto idleWork = [&control, &reloader] {
-        control.runPending();
-        if (reloader)
-            reloader->runPending();
-    };
-
-    int code;
-    if (runner) {
-        // The recording plays the virtual clock: each picture is sampled as the script moves
-        // on to its next command.
-        runner->install([&recorder, &idleWork] {
-            if (recorder.isOpen())
-                recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now());
-            idleWork();
+            warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());
+        server.setUnheardHandler([](const QCString& channel, const QCString& msg) {
+            say("qcop: nobody listens on %s (%s)", channel.data() ? channel.data() : "", msg.data() ? msg.data() : "");
         });
-        app.exec();
-        code = runner->exitCode();
-        runner.reset();
-    } else {
-        WindowSession session(homeScreen, *window, backlight, options.window, options.build);
-        if (recorder.isOpen())
-            session.setRecorder(&recorder);
-        session.setIdleWork(idleWork);
-        code = session.run();
+        return ExitOk;
     }
-    if (recorder.isOpen()) {
+
+    ExitStatus openWindow()
+    {
+        if (m_scripted)
+            return ExitOk;
+        bool useSkin = false;
+        if (!chooseSkin(m_options, &m_skin, &useSkin))
+            return ExitUsage;
+        m_window.reset(new SdlWindow);
         std::string error;
-        if (!recorder.finish(scripted ? QEventLoop::instance()->now() : monotonicMs(), &error)) {
+        if (!m_window->open(m_options.screenWidth, m_options.screenHeight, m_options.window.zoom,
+                            useSkin ? &m_skin : nullptr, &error)) {
             warn("%s", error.c_str());
-            if (code == 0)
-                code = 1;
-        } else {
-            const int frames = recorder.framesWritten();
-            say("recording: %s, %d frame%s", options.window.record.c_str(), frames, frames == 1 ? "" : "s");
+            return ExitFailed;
         }
+        return ExitOk;
     }
-    if (home.isTemporary() && options.keepHome)
-        say("home kept: %s", home.path().c_str());
-    return code;
-}
+
+    // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
+    ExitStatus openRecording()
+    {
+        if (m_options.window.record.empty())
+            return ExitOk;
+        std::string error;
+        if (!m_recorder.open(m_recordPath, m_options.screenWidth, m_options.screenHeight,
+                             m_scripted ? m_options.window.speed : 1, &error)) {
+            // Named as the user named it, not by the way round a private /tmp.
+            const size_t at = error.find(m_recordPath);
+            if (m_recordPath != m_options.window.record && at != std::string::npos)
+                error.replace(at, m_recordPath.size(), m_options.window.record);
+            warn("%s", error.c_str());
+            return ExitUsage;
+        }
+        say("recording: %s", m_options.window.record.c_str());
+        return ExitOk;
+    }
+
+    ExitStatus startFramework()
+    {
+        say("home: %s", m_home.path().c_str());
+        checkPluginConfiguration(configurationPath(m_home));
+        m_homeScreen->registerChannels(m_options.launcherChannel, m_options.systemChannel);
+        m_backlight.reset(new Backlight(m_options.systemChannel));
+        // Before the plug-in's first command: its activation writes the status file.
+        PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
+                           m_home.path());
+        m_homeScreen->start();
+        // The shell's commands run through the command table: the script's own in a script
+        // run (its expectations see what they did), one of their own in the window.
+        if (!m_runner)
+            m_windowCommands.reset(new ScriptCommands(*m_homeScreen));
+        m_control.reset(new ShellControl(m_runner ? m_runner->commands() : *m_windowCommands));
+        if (m_options.watch) {
+            m_reloader.reset(new PluginReloader(*m_homeScreen, m_libraryPath));
+            if (m_reloader->isWatching())
+                say("watching %s for new builds", m_libraryPath.c_str());
+            else
+                warn("%s", m_reloader->errorString().c_str());
+        }
+        return ExitOk;
+    }
+
+    // The script or the window, until it ends.
+    ExitStatus runFrontEnd()
+    {
+        int code;
+        if (m_runner) {
+            // The recording plays the virtual clock: each picture is sampled as the script
+            // moves on to its next command.
+            m_runner->install([this] {
+                if (m_recorder.isOpen())
+                    m_recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now());
+                idleWork();
+            });
+            m_app->exec();
+            code = m_runner->exitCode();
+            m_runner.reset();
+        } else {
+            WindowSession session(*m_homeScreen, *m_window, *m_backlight, m_options.window, m_options.build);
+            if (m_recorder.isOpen())
+                session.setRecorder(&m_recorder);
+            session.setIdleWork([this] { idleWork(); });
+            code = session.run();
+        }
+        // The loops end with one of these three.
+        return code == ExitOk ? ExitOk : code == ExitInterrupted ? ExitInterrupted : ExitFailed;
+    }
+
+    // The recording's last frame and the home's fate; a recording that cannot be finished
+    // fails a run that would have passed.
+    // The other front ends' work, from the loop's idle handler: commands from a shell, a
+    // new build of the plug-in.
+    void idleWork()
+    {
+        m_control->runPending();
+        if (m_reloader)
+            m_reloader->runPending();
+    }
+
+    ExitStatus shutDown(ExitStatus status)
+    {
+        m_reloader.reset();
+        m_control.reset();
+        if (m_recorder.isOpen()) {
+            std::string error;
+            if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : QEventLoopUnix::monotonicMs(), &error)) {
+                warn("%s", error.c_str());
+                if (status == ExitOk)
+                    status = ExitFailed;
+            } else {
+                const int frames = m_recorder.framesWritten();
+                say("recording: %s, %d frame%s", m_options.window.record.c_str(), frames, frames == 1 ? "" : "s");
+            }
+        }
+        if (m_home.isTemporary() && m_options.keepHome)
+            say("home kept: %s", m_home.path().c_str());
+        return status;
+    }
+
+    const Options& m_options;
+    char** m_argv;
+    const bool m_scripted;
+    int m_appArgc { 1 };
+    bool m_inPrivateTmp { false };
+    bool m_socketsVisible { true };   // the sockets' directory is the same inside and outside
+    std::string m_recordPath;         // the recording, as this process reaches it
+    std::string m_libraryPath;
+
+    HomeDirectory m_home;
+    std::unique_ptr<QApplication> m_app;
+    PluginLibrary m_library;
+    std::unique_ptr<QCopServer> m_server;
+    std::unique_ptr<HomeScreen> m_homeScreen;
+    std::unique_ptr<ScriptRunner> m_runner;
+    Skin m_skin;
+    std::unique_ptr<SdlWindow> m_window;
+    Recorder m_recorder;
+    std::unique_ptr<Backlight> m_backlight;
+    std::unique_ptr<ScriptCommands> m_windowCommands;
+    std::unique_ptr<ShellControl> m_control;
+    std::unique_ptr<PluginReloader> m_reloader;
+};
 
 } // namespace
 
@@ -401,6 +491,7 @@ int main(int argc, char** argv)
     }
     if (options.info)
         return runInfo(options);
-    return runEmulator(options, argv);
+    installInterruptHandler();
+    return EmulatorRun(options, argv).run();
 }
 

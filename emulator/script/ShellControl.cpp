@@ -1,7 +1,7 @@
 #include "script/ShellControl.h"
 
 #include "framework/ListeningChannel.h"
-#include "script/ScriptRunner.h"
+#include "script/ScriptCommands.h"
 #include "system/Console.h"
 
 #include <qcopchannel_qws.h>
@@ -13,8 +13,8 @@ const char* const ShellControl::kChannel = "EMU/Control";
 const char* const ShellControl::kRunMessage = "run(QString,QString)";
 const char* const ShellControl::kResultMessage = "result(int,QString)";
 
-ShellControl::ShellControl(ScriptRunner& runner)
-    : m_runner(runner)
+ShellControl::ShellControl(ScriptCommands& commands)
+    : m_commands(commands)
     , m_channel(new ListeningChannel(kChannel, [this](const QCString&, const QCString& msg, const QByteArray& data) {
         received(msg, data);
     }))
@@ -50,8 +50,11 @@ void ShellControl::runPending()
         const Request request = m_pending.front();
         m_pending.pop_front();
         say("control: %s", request.line.c_str());
-        std::string error;
-        const bool ok = m_runner.runCommandLine(request.line, &error);
+        const CommandResult result = m_commands.run(request.line);
+        if (!result.ok)
+            warn("%s", result.error.c_str());
+        const bool ok = result.ok;
+        const std::string& error = result.error;
         if (request.replyChannel.isEmpty())
             continue;
         QByteArray answer;

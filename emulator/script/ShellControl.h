@@ -8,13 +8,13 @@
 #include <string>
 
 class ListeningChannel;
-class ScriptRunner;
+class ScriptCommands;
 
 // A running emulator's commands from a shell: any script command line, sent on the emulator's
 // own QCop channel "EMU/Control" as "run(QString,QString)" with the line and a channel to
 // answer on, is run through the script's command table; the answer, "result(int,QString)" on
 // that channel, carries 0 and an empty text, or 1 and the error. `qcop --run LINE` sends one
-// and waits for its answer.
+// and waits for its answer. The table is ScriptCommands, every front end's.
 //
 // Only the emulator's own user reaches the channel: the QCop server takes no other peers.
 //
@@ -26,7 +26,7 @@ class ScriptRunner;
 class ShellControl
 {
 public:
-    explicit ShellControl(ScriptRunner& runner);
+    explicit ShellControl(ScriptCommands& commands);
     ~ShellControl();
     ShellControl(const ShellControl&) = delete;
     ShellControl& operator=(const ShellControl&) = delete;
@@ -47,7 +47,7 @@ private:
     };
     void received(const QCString& msg, const QByteArray& data);
 
-    ScriptRunner& m_runner;
+    ScriptCommands& m_commands;
     std::unique_ptr<ListeningChannel> m_channel;
     std::deque<Request> m_pending;
 };

@@ -117,11 +117,12 @@ const std::vector<CommandLine::Option<Settings>>& optionTable()
     return rows;
 }
 
-const char* const kSynopsis = "qcop [OPTION]... CHANNEL MESSAGE [ARG...]\n       qcop [--socket PATH] --run LINE|-";
+const char* const kSynopsis = "qcop [OPTION]... CHANNEL MESSAGE [ARG...]";
+const char* const kRunSynopsis = "qcop [--socket PATH] --run LINE|-";
 
 std::string manual()
 {
-    std::string text = std::string("Usage: ") + kSynopsis + "\n"
+    std::string text = std::string("Usage: ") + kSynopsis + "\n   or: " + kRunSynopsis + "\n"
         + "Send one QCop message to a running nubesko-emu.\n\n"
         + CommandLine::wrap("The message's data is built from the data options, in the order given, then from the "
                             "ARGs: when MESSAGE carries an argument list such as 'activePlugIn(QString)', each ARG "
@@ -275,7 +276,7 @@ int main(int argc, char** argv)
             return usageError("--run takes no CHANNEL, MESSAGE or data options: the command line is all it sends");
     } else {
         if (positional.size() < 2)
-            return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ")");
+            return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ", or " + kRunSynopsis + ")");
         channel = positional[0].c_str();
         message = positional[1].c_str();
         if (!*channel)

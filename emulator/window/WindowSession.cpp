@@ -10,12 +10,13 @@
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "screen/Recorder.h"
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 #include "window/SdlWindow.h"
 
 #include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 
 #include <limits.h>
 #include <stdlib.h>
@@ -38,13 +39,6 @@ std::string clockText(long long ms)
     char text[32];
     snprintf(text, sizeof text, "%02lld:%02lld", ms / 3600000, ms / 60000 % 60);
     return text;
-}
-
-long long realMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -132,7 +126,7 @@ void WindowSession::idle()
             const QPixmap& panel = PhoneScreen::panel();
             m_window.present(panel);
             if (m_recorder)
-                m_recorder->addFrame(panel, realMs());
+                m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
             updateTitle();
         }
         if (!m_window.hasQueuedEvents())
@@ -300,7 +294,7 @@ void WindowSession::screenshot()
     std::string error;
     if (path.empty()) {
         warn("screenshot: %s holds 9999 screenshots already", dir.c_str());
-    } else if (!ScreenshotCheck::savePng(PhoneScreen::framebuffer(), path, &error)) {
+    } else if (!Screenshots::savePng(PhoneScreen::framebuffer(), path, &error)) {
         warn("screenshot: %s", error.c_str());
     } else {
         say("screenshot: %s", path.c_str());
