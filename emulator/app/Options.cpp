@@ -181,6 +181,15 @@ const std::vector<Option>& Options::table()
           "/tmp are this run's alone, while the files named on the command line and those the script writes still "
           "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
           setFlag<&Options::privateTmp, true> },
+        { "watch", nullptr,
+          "reload the plug-in whenever its library file is replaced (a rebuild): the plug-in out, the library "
+          "unloaded, the new file checked and loaded, the plug-in started again; the home, the clock and the "
+          "transcript stay, and a build that does not load leaves one line and the emulator running",
+          setFlag<&Options::watch, true> },
+        { "real-time-commands", nullptr,
+          "the plug-in's shell commands (the time stamp's date, the download) see the real time; by default they "
+          "see the emulator's clock: the time at start plus the time the clock has moved",
+          setFlag<&Options::realTimeCommands, true> },
         { "zoom", "N", "the window's scale, 1 to 4 (default: the largest whose window, panel included, fits the "
           "desktop's usable area); + and - change it in the window, never past the desktop", setZoom },
         { "panel", "shown|hidden",

@@ -38,6 +38,8 @@ struct Options
     bool launcherChannel { true };
     bool systemChannel { true };
     bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
+    bool realTimeCommands { false };  // the plug-in's shell commands on the real clock
+    bool watch { false };       // reload the plug-in when its library file is replaced
     WindowSettings window;      // the window's zoom, skin, depth, speed, recording
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);

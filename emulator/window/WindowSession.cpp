@@ -4,6 +4,7 @@
 #include "system/Console.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
+#include "framework/PluginShell.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
@@ -213,9 +214,26 @@ void WindowSession::timerEvent(QTimerEvent* e)
     }
 }
 
+void WindowSession::setBusy(bool busy)
+{
+    m_advancing = busy;
+    if (m_displayWatch)
+        m_displayWatch->setEnabled(!busy);
+}
+
 void WindowSession::idle()
 {
     QEventLoop* loop = QEventLoop::instance();
+    // Idle while busy: inside a modal screen that the idle work opened, where the display is
+    // the user's again. (The clock's jump, the other busy time, has no idle pass.)
+    if (m_advancing)
+        setBusy(false);
+    if (m_idleWork) {
+        setBusy(true);
+        m_idleWork();
+        setBusy(false);
+        updateTitle();
+    }
     // Drawing talks to the display, which may queue events that its descriptor no longer
     // shows: read them before the loop waits again.
     for (;;) {
@@ -596,6 +614,7 @@ void WindowSession::jumpToNextTimer()
     loop->setClockMode(QEventLoop::Virtual);
     const int fired = loop->advanceClock(std::max(0LL, next - loop->now()));
     loop->setClockMode(QEventLoop::Real);
+    PluginShell::clockMoved();
     if (m_displayWatch)
         m_displayWatch->setEnabled(true);
     m_advancing = false;

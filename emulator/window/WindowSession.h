@@ -63,6 +63,10 @@ public:
     void setConfigurationPath(const std::string& path) { m_configurationPath = path; }
     // Prints the key map at start.
     void setVerbose(bool verbose) { m_verbose = verbose; }
+    // Work of another front end (the shell control's commands), done on each idle pass. While
+    // it runs the display waits, as during the clock's jump, so that a key cannot start a
+    // command inside it; a modal screen it opens gives the display back to the user.
+    void setIdleWork(std::function<void()> work) { m_idleWork = std::move(work); }
     // Runs until the window is closed or the emulator is interrupted.
     int run();
 
@@ -77,6 +81,7 @@ protected:
 
 private:
     void idle();
+    void setBusy(bool busy);
     void pumpDisplay();
     void action(WindowAction action);
     void phoneKey(const PhoneKey& key);
@@ -115,6 +120,7 @@ private:
     std::string m_instance;
     std::string m_configurationPath;
     bool m_verbose { false };
+    std::function<void()> m_idleWork;
     std::unique_ptr<DescriptorWatch> m_displayWatch;
     std::unique_ptr<DescriptorWatch> m_interruptWatch;
     int m_titleTimer { 0 };
