@@ -70,6 +70,11 @@ inline QRgb blend(QRgb src, QRgb dst)
         const uint b = ((src & 0xff) * a + (dst & 0xff) * ia + 127) / 255;
         return 0xff000000u | (r << 16) | (g << 8) | b;
     }
+    // Over nothing the general case below gives the source itself ((c·a + a/2) / a is c, for
+    // every c and every a > 0), so the three divisions are skipped: text is drawn onto a
+    // transparent sheet, where this is most of its pixels.
+    if (da == 0)
+        return src;
     const uint w = (da * ia + 127) / 255;
     const uint oa = a + w;
     if (oa == 0)
