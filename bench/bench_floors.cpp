@@ -9,6 +9,9 @@
 //   line     the update line as the view draws it (a ZText in the band, with its shadow)
 //   rows     for a paint: memcpy of the exposed rows from the picture into the widget's store
 //   block    for a full paint: the whole picture into a store of its size as one block
+//   files    the reads a refresh must make, by the fewest system calls: the status file's
+//            first line, one stat() of the settings file, the picture's bytes (not in the
+//            ratios: the view's floors are the work on pixels; this shows the rest's share)
 //
 // The pictures are the ones the view benchmarks give the plug-in (bench_view.cpp), encoded by
 // the same encoder, so the decode floors decode the very bytes the plug-in reads.
@@ -23,6 +26,10 @@
 
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +80,52 @@ void BM_FloorCopy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FloorCopy)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 240, 320 });
+
+// What a refresh of the picture reads, in the view's home layout: the status file's first 256
+// bytes (open, read, close), the settings file's freshness (one stat(), its parsed lines being
+// kept), and the whole 200 × 100 picture (open, fstat for its size, read, close).
+void BM_FloorRefreshFiles(benchmark::State& state)
+{
+    const std::string dir = makeTempDir("nubesko-floor-");
+    const std::vector<uchar> png = pngBytes(benchWeatherPicture(200, 100));
+    const std::string status = dir + "/zNubesko", settings = dir + "/setup/plg_idle_Nubesko.cfg";
+    const std::string picture = dir + "/local/plugins/Nubesko/weather.png";
+    const bool made = !dir.empty() && ::mkdir((dir + "/setup").c_str(), 0755) == 0
+        && ::mkdir((dir + "/local").c_str(), 0755) == 0 && ::mkdir((dir + "/local/plugins").c_str(), 0755) == 0
+        && ::mkdir((dir + "/local/plugins/Nubesko").c_str(), 0755) == 0
+        && writeFile(status, "00:00:00_00/00/0000\n") && writeFile(settings, "[Nubesko]\nShowUpdateLine = 1\n")
+        && writeFile(picture, std::string(png.begin(), png.end()));
+    if (!made) {
+        benchFail(state, "cannot write the files in " + dir);
+        removeTree(dir);
+        return;
+    }
+    char line[256];
+    std::vector<uchar> bytes;
+    for (auto _ : state) {
+        int fd = ::open(status.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool lineRead = fd >= 0 && ::read(fd, line, sizeof line) > 0;
+        if (fd >= 0)
+            ::close(fd);
+        struct stat st {};
+        const bool settingsSeen = ::stat(settings.c_str(), &st) == 0;
+        fd = ::open(picture.c_str(), O_RDONLY | O_CLOEXEC);
+        bool pictureRead = fd >= 0 && ::fstat(fd, &st) == 0;
+        if (pictureRead) {
+            bytes.resize(size_t(st.st_size));
+            pictureRead = ::read(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!lineRead || !settingsSeen || !pictureRead) {
+            benchFail(state, "cannot read the files in " + dir);
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    removeTree(dir);
+}
+BENCHMARK(BM_FloorRefreshFiles);
 
 void blendFloor(benchmark::State& state, const QPixmap& picture)
 {
