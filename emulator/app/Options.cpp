@@ -85,7 +85,7 @@ bool parseNumber(const std::string& value, int low, int high, int* into)
 
 bool setZoom(Options& options, const std::string& value, std::string* error)
 {
-    if (parseNumber(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
+    if (parseNumber(value, DisplaySettings::kMinZoom, DisplaySettings::kMaxZoom, &options.display.zoom))
         return true;
     *error = "'" + value + "' is not a zoom from 1 to 4";
     return false;
@@ -94,7 +94,7 @@ bool setZoom(Options& options, const std::string& value, std::string* error)
 bool setDepth(Options& options, const std::string& value, std::string* error)
 {
     if (value == "16" || value == "32") {
-        options.window.depth = atoi(value.c_str());
+        options.display.depth = atoi(value.c_str());
         return true;
     }
     *error = "'" + value + "' is not a depth: 16 or 32";
@@ -103,26 +103,26 @@ bool setDepth(Options& options, const std::string& value, std::string* error)
 
 bool setSpeed(Options& options, const std::string& value, std::string* error)
 {
-    if (parseNumber(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
+    if (parseNumber(value, 1, DisplaySettings::kMaxSpeed, &options.display.speed))
         return true;
-    *error = "'" + value + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
+    *error = "'" + value + "' is not a speed from 1 to " + std::to_string(DisplaySettings::kMaxSpeed);
     return false;
 }
 
 bool setSkin(Options& options, const std::string& value, std::string* error)
 {
-    return takeText(value, &options.window.skin, error);
+    return takeText(value, &options.display.skin, error);
 }
 
 bool setNoSkin(Options& options, const std::string&, std::string*)
 {
-    options.window.noSkin = true;
+    options.display.noSkin = true;
     return true;
 }
 
 bool setRecord(Options& options, const std::string& value, std::string* error)
 {
-    return takeText(value, &options.window.record, error);
+    return takeText(value, &options.display.record, error);
 }
 
 const std::string kBuildHelp = std::string("the plug-in build to run: ") + kNubeskoBuildNames;

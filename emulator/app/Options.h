@@ -2,7 +2,7 @@
 #define NUBESKO_EMU_OPTIONS_H
 
 #include "system/CommandLine.h"
-#include "window/WindowSettings.h"
+#include "screen/DisplaySettings.h"
 
 #include <string>
 #include <vector>
@@ -36,7 +36,7 @@ struct Options
     bool launcherChannel { true };
     bool systemChannel { true };
     bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
-    WindowSettings window;      // the window's zoom, skin, depth, speed, recording
+    DisplaySettings display;    // the window's zoom and skin, the depth, speed and recording
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);
 

@@ -100,11 +100,11 @@ ExitStatus printInfo(PluginLibrary& library)
 bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
 {
     *useSkin = false;
-    if (options.window.noSkin)
+    if (options.display.noSkin)
         return true;
     std::string error;
-    if (!options.window.skin.empty()) {
-        if (!skin->load(options.window.skin, options.screenWidth, options.screenHeight, &error)) {
+    if (!options.display.skin.empty()) {
+        if (!skin->load(options.display.skin, options.screenWidth, options.screenHeight, &error)) {
             warn("%s", error.c_str());
             return false;
         }
@@ -156,7 +156,7 @@ public:
         : m_options(options)
         , m_argv(argv)
         , m_scripted(!options.script.empty())
-        , m_recordPath(options.window.record)
+        , m_recordPath(options.display.record)
     {
     }
 
@@ -197,7 +197,7 @@ private:
         QEventLoop::instance()->setClockMode(m_scripted ? QEventLoop::Virtual : QEventLoop::Real,
                                              QEventLoop::ClockStart::AtZero);
         PhoneScreen::setSize(m_options.screenWidth, m_options.screenHeight);
-        PhoneScreen::setDepth(m_options.window.depth);
+        PhoneScreen::setDepth(m_options.display.depth);
         return ExitOk;
     }
 
@@ -258,7 +258,7 @@ private:
             return ExitOk;
         // A temporary home in /tmp stays where it is shown; the files the emulator writes
         // (or reads later: the skin, a script's wallpapers) stay where they were named.
-        std::vector<std::string> keep { m_home.path(), m_options.window.skin };
+        std::vector<std::string> keep { m_home.path(), m_options.display.skin };
         if (m_runner) {
             for (const std::string& file : m_runner->filesNamed())
                 keep.push_back(file);
@@ -314,7 +314,7 @@ private:
             return ExitUsage;
         m_window.reset(new SdlWindow);
         std::string error;
-        if (!m_window->open(m_options.screenWidth, m_options.screenHeight, m_options.window.zoom,
+        if (!m_window->open(m_options.screenWidth, m_options.screenHeight, m_options.display.zoom,
                             useSkin ? &m_skin : nullptr, &error)) {
             warn("%s", error.c_str());
             return ExitFailed;
@@ -325,19 +325,19 @@ private:
     // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
     ExitStatus openRecording()
     {
-        if (m_options.window.record.empty())
+        if (m_options.display.record.empty())
             return ExitOk;
         std::string error;
         if (!m_recorder.open(m_recordPath, m_options.screenWidth, m_options.screenHeight,
-                             m_scripted ? m_options.window.speed : 1, &error)) {
+                             m_scripted ? m_options.display.speed : 1, &error)) {
             // Named as the user named it, not by the way round a private /tmp.
             const size_t at = error.find(m_recordPath);
-            if (m_recordPath != m_options.window.record && at != std::string::npos)
-                error.replace(at, m_recordPath.size(), m_options.window.record);
+            if (m_recordPath != m_options.display.record && at != std::string::npos)
+                error.replace(at, m_recordPath.size(), m_options.display.record);
             warn("%s", error.c_str());
             return ExitUsage;
         }
-        say("recording: %s", m_options.window.record.c_str());
+        say("recording: %s", m_options.display.record.c_str());
         return ExitOk;
     }
 
@@ -366,7 +366,7 @@ private:
             code = m_runner->exitCode();
             m_runner.reset();
         } else {
-            WindowSession session(*m_homeScreen, *m_window, *m_backlight, m_options.window, m_options.build);
+            WindowSession session(*m_homeScreen, *m_window, *m_backlight, m_options.display, m_options.build);
             if (m_recorder.isOpen())
                 session.setRecorder(&m_recorder);
             code = session.run();
@@ -387,7 +387,7 @@ private:
                     status = ExitFailed;
             } else {
                 const int frames = m_recorder.framesWritten();
-                say("recording: %s, %d frame%s", m_options.window.record.c_str(), frames, frames == 1 ? "" : "s");
+                say("recording: %s, %d frame%s", m_options.display.record.c_str(), frames, frames == 1 ? "" : "s");
             }
         }
         if (m_home.isTemporary() && m_options.keepHome)

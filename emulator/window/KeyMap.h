@@ -1,7 +1,7 @@
 #ifndef NUBESKO_EMU_KEYMAP_H
 #define NUBESKO_EMU_KEYMAP_H
 
-#include "window/WindowSettings.h"
+#include "window/WindowAction.h"
 
 #include <SDL_keycode.h>
 

@@ -1,7 +1,7 @@
 #ifndef NUBESKO_EMU_SDLWINDOW_H
 #define NUBESKO_EMU_SDLWINDOW_H
 
-#include "window/WindowSettings.h"
+#include "window/WindowAction.h"
 
 #include <functional>
 #include <string>

@@ -42,7 +42,7 @@ std::string clockText(long long ms)
 
 } // namespace
 
-WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
+WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const DisplaySettings& settings,
                              const std::string& build)
     : m_home(home)
     , m_window(window)
@@ -141,7 +141,7 @@ void WindowSession::action(WindowAction action)
     case WindowAction::ZoomIn:
     case WindowAction::ZoomOut: {
         const int zoom = m_window.zoom() + (action == WindowAction::ZoomIn ? 1 : -1);
-        if (zoom >= WindowSettings::kMinZoom && zoom <= WindowSettings::kMaxZoom) {
+        if (zoom >= DisplaySettings::kMinZoom && zoom <= DisplaySettings::kMaxZoom) {
             m_window.setZoom(zoom);
             updateTitle();
         }

@@ -1,7 +1,8 @@
 #ifndef NUBESKO_EMU_WINDOWSESSION_H
 #define NUBESKO_EMU_WINDOWSESSION_H
 
-#include "window/WindowSettings.h"
+#include "screen/DisplaySettings.h"
+#include "window/WindowAction.h"
 
 #include <qobject.h>
 #include <qpoint.h>
@@ -33,7 +34,7 @@ struct PhoneKey;
 class WindowSession : public QObject
 {
 public:
-    WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
+    WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const DisplaySettings& settings,
                   const std::string& build);
     ~WindowSession() override;
 
@@ -61,7 +62,7 @@ private:
     HomeScreen& m_home;
     SdlWindow& m_window;
     Backlight& m_backlight;
-    WindowSettings m_settings;
+    DisplaySettings m_settings;
     std::string m_build;
     Recorder* m_recorder { nullptr };
     std::unique_ptr<DescriptorWatch> m_displayWatch;

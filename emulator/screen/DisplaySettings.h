@@ -1,12 +1,12 @@
-#ifndef NUBESKO_EMU_WINDOWSETTINGS_H
-#define NUBESKO_EMU_WINDOWSETTINGS_H
+#ifndef NUBESKO_EMU_DISPLAYSETTINGS_H
+#define NUBESKO_EMU_DISPLAYSETTINGS_H
 
 #include <string>
 
-// How the window shows the phone, and how a session is recorded. `depth` and `record` serve
-// the script mode too; there `speed` is the pace at which the recording plays the virtual
-// clock.
-struct WindowSettings
+// How the phone is shown and a session recorded: the window's zoom and skin, and the depth,
+// the recording and the clock's speed, which serve the script mode too (there `speed` is the
+// pace at which the recording plays the virtual clock).
+struct DisplaySettings
 {
     static constexpr int kMinZoom = 1;
     static constexpr int kMaxZoom = 4;
@@ -21,19 +21,6 @@ struct WindowSettings
     bool noSkin { false };
     std::string record;         // empty: no recording; else an animated GIF written there
     int speed { 1 };            // the clock runs this many times faster than real time
-};
-
-// The window's own commands, beside the phone's keys (KeyMap gives them their desktop keys).
-enum class WindowAction {
-    ZoomIn,
-    ZoomOut,
-    Screenshot,
-    NextTimer,      // jump the clock to the next timer's deadline
-    Faster,
-    Slower,
-    Display,        // the display off, or on again
-    Focus,          // the idle screen's focus onto the plug-in, or away
-    EditMode,       // the idle screen's edit mode on, or off
 };
 
 #endif
