@@ -122,9 +122,29 @@ bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
     return true;
 }
 
-std::string configurationPath(const HomeDirectory& home)
+std::string configurationPath(const HomeDirectory& home, const std::string& pluginName)
 {
-    return home.setupDirectory() + "/plg_idle_" + HomeScreen::kPluginName + ".cfg";
+    return home.setupDirectory() + "/plg_idle_" + pluginName + ".cfg";
+}
+
+// The library of --library, else the build's beside the emulator, loaded, with the name the
+// plug-in goes by and its data directory made in the home. False once the failure is said.
+bool loadPlugin(const Options& options, HomeDirectory& home, PluginLibrary& library, std::string* pluginName)
+{
+    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
+        warn("%s", library.errorString().c_str());
+        return false;
+    }
+    std::string error;
+    if (!pluginNameOf(library, options.pluginName, pluginName, &error)) {
+        warn("%s", error.c_str());
+        return false;
+    }
+    if (!home.makeDataDirectory(*pluginName)) {
+        warn("%s", home.errorString().c_str());
+        return false;
+    }
+    return true;
 }
 
 // --info answers from the same home as a run would: isActivated() reads its configuration.
@@ -136,12 +156,11 @@ ExitStatus runInfo(const Options& options)
         return ExitUsage;
     }
     home.exportEnvironment();
-    checkPluginConfiguration(configurationPath(home));
     PluginLibrary library;
-    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
-        warn("%s", library.errorString().c_str());
+    std::string pluginName;
+    if (!loadPlugin(options, home, library, &pluginName))
         return ExitFailed;
-    }
+    checkPluginConfiguration(configurationPath(home, pluginName), pluginName);
     return printInfo(library);
 }
 
@@ -229,11 +248,10 @@ private:
 
     ExitStatus loadLibrary()
     {
-        if (!m_library.load(m_options.library.empty() ? defaultPluginLibraryPath(m_options.build) : m_options.library)) {
-            warn("%s", m_library.errorString().c_str());
+        std::string pluginName;
+        if (!loadPlugin(m_options, m_home, m_library, &pluginName))
             return ExitFailed;
-        }
-        m_homeScreen.reset(new HomeScreen(m_library));
+        m_homeScreen.reset(new HomeScreen(m_library, pluginName));
         return ExitOk;
     }
 
@@ -344,7 +362,7 @@ private:
     ExitStatus startFramework()
     {
         say("home: %s", m_home.path().c_str());
-        checkPluginConfiguration(configurationPath(m_home));
+        checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
         m_homeScreen->registerChannels(m_options.launcherChannel, m_options.systemChannel);
         m_backlight.reset(new Backlight(m_options.systemChannel));
         m_homeScreen->start();

@@ -24,9 +24,12 @@
 
 #include "system/CommandLine.h"
 
+#include <NubeskoBuilds.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -242,10 +245,32 @@ bool writeTarget(const Options& options, const std::string& content)
     return true;
 }
 
+std::string helpText()
+{
+    return "Usage: nubesko-test-download [OPTION]... TARGET URL\n"
+           "A stand-in for the user's download program in the plug-in's tests and demos: writes TARGET from a\n"
+           "local file as a careful downloader does, never touching the network; URL is only recorded.\n\n"
+        + CommandLine::describe(optionTable())
+        + "  --help           print this help and exit\n"
+          "  --version        print the version and exit\n\n"
+          "It runs as a background job, so it closes its standard streams at once: a usage error is\n"
+          "written to the --record file as one line \"error: ...\".\n\n"
+          "Exit status: 0 done, 1 an I/O error, 2 a usage error, 3 --fail.\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Alone on the command line, before the streams are closed: for a reader and for help2man.
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(helpText().c_str(), stdout);
+        return ExitOk;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("nubesko-test-download (Nubesko) %s\n", NUBESKO_VERSION);
+        return ExitOk;
+    }
     detachStandardStreams();
 
     Options options;

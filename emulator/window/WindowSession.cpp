@@ -17,6 +17,7 @@
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
+#include <ctype.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -38,6 +39,15 @@ std::string clockText(long long ms)
     char text[32];
     snprintf(text, sizeof text, "%02lld:%02lld", ms / 3600000, ms / 60000 % 60);
     return text;
+}
+
+// The plug-in's name as the start of a screenshot's file name: "Nubesko" -> "nubesko".
+std::string fileStem(const std::string& name)
+{
+    std::string stem;
+    for (unsigned char c : name)
+        stem += isalnum(c) ? char(tolower(c)) : c == '.' || c == '_' ? char(c) : '-';
+    return stem;
 }
 
 } // namespace
@@ -264,8 +274,8 @@ void WindowSession::screenshot()
     const std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     std::string path;
     for (int n = 1; n < 10000; ++n) {
-        char name[64];
-        snprintf(name, sizeof name, "/nubesko-%s-%03d.png", m_build.c_str(), n);
+        char name[160];
+        snprintf(name, sizeof name, "/%s-%s-%03d.png", fileStem(m_home.pluginName()).c_str(), m_build.c_str(), n);
         struct stat info;
         if (lstat((dir + name).c_str(), &info) != 0) {
             path = dir + name;
@@ -304,7 +314,7 @@ void WindowSession::updateTitle()
 {
     QEventLoop* loop = QEventLoop::instance();
     const long long next = nextDeadline();
-    std::string title = "Nubesko emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
+    std::string title = m_home.pluginName() + " emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
         + clockText(loop->now()) + " · next tick " + (next < 0 ? std::string("none") : clockText(next));
     if (loop->clockSpeed() != 1)
         title += " · ×" + std::to_string(loop->clockSpeed());
