@@ -156,13 +156,18 @@ struct ElfFixture
 
     std::string note(const std::string& owner, uint32_t type, const std::string& description) const
     {
+        return rawNote(owner + '\0', type, description + '\0');
+    }
+
+    // A note whose owner and description are exactly these bytes (their sizes say so), NUL
+    // or none; the padding after each is zeros.
+    std::string rawNote(const std::string& owner, uint32_t type, const std::string& description) const
+    {
         auto padded = [&](std::string text) {
-            text.push_back('\0');
             text.resize((text.size() + segmentAlign - 1) / segmentAlign * segmentAlign, '\0');
             return text;
         };
-        return put(owner.size() + 1, 4) + put(description.size() + 1, 4) + put(type, 4) + padded(owner)
-            + padded(description);
+        return put(owner.size(), 4) + put(description.size(), 4) + put(type, 4) + padded(owner) + padded(description);
     }
 
     static ElfFixture of(bool wide, bool bigEndian, uint64_t segmentAlign = 4, int headerCount = 1,
@@ -226,6 +231,25 @@ TEST(Emulator, PlatformRecordOfEveryClassAndByteOrder)
           "carries no platform record" },
         { "empty platform name", ElfFixture::of(true, false),
           [](const ElfFixture& elf) { return elf.note("Nubesko", 1, ""); }, "carries no platform record" },
+        // The padding after the name is zeros, so only the record's own size tells that its
+        // NUL is missing.
+        { "platform name without its NUL", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.rawNote(std::string("Nubesko", 8), 1, "gen2-r1"); },
+          "carries no platform record" },
+        { "platform name with bytes after its NUL", ElfFixture::of(false, false),
+          [](const ElfFixture& elf) { return elf.rawNote(std::string("Nubesko", 8), 1, std::string("gen2-r1\0x", 9)); },
+          "is built for platform gen2-r1," },
+        { "owner without its NUL", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.rawNote("Nubesko", 1, std::string("gen2-r1", 8)); },
+          "carries no platform record" },
+        { "owner with more after it", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.note("Nubesko2", 1, "gen2-r1"); }, "carries no platform record" },
+        { "platform name of the longest length", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.note("Nubesko", 1, std::string(64, 'p')); },
+          "is built for platform pppp" },
+        { "platform name too long", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.note("Nubesko", 1, std::string(65, 'p')); },
+          "carries no platform record" },
         { "segment past the end", ElfFixture::of(true, false, 4, 1, 4096), record, "not a plug-in library" },
         { "header count out of range", ElfFixture::of(false, true, 4, 0xffff), record, "not a plug-in library" },
         { "no program headers", ElfFixture::of(true, false, 4, 0), record, "not a plug-in library" },
