@@ -11,7 +11,9 @@
 #include <elf.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +111,95 @@ TEST(Emulator, HelpIsTheManual)
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// The entries of one table of the manual: each one's name column (where the help starts two
+// blanks later, or the whole line when the help goes below). `skipIntro` passes over the
+// section's opening paragraph, up to its first blank line.
+std::vector<std::string> manualEntries(const std::string& manual, const std::string& section, bool skipIntro)
+{
+    std::vector<std::string> names;
+    size_t at = manual.find("\n" + section + "\n");
+    if (at == std::string::npos)
+        return names;
+    std::istringstream lines(manual.substr(at + section.size() + 2));
+    std::string line;
+    bool inIntro = skipIntro;
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            if (!inIntro)
+                break;
+            inIntro = false;
+            continue;
+        }
+        if (inIntro || line.compare(0, 2, "  ") != 0 || line[2] == ' ')
+            continue;
+        const size_t gap = line.find("  ", 2);
+        names.push_back(line.substr(2, gap == std::string::npos ? std::string::npos : gap - 2));
+    }
+    return names;
+}
+
+// The first cells of the README table under `header`.
+std::vector<std::string> readmeCells(const std::string& readme, const std::string& header)
+{
+    std::vector<std::string> cells;
+    size_t at = readme.find("\n" + header + "\n");
+    if (at == std::string::npos)
+        return cells;
+    std::istringstream lines(readme.substr(at + header.size() + 2));
+    std::string line;
+    std::getline(lines, line);   // |---|---|
+    while (std::getline(lines, line) && line.compare(0, 2, "| ") == 0)
+        cells.push_back(line.substr(2, line.find(" |", 2) - 2));
+    return cells;
+}
+
+std::string withoutBackquotes(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+    return text;
+}
+
+// emulator/README.md's tables of script commands and window keys say what --help says: each
+// command of the manual has its rows and no other is there, and the key table names the
+// manual's keys, in its order (a row may name several, "F1 / F2").
+TEST(Emulator, ReadmeTablesAreTheManuals)
+{
+    const ProcessResult help = runEmulator("--help");
+    ASSERT_EQ(help.status, 0) << help.err;
+    std::ifstream file(NUBESKO_EMULATOR_README);
+    std::stringstream readme;
+    readme << file.rdbuf();
+    ASSERT_FALSE(readme.str().empty()) << NUBESKO_EMULATOR_README;
+
+    std::set<std::string> manualCommands;
+    for (const std::string& usage : manualEntries(help.out, "Script commands:", true))
+        manualCommands.insert(usage.substr(0, usage.find(' ')));
+    std::set<std::string> readmeCommands;
+    for (const std::string& cell : readmeCells(readme.str(), "| command | what it does |")) {
+        // The first `...` of the cell: the command and its arguments.
+        const size_t open = cell.find('`');
+        const std::string usage = cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
+        readmeCommands.insert(usage.substr(0, usage.find(' ')));
+    }
+    EXPECT_EQ(manualCommands.size(), 20u);
+    EXPECT_EQ(readmeCommands, manualCommands);
+
+    std::vector<std::string> readmeKeys;
+    for (const std::string& cell : readmeCells(readme.str(), "| keys | what they do |")) {
+        const std::string keys = withoutBackquotes(cell);
+        for (size_t start = 0;;) {
+            const size_t slash = keys.find(" / ", start);
+            readmeKeys.push_back(keys.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos)
+                break;
+            start = slash + 3;
+        }
+    }
+    const std::vector<std::string> manualKeys = manualEntries(help.out, "Window keys:", false);
+    EXPECT_GE(manualKeys.size(), 20u);
+    EXPECT_EQ(readmeKeys, manualKeys);
 }
 
 // Every build's library in every platform's emulator: the emulator of the build's own
