@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -200,6 +201,29 @@ TEST(Emulator, ReadmeTablesAreTheManuals)
     const std::vector<std::string> manualKeys = manualEntries(help.out, "Window keys:", false);
     EXPECT_GE(manualKeys.size(), 20u);
     EXPECT_EQ(readmeKeys, manualKeys);
+}
+
+// The README's table of units names every header and source of the emulator's rooms.
+TEST(Emulator, ReadmeNamesEveryUnit)
+{
+    std::ifstream file(NUBESKO_EMULATOR_README);
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string emulator = std::filesystem::path(NUBESKO_EMULATOR_README).parent_path().string();
+    int units = 0;
+    for (const char* room : { "system", "screen", "framework", "script", "window", "app" }) {
+        for (const auto& entry : std::filesystem::directory_iterator(emulator + "/" + room)) {
+            const std::string name = entry.path().filename().string();
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".h" && extension != ".cpp")
+                continue;
+            const std::string unit = std::string(room) + "/" + entry.path().stem().string();
+            ++units;
+            EXPECT_NE(readme.str().find("`" + unit + "."), std::string::npos)
+                << unit << " (" << name << ") is not in the README's table";
+        }
+    }
+    EXPECT_GT(units, 30);
 }
 
 // Every build's library in every platform's emulator: the emulator of the build's own
