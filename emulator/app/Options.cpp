@@ -85,7 +85,7 @@ bool parseNumber(const std::string& value, int low, int high, int* into)
 
 bool setZoom(Options& options, const std::string& value, std::string* error)
 {
-    if (parseNumber(value, DisplaySettings::kMinZoom, DisplaySettings::kMaxZoom, &options.display.zoom))
+    if (parseNumber(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
         return true;
     *error = "'" + value + "' is not a zoom from 1 to 4";
     return false;
@@ -94,7 +94,7 @@ bool setZoom(Options& options, const std::string& value, std::string* error)
 bool setDepth(Options& options, const std::string& value, std::string* error)
 {
     if (value == "16" || value == "32") {
-        options.display.depth = atoi(value.c_str());
+        options.window.depth = atoi(value.c_str());
         return true;
     }
     *error = "'" + value + "' is not a depth: 16 or 32";
@@ -103,26 +103,46 @@ bool setDepth(Options& options, const std::string& value, std::string* error)
 
 bool setSpeed(Options& options, const std::string& value, std::string* error)
 {
-    if (parseNumber(value, 1, DisplaySettings::kMaxSpeed, &options.display.speed))
+    if (parseNumber(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
         return true;
-    *error = "'" + value + "' is not a speed from 1 to " + std::to_string(DisplaySettings::kMaxSpeed);
+    *error = "'" + value + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
     return false;
 }
 
 bool setSkin(Options& options, const std::string& value, std::string* error)
 {
-    return takeText(value, &options.display.skin, error);
+    return takeText(value, &options.window.skin, error);
 }
 
 bool setNoSkin(Options& options, const std::string&, std::string*)
 {
-    options.display.noSkin = true;
+    options.window.noSkin = true;
     return true;
+}
+
+bool setRenderer(Options& options, const std::string& value, std::string* error)
+{
+    if (value == "software" || value == "accelerated") {
+        options.window.renderer = value == "software" ? WindowRenderer::Software : WindowRenderer::Accelerated;
+        return true;
+    }
+    *error = "'" + value + "' is not a renderer: software or accelerated";
+    return false;
+}
+
+bool setPanel(Options& options, const std::string& value, std::string* error)
+{
+    if (value == "shown" || value == "hidden") {
+        options.window.panel = value == "shown" ? WindowSettings::Panel::Shown : WindowSettings::Panel::Hidden;
+        return true;
+    }
+    *error = "'" + value + "' is not shown or hidden";
+    return false;
 }
 
 bool setRecord(Options& options, const std::string& value, std::string* error)
 {
-    return takeText(value, &options.display.record, error);
+    return takeText(value, &options.window.record, error);
 }
 
 const std::string kBuildHelp = std::string("the plug-in build to run: ") + kNubeskoBuildNames;
@@ -161,8 +181,23 @@ const std::vector<Option>& Options::table()
           "/tmp are this run's alone, while the files named on the command line and those the script writes still "
           "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
           setFlag<&Options::privateTmp, true> },
-        { "zoom", "N", "the window's scale, 1 to 4 (default 2, or 1 where that would not fit the desktop); + and - change it "
-          "in the window", setZoom },
+        { "watch", nullptr,
+          "reload the plug-in whenever its library file is replaced (a rebuild): the plug-in out, the library "
+          "unloaded, the new file checked and loaded, the plug-in started again; the home, the clock and the "
+          "transcript stay, and a build that does not load leaves one line and the emulator running",
+          setFlag<&Options::watch, true> },
+        { "real-time-commands", nullptr,
+          "the plug-in's shell commands (the time stamp's date, the download) see the real time; by default they "
+          "see the emulator's clock: the time at start plus the time the clock has moved",
+          setFlag<&Options::realTimeCommands, true> },
+        { "zoom", "N", "the window's scale, 1 to 4 (default: the largest whose window, panel included, fits the "
+          "desktop's usable area); + and - change it in the window, never past the desktop", setZoom },
+        { "panel", "shown|hidden",
+          "the side panel beside the phone this time (default: as the last window left it, shown at first; Tab "
+          "switches it)", setPanel },
+        { "renderer", "NAME",
+          "what draws the window: software (default: SDL's own, no GL stack loaded) or accelerated (the GPU's, "
+          "through GL)", setRenderer },
         { "skin", "FILE",
           "a phone drawn around the screen, its keys clickable: a text file naming a picture and the keys' "
           "rectangles (default: the built-in phone for the screen's size)",
@@ -174,6 +209,7 @@ const std::vector<Option>& Options::table()
           "plays the virtual clock N times faster",
           setSpeed },
         { "record", "FILE", "record what the screen shows, in the window or a script, as an animated GIF", setRecord },
+        { "verbose", nullptr, "the window prints its key map at start", setFlag<&Options::verbose, true> },
         { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
         { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },
     };

@@ -2,7 +2,7 @@
 #define NUBESKO_EMU_OPTIONS_H
 
 #include "system/CommandLine.h"
-#include "screen/DisplaySettings.h"
+#include "window/WindowSettings.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +26,7 @@ struct Options
     bool info { false };        // print what the plug-in answers and exit
     bool help { false };        // print the manual and exit
     bool version { false };     // print the version and exit
+    bool verbose { false };     // the window prints its key map at start
 
     std::string script;         // empty: the window; "-": standard input
     std::string home;           // empty: a fresh temporary directory
@@ -37,7 +38,9 @@ struct Options
     bool launcherChannel { true };
     bool systemChannel { true };
     bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
-    DisplaySettings display;    // the window's zoom and skin, the depth, speed and recording
+    bool realTimeCommands { false };  // the plug-in's shell commands on the real clock
+    bool watch { false };       // reload the plug-in when its library file is replaced
+    WindowSettings window;      // the window's zoom, skin, depth, speed, recording
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);
 

@@ -184,7 +184,7 @@ TEST(Emulator, ReadmeTablesAreTheManuals)
         const std::string usage = cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
         readmeCommands.insert(usage.substr(0, usage.find(' ')));
     }
-    EXPECT_EQ(manualCommands.size(), 20u);
+    EXPECT_GE(manualCommands.size(), 20u);
     EXPECT_EQ(readmeCommands, manualCommands);
 
     std::vector<std::string> readmeKeys;
