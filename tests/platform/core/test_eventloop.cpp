@@ -323,9 +323,11 @@ TEST_F(EventLoopTest, ClockNeverGoesBackAcrossModeSwitches)
 TEST_F(EventLoopTest, ClockStartsAtZeroWhenTheSwitchSaysSo)
 {
     loop->setClockMode(QEventLoop::Real);
-    const long long before = loop->now();
     QTimer timer;
     timer.start(5000, true);
+    // Read after the start, so that the timer is due at most 5000 ms after it (read before,
+    // a millisecond could pass between the two and leave 4999 below).
+    const long long before = loop->now();
     const auto realStart = std::chrono::steady_clock::now();
     while (loop->now() < before + 2 && std::chrono::steady_clock::now() - realStart < std::chrono::seconds(5))
         ::usleep(500);
