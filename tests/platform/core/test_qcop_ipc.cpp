@@ -2,8 +2,11 @@
 // program, the qcop tool) or raw sockets that speak the wire format by hand.
 
 #include "childprocess.h"
+#include "otheruser.h"
 #include "qcop_ipc_support.h"
 #include "tempdir.h"
+
+#include <PrivateTmp.h>
 
 #include <qcopchannel_qws.h>
 #include <qcopclient_p.h>
@@ -309,6 +312,8 @@ int runAsPlainUser(const std::function<int()>& body)
 // bit that a connect needs; mkdir() the same for the directories.
 TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
 {
+    if (getuid() == 0 && !canActAsOtherUsers())
+        GTEST_SKIP() << "root without its capabilities cannot become a user whom modes bind";
     for (QCopServer::Place place : { QCopServer::Place::Fresh, QCopServer::Place::UserDefault })
     for (mode_t mask : { 0222, 0277, 0077 }) {
         SCOPED_TRACE(std::string(place == QCopServer::Place::Fresh ? "fresh" : "default") + ", umask 0"
@@ -423,6 +428,8 @@ TEST_F(QCopIpcTest, DefaultPlaceIsTakenOnceAndAStaleSocketIsReused)
 // The per-user directory under /tmp is where anyone could have put something first.
 TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsRefused)
 {
+    if (currentTmpIsolation() != TmpIsolation::Private)
+        GTEST_SKIP() << "this /tmp is the machine's: its /tmp/nubesko-UID may be a running emulator's";
     const char* saved = getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> savedValue = saved ? std::optional<std::string>(saved) : std::nullopt;
     unsetenv("XDG_RUNTIME_DIR");
@@ -653,8 +660,8 @@ TEST_F(QCopIpcTest, ClientThatStopsReadingIsDropped)
 
 TEST_F(QCopIpcTest, PeerOfAnotherUserIsRefused)
 {
-    if (getuid() != 0)
-        GTEST_SKIP() << "needs root to connect as another user";
+    if (!canActAsOtherUsers())
+        GTEST_SKIP() << "needs root's capabilities to connect as another user";
     QCopServer server;
     ASSERT_TRUE(server.isListening());
     // Open the directory and the socket to everyone, so that only the credential check stands
