@@ -254,6 +254,9 @@ int runEmulator(const Options& options, char** argv)
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
     // commands (which inherit its socket's path) reach the channels here.
     server.reset(new QCopServer(QCopServer::Place::UserDefault));
+    if (server->isListening() && !server->directoryRefusal().isEmpty())
+        warn("qcop: %s; the sockets are in %s instead, where qcop finds them", server->directoryRefusal().data(),
+             server->runtimeDirectory().data());
     if (server->isListening() && !server->isAtDefault())
         say("qcop: the default socket %s %s; this emulator listens on a fresh one", server->defaultPath().data(),
             server->defaultRefusal().data());

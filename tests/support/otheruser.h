@@ -43,6 +43,7 @@ public:
     std::string answer();
     // Lets it end and reaps it: its exit status, 128 + a signal, -1 when it did not end.
     int release();
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid { -1 };
