@@ -8,6 +8,7 @@
 //   blend    the platform painter's source-over of the real picture onto an opaque one
 //   line     the update line as the view draws it (a ZText in the band, with its shadow)
 //   rows     for a paint: memcpy of the exposed rows from the picture into the widget's store
+//   block    for a full paint: one memcpy of the whole picture into a store of its size
 //
 // The pictures are the ones the view benchmarks give the plug-in (bench_view.cpp), encoded by
 // the same encoder, so the decode floors decode the very bytes the plug-in reads.
@@ -123,5 +124,17 @@ void BM_FloorPaintRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FloorPaintRows)->ArgNames({ "w", "h" })->Args({ 20, 20 });
+
+// For a full paint: the picture's bytes into a store of its size in one memcpy.
+void BM_FloorPaintBlock(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<QRgb> picture(size_t(w) * size_t(h), 0xff405060u), store(picture.size());
+    for (auto _ : state) {
+        std::memcpy(store.data(), picture.data(), picture.size() * sizeof(QRgb));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorPaintBlock)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 240, 320 });
 
 } // namespace

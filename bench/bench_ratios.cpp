@@ -1,6 +1,7 @@
 #include "bench_ratios.h"
 
 #include <cstdio>
+#include <iostream>
 
 namespace {
 
@@ -33,24 +34,98 @@ std::vector<Ratio> ratios()
         table.push_back({ std::string("refreshBackground, ") + size.label, "BM_ViewRefreshBackground" + a, background,
                           1.15 });
         table.push_back({ std::string("refreshPicture, ") + size.label, "BM_ViewRefreshPicture" + a, picture, 1.15 });
+        table.push_back({ std::string("full paint, ") + size.label, "BM_ViewPaintFull" + a, { "BM_FloorPaintBlock" + a },
+                          1.1 });
     }
+    // The wallpaper against libjpeg's decode at the scale the load uses (1/8 for the photo).
+    table.push_back({ "wallpaper JPEG 240x320", "BM_LoadWallpaperJpeg/w:240/h:320",
+                      { "BM_FloorDecodeWallpaperJpeg/w:240/h:320" }, 1.2 });
+    table.push_back({ "wallpaper JPEG 4000x3000", "BM_LoadWallpaperJpeg/w:4000/h:3000",
+                      { "BM_FloorDecodeWallpaperJpeg/w:4000/h:3000" }, 1.2 });
     // Against the same refresh with the normal line.
     table.push_back({ "refreshPicture, 64 MiB status line", "BM_ViewRefreshPictureLongStatusLine",
                       { "BM_ViewRefreshPicture/w:200/h:100" }, 1.1 });
     return table;
 }
 
-void printTime(double ns)
+std::string formatTime(double ns)
 {
+    char text[32];
     if (ns >= 1e6)
-        std::printf("%9.3f ms", ns / 1e6);
+        std::snprintf(text, sizeof text, "%9.3f ms", ns / 1e6);
     else
-        std::printf("%9.3f us", ns / 1e3);
+        std::snprintf(text, sizeof text, "%9.3f us", ns / 1e3);
+    return text;
 }
 
 } // namespace
 
-void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+BenchReporter::BenchReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner, Format format, Ratios ratios)
+    : m_inner(std::move(inner)), m_format(format), m_ratios(ratios)
+{
+}
+
+bool BenchReporter::parseFormat(const std::string& word, Format* format)
+{
+    if (word == "console")
+        *format = Format::Console;
+    else if (word == "json")
+        *format = Format::Json;
+    else if (word == "csv")
+        *format = Format::Csv;
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<benchmark::BenchmarkReporter> BenchReporter::makeFileReporter(Format format)
+{
+    switch (format) {
+    case Format::Json:
+        return std::make_unique<benchmark::JSONReporter>();
+    case Format::Csv:
+        // Deprecated in the library's headers, yet what the library itself writes CSV with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        return std::make_unique<benchmark::CSVReporter>();
+#pragma GCC diagnostic pop
+    case Format::Console:
+        break;
+    }
+    return std::make_unique<benchmark::ConsoleReporter>(benchmark::ConsoleReporter::OO_None);
+}
+
+bool BenchReporter::ReportContext(const Context& context)
+{
+    // The library gives this reporter its streams (standard output, or the file it opened for
+    // --benchmark_out); the one that writes is the inner one.
+    m_inner->SetOutputStream(&GetOutputStream());
+    m_inner->SetErrorStream(&GetErrorStream());
+    return m_inner->ReportContext(context);
+}
+
+void BenchReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    collect(runs);
+    if (m_format == Format::Csv)
+        m_heldRuns.insert(m_heldRuns.end(), runs.begin(), runs.end());
+    else
+        m_inner->ReportRuns(runs);
+}
+
+void BenchReporter::Finalize()
+{
+    if (!m_heldRuns.empty())
+        m_inner->ReportRuns(m_heldRuns);
+    m_inner->Finalize();
+    if (m_ratios == Ratios::Omit)
+        return;
+    std::ostream& out = m_format == Format::Console ? GetOutputStream() : std::cerr;
+    printRatios(out);
+    out.flush();
+}
+
+void BenchReporter::collect(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
         if (run.error_occurred)
@@ -73,10 +148,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             }
         }
     }
-    ConsoleReporter::ReportRuns(runs);
 }
 
-bool RatioReporter::figure(const std::string& name, double* value, const char* counter) const
+bool BenchReporter::figure(const std::string& name, double* value, const char* counter) const
 {
     if (!counter) {
         auto it = m_times.find(name);
@@ -95,10 +169,11 @@ bool RatioReporter::figure(const std::string& name, double* value, const char* c
     return true;
 }
 
-void RatioReporter::Finalize()
+void BenchReporter::printRatios(std::ostream& out) const
 {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-40s %12s %12s %8s %8s\n", "operation", "now", "floor", "ratio", "goal");
+    char line[160];
+    std::snprintf(line, sizeof line, "\n%-40s %12s %12s %8s %8s\n", "operation", "now", "floor", "ratio", "goal");
+    out << line;
     for (const Ratio& r : ratios()) {
         double now = 0, floor = 0;
         bool complete = figure(r.measured, &now);
@@ -107,28 +182,29 @@ void RatioReporter::Finalize()
             complete = figure(f, &part) && complete;
             floor += part;
         }
-        std::printf("%-40s ", r.operation.c_str());
         if (!complete || floor <= 0) {
-            std::printf("%12s %12s %8s   <= %.2fx\n", "not run", "", "", r.goal);
-            continue;
+            std::snprintf(line, sizeof line, "%-40s %12s %12s %8s   <= %.2fx\n", r.operation.c_str(), "not run", "", "",
+                          r.goal);
+        } else {
+            const double ratio = now / floor;
+            std::snprintf(line, sizeof line, "%-40s %s   %s %7.2fx   <= %.2fx%s\n", r.operation.c_str(),
+                          formatTime(now).c_str(), formatTime(floor).c_str(), ratio, r.goal,
+                          ratio <= r.goal ? "" : "   over");
         }
-        printTime(now);
-        std::printf("   ");
-        printTime(floor);
-        const double ratio = now / floor;
-        std::printf(" %7.2fx   <= %.2fx%s\n", ratio, r.goal, ratio <= r.goal ? "" : "   over");
+        out << line;
     }
 
     // The heap's peak against the two pictures the view keeps and 64 KiB for the decoder.
     const double floorBytes = 2.0 * 200 * 100 * 4 + 64 * 1024;
     double peak = 0;
-    std::printf("%-40s ", "heap peak during activation, 200x100");
     if (!figure("BM_ViewActivationHeap/iterations:5", &peak, "heap_peak") || peak <= 0) {
-        std::printf("%12s %12s %8s   <= %.2fx\n", "not run", "", "", 1.3);
+        std::snprintf(line, sizeof line, "%-40s %12s %12s %8s   <= %.2fx\n", "heap peak during activation, 200x100",
+                      "not run", "", "", 1.3);
     } else {
         const double ratio = peak / floorBytes;
-        std::printf("%8.1f KiB   %8.1f KiB %7.2fx   <= %.2fx%s\n", peak / 1024, floorBytes / 1024, ratio, 1.3,
-                    ratio <= 1.3 ? "" : "   over");
+        std::snprintf(line, sizeof line, "%-40s %8.1f KiB   %8.1f KiB %7.2fx   <= %.2fx%s\n",
+                      "heap peak during activation, 200x100", peak / 1024, floorBytes / 1024, ratio, 1.3,
+                      ratio <= 1.3 ? "" : "   over");
     }
-    std::fflush(stdout);
+    out << line;
 }

@@ -128,7 +128,7 @@ public:
         m_channels.emplace_back(new QCopChannel("/AM/Launcher"));
         m_channels.emplace_back(new QCopChannel("EZX/System"));
 
-        if (!m_library.load(NUBESKO_BENCH_PLUGIN))
+        if (!m_library.load(defaultPluginLibraryPath("gen1")))
             return m_library.errorString();
         m_host = new EmulatorHost;
         m_plugin = m_library.createInstance(m_host);
@@ -214,6 +214,21 @@ void BM_ViewPaint(benchmark::State& state)
     state.counters["pixels"] = w * h;
 }
 BENCHMARK(BM_ViewPaint)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 20, 20 });
+
+// A paint event for the whole host widget of a plug-in of w × h: the copy of whole rows of
+// the picture into the widget's store.
+void BM_ViewPaintFull(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    PluginSession* s = session(state, w, h);
+    if (!s)
+        return;
+    QWidget* widget = s->widget();
+    for (auto _ : state)
+        widget->repaint(FALSE);
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_ViewPaintFull)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 240, 320 });
 
 // "LCDOn" on "EZX/System": refreshPicture (weather.png decoded, the update line drawn over
 // the stored background) and the full paint it asks for.

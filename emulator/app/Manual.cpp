@@ -4,7 +4,7 @@
 #include "window/KeyMap.h"
 #include "app/Options.h"
 #include "screen/PhoneKeys.h"
-#include "script/ScriptRunner.h"
+#include "script/ScriptParser.h"
 
 #include <qcopserver.h>
 
@@ -65,7 +65,7 @@ std::string emulatorManual()
         + CommandLine::wrap("One command per line; words are split as a shell does ('...', \"...\", backslash); "
                             "# starts a comment line. Every line is checked before the first one runs.",
                             2)
-        + "\n" + ScriptRunner::describeCommands()
+        + "\n" + ScriptParser::describeCommands()
         + CommandLine::describeEntry("key names", phoneKeyNames())
         + "\nWindow keys:\n" + KeyMap::describe()
         + "\nExit status:\n" + exitStatuses()

@@ -135,6 +135,11 @@ const std::vector<Option>& Options::table()
         { "build", "BUILD", kBuildHelp.c_str(), setBuild },
         { "library", "FILE", "the plug-in library (default: the build's, in ../plugins/ beside the emulator)",
           setText<&Options::library> },
+        { "name", "NAME",
+          "the name the plug-in goes by: its data directory local/plugins/NAME, its configuration file "
+          "setup/plg_idle_NAME.cfg, the name the framework messages carry (default: what the plug-in's setting-info "
+          "object answers to settingName())",
+          setText<&Options::pluginName> },
         { "info", nullptr, "print what the plug-in answers and exit", setFlag<&Options::info, true> },
         { "script", "FILE",
           "run the commands of FILE (- for standard input) on a virtual clock instead of opening the window",

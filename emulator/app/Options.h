@@ -22,6 +22,7 @@ struct Options
 {
     std::string build;
     std::string library;        // empty: the build's library beside the emulator
+    std::string pluginName;     // empty: the library's setting-info object's settingName()
     bool info { false };        // print what the plug-in answers and exit
     bool help { false };        // print the manual and exit
     bool version { false };     // print the version and exit

@@ -29,6 +29,7 @@
 #include <qcopclient_p.h>
 #include <qcopserver.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 #include <zsdk.h>
 
 #include <stdio.h>
@@ -53,26 +54,19 @@ private:
     QRect m_rect;
 };
 
-long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 const char* yesNo(bool value)
 {
     return value ? "true" : "false";
 }
 
-int printInfo(PluginLibrary& library)
+ExitStatus printInfo(PluginLibrary& library)
 {
     printf("library: %s\n", library.path().c_str());
     QueryHost host;
     HSPlugin* plugin = library.createInstance(&host);
     if (!plugin) {
         fprintf(stderr, "nubesko-emu: %s: createInstance returned no plug-in\n", library.path().c_str());
-        return 1;
+        return ExitFailed;
     }
     QRect rect = plugin->pluginRect();
     QSize size = plugin->pluginSize();
@@ -87,7 +81,7 @@ int printInfo(PluginLibrary& library)
     HSPluginSettingInfo* info = library.getSettingInfo();
     if (!info) {
         fprintf(stderr, "nubesko-emu: %s: getSettingInfo returned no object\n", library.path().c_str());
-        return 1;
+        return ExitFailed;
     }
     printf("settingName: %s\n", info->settingName().utf8().data());
     printf("settingAuthor: %s\n", info->settingAuthor().utf8().data());
@@ -97,7 +91,7 @@ int printInfo(PluginLibrary& library)
     printf("settingValue: %d\n", info->settingValue());
 #endif
     delete info;
-    return 0;
+    return ExitOk;
 }
 
 // The skin the window shows: the one asked for, else the default for the screen's size when
@@ -128,13 +122,33 @@ bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
     return true;
 }
 
-std::string configurationPath(const HomeDirectory& home)
+std::string configurationPath(const HomeDirectory& home, const std::string& pluginName)
 {
-    return home.setupDirectory() + "/plg_idle_" + HomeScreen::kPluginName + ".cfg";
+    return home.setupDirectory() + "/plg_idle_" + pluginName + ".cfg";
+}
+
+// The library of --library, else the build's beside the emulator, loaded, with the name the
+// plug-in goes by and its data directory made in the home. False once the failure is said.
+bool loadPlugin(const Options& options, HomeDirectory& home, PluginLibrary& library, std::string* pluginName)
+{
+    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
+        warn("%s", library.errorString().c_str());
+        return false;
+    }
+    std::string error;
+    if (!pluginNameOf(library, options.pluginName, pluginName, &error)) {
+        warn("%s", error.c_str());
+        return false;
+    }
+    if (!home.makeDataDirectory(*pluginName)) {
+        warn("%s", home.errorString().c_str());
+        return false;
+    }
+    return true;
 }
 
 // --info answers from the same home as a run would: isActivated() reads its configuration.
-int runInfo(const Options& options)
+ExitStatus runInfo(const Options& options)
 {
     HomeDirectory home;
     if (!home.prepare(options.home, options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
@@ -142,93 +156,129 @@ int runInfo(const Options& options)
         return ExitUsage;
     }
     home.exportEnvironment();
-    checkPluginConfiguration(configurationPath(home));
     PluginLibrary library;
-    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
-        warn("%s", library.errorString().c_str());
+    std::string pluginName;
+    if (!loadPlugin(options, home, library, &pluginName))
         return ExitFailed;
-    }
+    checkPluginConfiguration(configurationPath(home, pluginName), pluginName);
     return printInfo(library);
 }
 
-int runEmulator(const Options& options, char** argv)
+// The emulator's run, in the order of its start-up: each step returns ExitOk to go on, or the
+// status the run ends with. The members are declared so that each outlives what uses it:
+// the home everything (the plug-in's files are in it until the end), the application and the
+// library everything made from them, the QCop server the channels of the home screen.
+class EmulatorRun
 {
-    installInterruptHandler();
-
-    // The home outlives everything below it: the plug-in's files are in it until the end.
-    HomeDirectory home;
-    if (!home.prepare(options.home, options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
-        warn("%s", home.errorString().c_str());
-        return 2;
+public:
+    EmulatorRun(const Options& options, char** argv)
+        : m_options(options)
+        , m_argv(argv)
+        , m_scripted(!options.script.empty())
+        , m_recordPath(options.window.record)
+    {
     }
-    // Before the library is loaded: the plug-in reads both from its first call on.
-    home.exportEnvironment();
 
-    // The options are the emulator's own: the application sees only the program name.
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    const bool scripted = !options.script.empty();
-    // A script's transcript starts at 00:00:00.000, however long the start-up took.
-    QEventLoop::instance()->setClockMode(scripted ? QEventLoop::Virtual : QEventLoop::Real,
-                                         QEventLoop::ClockStart::AtZero);
+    ExitStatus run()
+    {
+        using Step = ExitStatus (EmulatorRun::*)();
+        const Step steps[] = {
+            &EmulatorRun::prepareHome,   &EmulatorRun::startApplication, &EmulatorRun::readNamedFiles,
+            &EmulatorRun::loadLibrary,   &EmulatorRun::checkScript,      &EmulatorRun::enterPrivateTmp,
+            &EmulatorRun::startQCop,     &EmulatorRun::openWindow,       &EmulatorRun::openRecording,
+            &EmulatorRun::startFramework,
+        };
+        for (Step step : steps) {
+            const ExitStatus status = (this->*step)();
+            if (status != ExitOk)
+                return status;
+        }
+        return shutDown(runFrontEnd());
+    }
+
+private:
+    ExitStatus prepareHome()
+    {
+        if (!m_home.prepare(m_options.home, m_options.keepHome ? HomeDirectory::Keep::Yes : HomeDirectory::Keep::No)) {
+            warn("%s", m_home.errorString().c_str());
+            return ExitUsage;
+        }
+        // Before the library is loaded: the plug-in reads both from its first call on.
+        m_home.exportEnvironment();
+        return ExitOk;
+    }
+
+    ExitStatus startApplication()
+    {
+        // The options are the emulator's own: the application sees only the program name.
+        m_app.reset(new QApplication(m_appArgc, m_argv));
+        // A script's transcript starts at 00:00:00.000, however long the start-up took.
+        QEventLoop::instance()->setClockMode(m_scripted ? QEventLoop::Virtual : QEventLoop::Real,
+                                             QEventLoop::ClockStart::AtZero);
+        PhoneScreen::setSize(m_options.screenWidth, m_options.screenHeight);
+        PhoneScreen::setDepth(m_options.window.depth);
+        return ExitOk;
+    }
 
     // Everything named on the command line, and the script, is read before a private /tmp
     // hides what lies in the machine's: a path there means the file a shell beside sees.
-    PhoneScreen::setSize(options.screenWidth, options.screenHeight);
-    PhoneScreen::setDepth(options.window.depth);
-    QPixmap wallpaper;
-    if (options.wallpaper.empty()) {
-        wallpaper = builtInWallpaper(options.screenWidth, options.screenHeight);
-    } else {
-        std::string error;
-        if (!loadWallpaper(options.wallpaper, options.screenWidth, options.screenHeight, &wallpaper, &error)) {
-            warn("%s", error.c_str());
-            return 2;
+    ExitStatus readNamedFiles()
+    {
+        QPixmap wallpaper;
+        if (m_options.wallpaper.empty()) {
+            wallpaper = builtInWallpaper(m_options.screenWidth, m_options.screenHeight);
+        } else {
+            std::string error;
+            if (!loadWallpaper(m_options.wallpaper, m_options.screenWidth, m_options.screenHeight, &wallpaper, &error)) {
+                warn("%s", error.c_str());
+                return ExitUsage;
+            }
         }
-    }
-    PhoneScreen::setWallpaper(wallpaper);
+        PhoneScreen::setWallpaper(wallpaper);
 
-    if (!options.language.empty()) {
-        QString error;
-        if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(options.language.c_str()), &error)) {
-            warn("language file %s", error.isEmpty() ? options.language.c_str() : error.utf8().data());
-            return 2;
+        if (!m_options.language.empty()) {
+            QString error;
+            if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(m_options.language.c_str()), &error)) {
+                warn("language file %s", error.isEmpty() ? m_options.language.c_str() : error.utf8().data());
+                return ExitUsage;
+            }
         }
+        return ExitOk;
     }
 
-    PluginLibrary library;
-    if (!library.load(options.library.empty() ? defaultPluginLibraryPath(options.build) : options.library)) {
-        warn("%s", library.errorString().c_str());
-        return 1;
+    ExitStatus loadLibrary()
+    {
+        std::string pluginName;
+        if (!loadPlugin(m_options, m_home, m_library, &pluginName))
+            return ExitFailed;
+        m_homeScreen.reset(new HomeScreen(m_library, pluginName));
+        return ExitOk;
     }
 
-    // Declared before what uses its channels, so that it outlives them; started only once the
-    // script has been checked.
-    std::unique_ptr<QCopServer> server;
-    HomeScreen homeScreen(library);
-    std::unique_ptr<ScriptRunner> runner;
-    Skin skin;
-    std::unique_ptr<SdlWindow> window;
-    // A script is read and checked before anything starts, the QCop server too: a mistake
-    // in it costs nothing.
-    if (scripted) {
-        runner.reset(new ScriptRunner(homeScreen, options.script));
-        ScriptRunner::Load loaded = runner->load();
+    // A script is read and checked before anything starts, the QCop server too: a mistake in
+    // it costs nothing.
+    ExitStatus checkScript()
+    {
+        if (!m_scripted)
+            return ExitOk;
+        m_runner.reset(new ScriptRunner(*m_homeScreen, m_options.script));
+        const ScriptRunner::Load loaded = m_runner->load();
         if (loaded != ScriptRunner::Load::Ok)
             return loaded == ScriptRunner::Load::Unreadable ? ExitUsage : ExitFailed;
+        return ExitOk;
     }
 
-    // Nothing above starts a thread (the namespace needs a process of one), and nothing
-    // above writes to /tmp: the plug-in starts later.
-    bool inPrivateTmp = false;
-    bool socketsVisible = true;   // the sockets' directory is the same inside and outside
-    std::string recordPath = options.window.record;
-    if (options.privateTmp) {
+    // Nothing before this step starts a thread (the namespace needs a process of one), and
+    // nothing before it writes to /tmp: the plug-in starts later.
+    ExitStatus enterPrivateTmp()
+    {
+        if (!m_options.privateTmp)
+            return ExitOk;
         // A temporary home in /tmp stays where it is shown; the files the emulator writes
         // (or reads later: the skin, a script's wallpapers) stay where they were named.
-        std::vector<std::string> keep { home.path(), options.window.skin };
-        if (runner) {
-            for (const std::string& file : runner->filesNamed())
+        std::vector<std::string> keep { m_home.path(), m_options.window.skin };
+        if (m_runner) {
+            for (const std::string& file : m_runner->filesNamed())
                 keep.push_back(file);
         }
         // The QCop sockets' directory too, made now if need be, so that the qcop tool outside
@@ -236,104 +286,155 @@ int runEmulator(const Options& options, char** argv)
         const QCString runtime = QCopClient::runtimeDirectory(QCopClient::Directory::Make);
         if (!runtime.isNull())
             keep.push_back(runtime.data());
-        socketsVisible = !runtime.isNull();
+        m_socketsVisible = !runtime.isNull();
         std::vector<std::string> unkept;
         const TmpIsolation tmp = isolateTmp("nubesko-emu", keep, &unkept);
         if (tmp == TmpIsolation::Failed)
             return ExitFailed;
-        inPrivateTmp = tmp == TmpIsolation::Private;
+        m_inPrivateTmp = tmp == TmpIsolation::Private;
         // The emulator writes the recording itself, through the /tmp outside; a script's
         // files directly in /tmp (not there yet, so nothing to bind) cannot be reached so.
-        if (inPrivateTmp)
-            recordPath = outsideTmpPath(recordPath);
+        if (m_inPrivateTmp)
+            m_recordPath = outsideTmpPath(m_recordPath);
         for (const std::string& file : unkept)
             warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
                  "(name a directory under /tmp)", file.c_str());
+        return ExitOk;
     }
 
     // Runs for the emulator's whole life, so that the qcop tool and the plug-in's download
-    // commands (which inherit its socket's path) reach the channels here.
-    server.reset(new QCopServer(QCopServer::Place::UserDefault));
-    if (server->isListening() && !server->directoryRefusal().isEmpty())
-        warn("qcop: %s; the sockets are in %s instead, where qcop finds them", server->directoryRefusal().data(),
-             server->runtimeDirectory().data());
-    if (server->isListening() && !server->isAtDefault())
-        say("qcop: the default socket %s %s; this emulator listens on a fresh one", server->defaultPath().data(),
-            server->defaultRefusal().data());
-    if (server->isListening() && inPrivateTmp && !socketsVisible
-        && std::string(server->socketPath().data()).compare(0, 5, "/tmp/") == 0)
-        // A socket in the private /tmp is reached from outside through this process's root.
-        say("qcop socket: /proc/%d/root%s", int(getpid()), server->socketPath().data());
-    else if (server->isListening())
-        say("qcop socket: %s", server->socketPath().data());
-    else
-        warn("no QCop server, messages stay within the emulator: %s", server->errorString().data());
+    // commands (which inherit its socket's path) reach the channels here. Without a server
+    // the run goes on, its messages within the emulator.
+    ExitStatus startQCop()
+    {
+        m_server.reset(new QCopServer(QCopServer::Place::UserDefault));
+        QCopServer& server = *m_server;
+        if (server.isListening() && !server.directoryRefusal().isEmpty())
+            warn("qcop: %s; the sockets are in %s instead, where qcop finds them", server.directoryRefusal().data(),
+                 server.runtimeDirectory().data());
+        if (server.isListening() && !server.isAtDefault())
+            say("qcop: the default socket %s %s; this emulator listens on a fresh one", server.defaultPath().data(),
+                server.defaultRefusal().data());
+        if (server.isListening() && m_inPrivateTmp && !m_socketsVisible
+            && std::string(server.socketPath().data()).compare(0, 5, "/tmp/") == 0)
+            // A socket in the private /tmp is reached from outside through this process's root.
+            say("qcop socket: /proc/%d/root%s", int(getpid()), server.socketPath().data());
+        else if (server.isListening())
+            say("qcop socket: %s", server.socketPath().data());
+        else
+            warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());
+        return ExitOk;
+    }
 
-    if (!scripted) {
+    ExitStatus openWindow()
+    {
+        if (m_scripted)
+            return ExitOk;
         bool useSkin = false;
-        if (!chooseSkin(options, &skin, &useSkin))
-            return 2;
-        window.reset(new SdlWindow);
+        if (!chooseSkin(m_options, &m_skin, &useSkin))
+            return ExitUsage;
+        m_window.reset(new SdlWindow);
         std::string error;
-        if (!window->open(options.screenWidth, options.screenHeight, options.window.zoom, useSkin ? &skin : nullptr, &error)) {
+        if (!m_window->open(m_options.screenWidth, m_options.screenHeight, m_options.window.zoom,
+                            useSkin ? &m_skin : nullptr, &error)) {
             warn("%s", error.c_str());
-            return 1;
+            return ExitFailed;
         }
+        return ExitOk;
     }
+
     // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
-    Recorder recorder;
-    if (!options.window.record.empty()) {
+    ExitStatus openRecording()
+    {
+        if (m_options.window.record.empty())
+            return ExitOk;
         std::string error;
-        if (!recorder.open(recordPath, options.screenWidth, options.screenHeight, scripted ? options.window.speed : 1,
-                           &error)) {
+        if (!m_recorder.open(m_recordPath, m_options.screenWidth, m_options.screenHeight,
+                             m_scripted ? m_options.window.speed : 1, &error)) {
             // Named as the user named it, not by the way round a private /tmp.
-            const size_t at = error.find(recordPath);
-            if (recordPath != options.window.record && at != std::string::npos)
-                error.replace(at, recordPath.size(), options.window.record);
+            const size_t at = error.find(m_recordPath);
+            if (m_recordPath != m_options.window.record && at != std::string::npos)
+                error.replace(at, m_recordPath.size(), m_options.window.record);
             warn("%s", error.c_str());
-            return 2;
+            return ExitUsage;
         }
-        say("recording: %s", options.window.record.c_str());
+        say("recording: %s", m_options.window.record.c_str());
+        return ExitOk;
     }
 
-    say("home: %s", home.path().c_str());
-    checkPluginConfiguration(configurationPath(home));
-    homeScreen.registerChannels(options.launcherChannel, options.systemChannel);
-    Backlight backlight(options.systemChannel);
-    homeScreen.start();
-
-    int code;
-    if (runner) {
-        // The recording plays the virtual clock: each picture is sampled as the script moves
-        // on to its next command.
-        std::function<void()> sample;
-        if (recorder.isOpen())
-            sample = [&recorder] { recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now()); };
-        runner->install(sample);
-        app.exec();
-        code = runner->exitCode();
-        runner.reset();
-    } else {
-        WindowSession session(homeScreen, *window, backlight, options.window, options.build);
-        if (recorder.isOpen())
-            session.setRecorder(&recorder);
-        code = session.run();
+    ExitStatus startFramework()
+    {
+        say("home: %s", m_home.path().c_str());
+        checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
+        m_homeScreen->registerChannels(m_options.launcherChannel, m_options.systemChannel);
+        m_backlight.reset(new Backlight(m_options.systemChannel));
+        m_homeScreen->start();
+        return ExitOk;
     }
-    if (recorder.isOpen()) {
-        std::string error;
-        if (!recorder.finish(scripted ? QEventLoop::instance()->now() : monotonicMs(), &error)) {
-            warn("%s", error.c_str());
-            if (code == 0)
-                code = 1;
+
+    // The script or the window, until it ends.
+    ExitStatus runFrontEnd()
+    {
+        int code;
+        if (m_runner) {
+            // The recording plays the virtual clock: each picture is sampled as the script
+            // moves on to its next command.
+            std::function<void()> sample;
+            if (m_recorder.isOpen())
+                sample = [this] { m_recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now()); };
+            m_runner->install(sample);
+            m_app->exec();
+            code = m_runner->exitCode();
+            m_runner.reset();
         } else {
-            const int frames = recorder.framesWritten();
-            say("recording: %s, %d frame%s", options.window.record.c_str(), frames, frames == 1 ? "" : "s");
+            WindowSession session(*m_homeScreen, *m_window, *m_backlight, m_options.window, m_options.build);
+            if (m_recorder.isOpen())
+                session.setRecorder(&m_recorder);
+            code = session.run();
         }
+        // The loops end with one of these three.
+        return code == ExitOk ? ExitOk : code == ExitInterrupted ? ExitInterrupted : ExitFailed;
     }
-    if (home.isTemporary() && options.keepHome)
-        say("home kept: %s", home.path().c_str());
-    return code;
-}
+
+    // The recording's last frame and the home's fate; a recording that cannot be finished
+    // fails a run that would have passed.
+    ExitStatus shutDown(ExitStatus status)
+    {
+        if (m_recorder.isOpen()) {
+            std::string error;
+            if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : QEventLoopUnix::monotonicMs(), &error)) {
+                warn("%s", error.c_str());
+                if (status == ExitOk)
+                    status = ExitFailed;
+            } else {
+                const int frames = m_recorder.framesWritten();
+                say("recording: %s, %d frame%s", m_options.window.record.c_str(), frames, frames == 1 ? "" : "s");
+            }
+        }
+        if (m_home.isTemporary() && m_options.keepHome)
+            say("home kept: %s", m_home.path().c_str());
+        return status;
+    }
+
+    const Options& m_options;
+    char** m_argv;
+    const bool m_scripted;
+    int m_appArgc { 1 };
+    bool m_inPrivateTmp { false };
+    bool m_socketsVisible { true };   // the sockets' directory is the same inside and outside
+    std::string m_recordPath;         // the recording, as this process reaches it
+
+    HomeDirectory m_home;
+    std::unique_ptr<QApplication> m_app;
+    PluginLibrary m_library;
+    std::unique_ptr<QCopServer> m_server;
+    std::unique_ptr<HomeScreen> m_homeScreen;
+    std::unique_ptr<ScriptRunner> m_runner;
+    Skin m_skin;
+    std::unique_ptr<SdlWindow> m_window;
+    Recorder m_recorder;
+    std::unique_ptr<Backlight> m_backlight;
+};
 
 } // namespace
 
@@ -359,6 +460,7 @@ int main(int argc, char** argv)
     }
     if (options.info)
         return runInfo(options);
-    return runEmulator(options, argv);
+    installInterruptHandler();
+    return EmulatorRun(options, argv).run();
 }
 

@@ -1,7 +1,6 @@
 #include "framework/ConfigurationCheck.h"
 
 #include "system/Console.h"
-#include "framework/HomeScreen.h"
 
 #include <settingslint_p.h>
 
@@ -12,9 +11,11 @@ namespace {
 
 // How the plug-in reads its keys (nubesko-plugin/settings, controller, view): the text keys
 // (URL, DWNL, PreloadDWNL) take any value.
-std::vector<SettingsLint::Rule> pluginRules()
+std::vector<SettingsLint::Rule> pluginRules(const std::string& pluginName)
 {
-    const std::string group = std::string(HomeScreen::kPluginName) + "Plugin";
+    if (pluginName != "Nubesko")
+        return {};
+    const std::string group = pluginName + "Plugin";
     using SettingsLint::Form;
     return {
         { group, "Activated", Form::Bool },
@@ -29,12 +30,12 @@ std::vector<SettingsLint::Rule> pluginRules()
 
 } // namespace
 
-void checkPluginConfiguration(const std::string& path)
+void checkPluginConfiguration(const std::string& path, const std::string& pluginName)
 {
     static std::set<std::string> reported;
     std::vector<SettingsLint::Problem> problems;
     std::string error;
-    if (!SettingsLint::check(path, pluginRules(), &problems, &error)) {
+    if (!SettingsLint::check(path, pluginRules(pluginName), &problems, &error)) {
         if (reported.insert(error).second)
             warn("warning: %s", error.c_str());
         return;

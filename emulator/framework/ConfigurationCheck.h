@@ -7,7 +7,8 @@
 // read in the plug-in's configuration file as it was meant: a group header without its ']',
 // a bool or number key whose value does not parse. The plug-in still reads the file as the
 // platform does and gets its defaults there; the warning only makes the typo visible. Each
-// problem is reported once per run, however often the file is checked.
-void checkPluginConfiguration(const std::string& path);
+// problem is reported once per run, however often the file is checked. The keys' forms are
+// known for Nubesko only; another plug-in's file is checked for its syntax alone.
+void checkPluginConfiguration(const std::string& path, const std::string& pluginName);
 
 #endif

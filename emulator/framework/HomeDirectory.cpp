@@ -86,7 +86,18 @@ bool HomeDirectory::prepare(const std::string& path, Keep keep)
             m_path.pop_back();
     }
     std::string failed;
-    if (!makePath(setupDirectory(), &failed) || !makePath(dataDirectory(), &failed)) {
+    if (!makePath(setupDirectory(), &failed) || !makePath(localPath() + "plugins", &failed)) {
+        m_error = "cannot make the home directory " + failed;
+        return false;
+    }
+    return true;
+}
+
+bool HomeDirectory::makeDataDirectory(const std::string& pluginName)
+{
+    m_pluginName = pluginName;
+    std::string failed;
+    if (!makePath(dataDirectory(), &failed)) {
         m_error = "cannot make the home directory " + failed;
         return false;
     }

@@ -6,9 +6,10 @@
 // The phone's writable home for one run of the emulator:
 //
 //   DIR/setup/                    configuration files (EZX_APP_WRITE_PATH=DIR)
-//   DIR/local/plugins/Nubesko/    the plug-in's data directory (EZX_LOCAL_PATH=DIR/local/)
+//   DIR/local/plugins/NAME/       the plug-in's data directory (EZX_LOCAL_PATH=DIR/local/)
 //
-// The plug-in creates neither directory, so prepare() does. A home made in a temporary place
+// The plug-in creates neither directory, so prepare() and makeDataDirectory() do: the second
+// once the library has told the plug-in's name, which is asked with the environment set. A home made in a temporary place
 // is removed again by the destructor unless it is kept; a home the user named is never removed.
 class HomeDirectory
 {
@@ -25,17 +26,20 @@ public:
     bool prepare(const std::string& path, Keep keep);
     // Exports EZX_APP_WRITE_PATH and EZX_LOCAL_PATH; done before the plug-in library is loaded.
     void exportEnvironment() const;
+    // DIR/local/plugins/NAME; false with errorString() set when it cannot be made.
+    bool makeDataDirectory(const std::string& pluginName);
 
     const std::string& path() const { return m_path; }
     std::string setupDirectory() const { return m_path + "/setup"; }
     std::string localPath() const { return m_path + "/local/"; }
-    std::string dataDirectory() const { return localPath() + "plugins/Nubesko"; }
+    std::string dataDirectory() const { return localPath() + "plugins/" + m_pluginName; }
     bool isTemporary() const { return m_temporary; }
     const std::string& errorString() const { return m_error; }
 
 private:
     std::string m_path;
     std::string m_error;
+    std::string m_pluginName;
     bool m_temporary { false };
     bool m_remove { false };
 };

@@ -18,7 +18,6 @@
 const char* const HomeScreen::kFrameworkChannel = "EZX/HSFRAMEWORK";
 const char* const HomeScreen::kLauncherChannel = "/AM/Launcher";
 const char* const HomeScreen::kSystemChannel = "EZX/System";
-const char* const HomeScreen::kPluginName = "Nubesko";
 
 namespace {
 
@@ -67,8 +66,37 @@ std::string hexOf(const QByteArray& data)
     return hex;
 }
 
-HomeScreen::HomeScreen(PluginLibrary& library)
+bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error)
+{
+    std::string candidate = given;
+    const char* origin = "--name";
+    if (candidate.empty()) {
+        HSPluginSettingInfo* info = library.getSettingInfo();
+        if (!info) {
+            *error = library.path() + ": getSettingInfo returned no object, so the plug-in has no name (give one with --name)";
+            return false;
+        }
+        const QString answer = info->settingName();
+        delete info;
+        candidate = answer.isNull() ? std::string() : std::string(answer.utf8().data());
+        origin = "the plug-in's settingName()";
+    }
+    // It becomes a directory's and a file's name in the home: nothing that leads out of it.
+    bool fits = !candidate.empty() && candidate.size() <= 64 && candidate != "." && candidate != "..";
+    for (unsigned char c : candidate)
+        fits = fits && c != '/' && c >= 0x20 && c != 0x7f;
+    if (!fits) {
+        *error = std::string(origin) + " gives \"" + candidate
+            + "\", which cannot name the plug-in's files (1 to 64 bytes, no slash or control character, not . or ..)";
+        return false;
+    }
+    *name = candidate;
+    return true;
+}
+
+HomeScreen::HomeScreen(PluginLibrary& library, const std::string& pluginName)
     : m_library(library)
+    , m_pluginName(pluginName)
 {
 }
 
@@ -282,8 +310,8 @@ void HomeScreen::frameworkMessage(const QCString& msg, const QByteArray& data)
         warn("%s ignored: %s", what, problem.c_str());
         return;
     }
-    if (name != QString(kPluginName)) {
-        warn("%s ignored: it names %s, not \"%s\"", what, quoted(name).c_str(), kPluginName);
+    if (name != QString::fromUtf8(m_pluginName.c_str())) {
+        warn("%s ignored: it names %s, not \"%s\"", what, quoted(name).c_str(), m_pluginName.c_str());
         return;
     }
     if (deactivate) {

@@ -43,7 +43,9 @@ class HomeScreen
 public:
     using MessageObserver = std::function<void(const QCString& channel, const QCString& msg, const QByteArray& data)>;
 
-    explicit HomeScreen(PluginLibrary& library);
+    // `pluginName` is the name the framework messages must carry to concern this plug-in
+    // (pluginNameOf()).
+    HomeScreen(PluginLibrary& library, const std::string& pluginName);
     // Takes a live plug-in out as "deactivePlugIn()" would.
     ~HomeScreen();
     HomeScreen(const HomeScreen&) = delete;
@@ -63,6 +65,7 @@ public:
     // destroyInstance, then the host with its widget. False when none is live.
     bool deactivatePlugin();
     bool isPluginLive() const { return m_plugin != nullptr; }
+    const std::string& pluginName() const { return m_pluginName; }
     HSPlugin* plugin() const { return m_plugin; }
 
     // Asks the library for a setting-info object, runs its openSettings() (which returns once
@@ -97,8 +100,6 @@ public:
     static const char* const kFrameworkChannel;
     static const char* const kLauncherChannel;
     static const char* const kSystemChannel;
-    // The name the framework messages must carry to concern this plug-in.
-    static const char* const kPluginName;
 
 private:
     // Calls suspend() or resume() where the plug-in's state differs from isCovered().
@@ -107,6 +108,7 @@ private:
     void frameworkMessage(const QCString& msg, const QByteArray& data);
 
     PluginLibrary& m_library;
+    std::string m_pluginName;
     HSPlugin* m_plugin { nullptr };
     std::unique_ptr<EmulatorHost> m_host;
     std::vector<std::unique_ptr<ListeningChannel>> m_channels;
@@ -123,6 +125,14 @@ private:
 // byte count, then UTF-16 big-endian code units). True with *name set when `data` is that and
 // nothing more; otherwise false with *problem saying what is wrong.
 bool parseNamePayload(const QByteArray& data, QString* name, std::string* problem);
+
+// The name a plug-in goes by in the home: its data directory (local/plugins/NAME), its
+// configuration file (setup/plg_idle_NAME.cfg), the framework messages' payload, the
+// window's title. `given` (the command line's) if not empty, else what the library's
+// setting-info object answers to settingName(). False with *error set when the name cannot
+// name a file (empty, a slash, "." or "..", a control character, over 64 bytes) or the
+// library gives no setting-info object.
+bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error);
 
 // Lower-case hex of the bytes, "-" for none: how messages appear in the transcript.
 std::string hexOf(const QByteArray& data);

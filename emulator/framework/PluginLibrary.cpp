@@ -1,7 +1,7 @@
 #include "framework/PluginLibrary.h"
 
 #include "system/PlatformRecord.h"
-#include <FilePaths.h>
+#include "system/ProgramPlaces.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -103,5 +103,5 @@ void* PluginLibrary::resolve(const char* symbol)
 
 std::string defaultPluginLibraryPath(const std::string& build)
 {
-    return runningProgramDirectory() + "/../plugins/libnubesko-" + build + ".so";
+    return siblingFile(kNubeskoPluginsFromEmulator, "libnubesko-" + build + ".so");
 }

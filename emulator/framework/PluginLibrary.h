@@ -44,7 +44,8 @@ private:
     std::string m_error;
 };
 
-// The library of a build beside the emulator: <dir of the executable>/../plugins/libnubesko-<build>.so.
+// The library of a build beside the emulator: libnubesko-<build>.so in ../plugins/ of the
+// executable's directory in a build tree, in the plug-in directory of an installed one.
 std::string defaultPluginLibraryPath(const std::string& build);
 
 #endif

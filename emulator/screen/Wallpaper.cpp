@@ -1,5 +1,6 @@
 #include "screen/Wallpaper.h"
 
+#include <qimagescale_p.h>
 #include <qstring.h>
 
 #include <sys/stat.h>
@@ -71,64 +72,7 @@ QPixmap builtInWallpaper(int width, int height)
 
 QPixmap coverScaled(const QPixmap& source, int width, int height)
 {
-    QPixmap scaled(width, height);
-    QRgb* out = scaled.bits();
-    const QRgb* in = source.constBits();
-    const int sw = source.width();
-    const int sh = source.height();
-    if (!out || !in || sw <= 0 || sh <= 0)
-        return scaled;
-
-    // The scale that covers both sides, as the ratio num / den of screen to source pixels;
-    // the source window of the screen's proportions is centred.
-    long long num, den;
-    if (static_cast<long long>(width) * sh >= static_cast<long long>(height) * sw) {
-        num = width;
-        den = sw;
-    } else {
-        num = height;
-        den = sh;
-    }
-    // Source coordinates in 16.16 fixed point: step per screen pixel and the offset of the
-    // centred window, sampling at pixel centres.
-    const long long step = (den << 16) / num;
-    const long long windowW = (static_cast<long long>(width) * den << 16) / num;
-    const long long windowH = (static_cast<long long>(height) * den << 16) / num;
-    const long long originX = ((static_cast<long long>(sw) << 16) - windowW) / 2;
-    const long long originY = ((static_cast<long long>(sh) << 16) - windowH) / 2;
-
-    auto channel = [](QRgb p, int shift) { return int((p >> shift) & 0xff); };
-    for (int y = 0; y < height; ++y) {
-        long long fy = originY + step * y + step / 2 - (1 << 15);
-        fy = std::max(0LL, std::min(fy, static_cast<long long>(sh - 1) << 16));
-        int y0 = int(fy >> 16);
-        int y1 = std::min(y0 + 1, sh - 1);
-        int ty = int((fy >> 8) & 0xff);
-        for (int x = 0; x < width; ++x) {
-            long long fx = originX + step * x + step / 2 - (1 << 15);
-            fx = std::max(0LL, std::min(fx, static_cast<long long>(sw - 1) << 16));
-            int x0 = int(fx >> 16);
-            int x1 = std::min(x0 + 1, sw - 1);
-            int tx = int((fx >> 8) & 0xff);
-            QRgb p00 = in[y0 * sw + x0], p01 = in[y0 * sw + x1];
-            QRgb p10 = in[y1 * sw + x0], p11 = in[y1 * sw + x1];
-            int rgb[3];
-            int alpha = 0;
-            for (int c = 0; c < 4; ++c) {
-                int shift = c == 3 ? 24 : 16 - 8 * c;
-                int top = channel(p00, shift) * (256 - tx) + channel(p01, shift) * tx;
-                int bottom = channel(p10, shift) * (256 - tx) + channel(p11, shift) * tx;
-                int v = (top * (256 - ty) + bottom * ty + (1 << 15)) >> 16;
-                if (c == 3)
-                    alpha = v;
-                else
-                    rgb[c] = v;
-            }
-            // Over black: a wallpaper is opaque.
-            out[y * width + x] = opaque(rgb[0] * alpha / 255, rgb[1] * alpha / 255, rgb[2] * alpha / 255);
-        }
-    }
-    return scaled;
+    return qt_scaledToCover(source, width, height);
 }
 
 bool loadWallpaper(const std::string& path, int width, int height, QPixmap* wallpaper, std::string* error)
@@ -138,11 +82,9 @@ bool loadWallpaper(const std::string& path, int width, int height, QPixmap* wall
         *error = "wallpaper " + path + ": no such file";
         return false;
     }
-    QPixmap source;
-    if (!source.load(QString::fromLocal8Bit(path.c_str()), 0, QPixmap::Auto)) {
+    if (!qt_loadToCover(path.c_str(), width, height, wallpaper)) {
         *error = "wallpaper " + path + ": not a readable PNG or JPEG picture";
         return false;
     }
-    *wallpaper = coverScaled(source, width, height);
     return true;
 }

@@ -1,6 +1,9 @@
 #ifndef NUBESKO_EMU_SCRIPTRUNNER_H
 #define NUBESKO_EMU_SCRIPTRUNNER_H
 
+#include "script/ScriptCommands.h"
+#include "script/ScriptParser.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +19,9 @@ class HomeScreen;
 // following lines run inside it and are what closes it. The runner's position is therefore
 // advanced before a command runs, never after.
 //
-// Every command says what it did on standard output. An unknown command, a wrong argument or a
-// failed expectation prints "FILE:LINE: message" on standard error and ends every loop with
-// status 1; the end of the script ends them with status 0.
+// The language is ScriptParser's, the commands ScriptCommands'. An unknown command, a wrong
+// argument or a failed expectation prints "FILE:LINE: message" on standard error and ends
+// every loop with status 1; the end of the script ends them with status 0.
 class ScriptRunner
 {
 public:
@@ -39,60 +42,23 @@ public:
     // each of its passes before the next command runs, as the recording does.
     void install(std::function<void()> beforeEachCommand = nullptr);
     int exitCode() const { return m_exitCode; }
-    // The command table as the manual shows it: one entry per command, its usage and what it does.
-    static std::string describeCommands();
 
+private:
     struct Line
     {
         int number { 0 };
-        std::vector<std::string> words;   // the command, then its arguments
+        ScriptParser::Command command;
     };
-
-private:
-    struct Message
-    {
-        std::string channel;
-        std::string msg;
-        std::string hex;
-    };
-    struct Command;
-    static const Command* command(const std::string& name);
-    static const Command kCommands[];
 
     void runNext();
-    bool run(const Line& line);
-    bool fail(const Line& line, const std::string& message);
     void finish(int code);
 
-    bool advance(const Line& line);
-    bool qcop(const Line& line);
-    bool waitFile(const Line& line);
-    bool expectFile(const Line& line);
-    bool screenshot(const Line& line);
-    bool expectScreenshot(const Line& line);
-    bool wallpaper(const Line& line);
-    bool lcd(const Line& line);
-    bool key(const Line& line);
-    bool settings(const Line& line);
-    bool suspend(const Line& line);
-    bool resume(const Line& line);
-    bool focus(const Line& line);
-    bool editMode(const Line& line);
-    bool move(const Line& line);
-    bool language(const Line& line);
-    bool expectMessage(const Line& line);
-    bool expectNoMessage(const Line& line);
-    bool expectPlugin(const Line& line);
-    bool quit(const Line& line);
-
-    HomeScreen& m_home;
+    ScriptCommands m_commands;
     std::string m_name;
     std::vector<Line> m_lines;
     size_t m_next { 0 };
     bool m_finished { false };
     int m_exitCode { 0 };
-    // Messages the framework received since the last expect-message that matched.
-    std::vector<Message> m_messages;
 };
 
 #endif

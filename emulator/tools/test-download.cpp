@@ -3,27 +3,34 @@
 //   nubesko-test-download [OPTIONS] TARGET URL
 //
 // The plug-in appends the target path and the URL to the configured command, so the options
-// come first. The program never touches the network; it writes TARGET from a local file in
-// the way a real downloader would (directly, so a reader may see a partial file):
+// come first. The program never touches the network; it writes TARGET from a local file as a
+// careful downloader does (a temporary beside it, renamed onto it when complete):
 //
 //   --record FILE    write every argument after argv[0], each followed by a NUL byte, to FILE
-//                    (atomically: a reader sees the whole record or none); done first
+//                    (atomically: a reader sees the whole record or none); done first; give
+//                    it first, so that a usage error after it is recorded
 //   --png FILE       copy FILE to TARGET
 //   --half FILE      write the first half of FILE to TARGET (a broken download) and exit 0
 //   --fail           exit with status 3 without writing
 //   --hang SECONDS   wait that long (at most 30) before doing the rest
 //   --slow SECONDS   write TARGET in chunks spread over SECONDS (at most 30)
+//   --in-place       write TARGET itself, so that a reader may see it empty or partial (as a
+//                    careless downloader does)
 //
 // Exit status: 0 done, 1 an I/O error, 2 a usage error, 3 --fail. The program runs as a
 // background job of the shell, so it detaches from its standard streams at once (a job that
 // kept a test's pipe open would keep the test waiting for end of file); a usage error is
 // therefore reported in the record file, as a single line "error: ...", when --record is given.
 
+#include "system/CommandLine.h"
+
+#include <NubeskoBuilds.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,6 +58,7 @@ struct Options {
     double hang { 0 };
     double slow { 0 };
     bool slowGiven { false };
+    bool inPlace { false };
     std::string target;
     std::string url;
 };
@@ -137,72 +145,58 @@ void sleepSeconds(double seconds)
     }
 }
 
-// Parses a duration in seconds, 0 to kMaxSeconds; false for anything else.
-bool parseSeconds(const char* text, double* seconds)
+// A duration in seconds, 0 to kMaxSeconds.
+bool parseSeconds(const std::string& text, double* seconds, std::string* error)
 {
     char* end = nullptr;
     errno = 0;
-    double value = strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !(value >= 0) || value > kMaxSeconds)
+    double value = strtod(text.c_str(), &end);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || !(value >= 0) || value > kMaxSeconds) {
+        *error = "'" + text + "' is not a number of seconds from 0 to 30";
         return false;
+    }
     *seconds = value;
     return true;
 }
 
-// Fills `options`; on a usage error returns false with `error` set.
+const std::vector<CommandLine::Option<Options>>& optionTable()
+{
+    static const std::vector<CommandLine::Option<Options>> table {
+        { "record", "FILE", "write every argument, each followed by a NUL byte, to FILE",
+          [](Options& o, const std::string& v, std::string*) { o.record = v; return true; } },
+        { "png", "FILE", "copy FILE to TARGET",
+          [](Options& o, const std::string& v, std::string*) { o.png = v; return true; } },
+        { "half", "FILE", "write the first half of FILE to TARGET",
+          [](Options& o, const std::string& v, std::string*) { o.half = v; return true; } },
+        { "fail", nullptr, "exit with status 3 without writing",
+          [](Options& o, const std::string&, std::string*) { o.fail = true; return true; } },
+        { "hang", "SECONDS", "wait that long before the rest",
+          [](Options& o, const std::string& v, std::string* e) { return parseSeconds(v, &o.hang, e); } },
+        { "slow", "SECONDS", "write TARGET in chunks spread over SECONDS",
+          [](Options& o, const std::string& v, std::string* e) {
+              o.slowGiven = true;
+              return parseSeconds(v, &o.slow, e);
+          } },
+        { "in-place", nullptr, "write TARGET itself, as a careless downloader does",
+          [](Options& o, const std::string&, std::string*) { o.inPlace = true; return true; } },
+    };
+    return table;
+}
+
+// Fills `options`; on a usage error returns false with `error` set, and `options` holds what
+// came before the mistake (--record, which every caller puts first).
 bool parseArguments(int argc, char** argv, Options* options, std::string* error)
 {
-    int i = 1;
-    auto value = [&](const char* option) -> const char* {
-        if (i + 1 >= argc) {
-            *error = std::string("option ") + option + " needs a value";
-            return nullptr;
-        }
-        return argv[++i];
-    };
-    for (; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (strcmp(arg, "--") == 0) {
-            ++i;
-            break;
-        }
-        if (strncmp(arg, "--", 2) != 0)
-            break;
-        if (strcmp(arg, "--record") == 0) {
-            const char* v = value(arg);
-            if (!v)
-                return false;
-            options->record = v;
-        } else if (strcmp(arg, "--png") == 0 || strcmp(arg, "--half") == 0) {
-            const char* v = value(arg);
-            if (!v)
-                return false;
-            (strcmp(arg, "--png") == 0 ? options->png : options->half) = v;
-        } else if (strcmp(arg, "--fail") == 0) {
-            options->fail = true;
-        } else if (strcmp(arg, "--hang") == 0 || strcmp(arg, "--slow") == 0) {
-            const char* v = value(arg);
-            if (!v)
-                return false;
-            bool hang = strcmp(arg, "--hang") == 0;
-            if (!parseSeconds(v, hang ? &options->hang : &options->slow)) {
-                *error = std::string("option ") + arg + ": '" + v + "' is not a number of seconds from 0 to 30";
-                return false;
-            }
-            if (!hang)
-                options->slowGiven = true;
-        } else {
-            *error = std::string("unknown option ") + arg;
-            return false;
-        }
-    }
-    int positional = argc - i;
-    if (positional != 2) {
-        *error = positional < 2 ? "missing TARGET or URL" : "too many arguments: expected TARGET URL";
+    std::vector<std::string> positional;
+    if (!CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), optionTable(),
+                            CommandLine::Positionals::AfterOptions, *options, &positional, error))
+        return false;
+    if (positional.size() != 2) {
+        *error = positional.size() < 2 ? "missing TARGET or URL" : "too many arguments: expected TARGET URL";
         return false;
     }
-    options->target = argv[i];
-    options->url = argv[i + 1];
+    options->target = positional[0];
+    options->url = positional[1];
     if (!options->png.empty() && !options->half.empty()) {
         *error = "--png and --half exclude each other";
         return false;
@@ -214,23 +208,10 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* error)
     return true;
 }
 
-// Finds --record's value without judging the rest, so that a usage error can be recorded.
-std::string recordPath(int argc, char** argv)
+// Writes `content` to `path` in chunks spread over `spreadSeconds` (0: at once).
+bool writeContent(const std::string& path, const std::string& content, double spreadSeconds)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (strcmp(argv[i], "--") == 0 || strncmp(argv[i], "--", 2) != 0)
-            break;
-        if (strcmp(argv[i], "--record") == 0)
-            return argv[i + 1];
-        if (strcmp(argv[i], "--fail") != 0)
-            ++i; // every other option takes a value
-    }
-    return std::string();
-}
-
-bool writeTarget(const std::string& target, const std::string& content, double spreadSeconds)
-{
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -249,18 +230,54 @@ bool writeTarget(const std::string& target, const std::string& content, double s
     return (close(fd) == 0) && ok;
 }
 
+// As a careful download command does: into a temporary beside TARGET, renamed onto it once
+// complete, so that a reader (the plug-in's next refresh) sees the old picture or the new one,
+// never an emptied or half-written file. --in-place writes TARGET itself.
+bool writeTarget(const Options& options, const std::string& content)
+{
+    if (options.inPlace)
+        return writeContent(options.target, content, options.slow);
+    const std::string temporary = options.target + ".part-" + std::to_string(getpid());
+    if (!writeContent(temporary, content, options.slow) || rename(temporary.c_str(), options.target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string helpText()
+{
+    return "Usage: nubesko-test-download [OPTION]... TARGET URL\n"
+           "A stand-in for the user's download program in the plug-in's tests and demos: writes TARGET from a\n"
+           "local file as a careful downloader does, never touching the network; URL is only recorded.\n\n"
+        + CommandLine::describe(optionTable())
+        + "  --help           print this help and exit\n"
+          "  --version        print the version and exit\n\n"
+          "It runs as a background job, so it closes its standard streams at once: a usage error is\n"
+          "written to the --record file as one line \"error: ...\".\n\n"
+          "Exit status: 0 done, 1 an I/O error, 2 a usage error, 3 --fail.\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Alone on the command line, before the streams are closed: for a reader and for help2man.
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(helpText().c_str(), stdout);
+        return ExitOk;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("nubesko-test-download (Nubesko) %s\n", NUBESKO_VERSION);
+        return ExitOk;
+    }
     detachStandardStreams();
 
     Options options;
     std::string error;
     if (!parseArguments(argc, argv, &options, &error)) {
-        std::string record = recordPath(argc, argv);
-        if (!record.empty())
-            writeFileAtomically(record, "error: " + error + "\n");
+        if (!options.record.empty())
+            writeFileAtomically(options.record, "error: " + error + "\n");
         return ExitUsage;
     }
 
@@ -287,5 +304,5 @@ int main(int argc, char** argv)
         return ExitIoError;
     if (!options.half.empty())
         content.resize(content.size() / 2);
-    return writeTarget(options.target, content, options.slow) ? ExitOk : ExitIoError;
+    return writeTarget(options, content) ? ExitOk : ExitIoError;
 }

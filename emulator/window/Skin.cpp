@@ -2,6 +2,7 @@
 
 #include <FilePaths.h>
 #include "screen/PhoneKeys.h"
+#include "system/ProgramPlaces.h"
 
 #include <qstring.h>
 
@@ -120,5 +121,6 @@ const Skin::Key* Skin::keyAt(int x, int y) const
 
 std::string Skin::defaultPath(int screenWidth, int screenHeight)
 {
-    return runningProgramDirectory() + "/../skins/phone-" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ".skin";
+    return siblingFile(kNubeskoSkinsFromEmulator,
+                       "phone-" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ".skin");
 }

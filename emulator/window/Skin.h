@@ -41,7 +41,7 @@ public:
     const Key* keyAt(int x, int y) const;
 
     // The default skin for a screen of this size, drawn at build time beside the emulator
-    // (DIR/../skins/phone-WxH.skin); it may not exist.
+    // (DIR/../skins/phone-WxH.skin; installed, in the shared data's skins/); it may not exist.
     static std::string defaultPath(int screenWidth, int screenHeight);
 
 private:

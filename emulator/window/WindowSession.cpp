@@ -9,13 +9,15 @@
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "screen/Recorder.h"
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 #include "window/SdlWindow.h"
 
 #include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 
+#include <ctype.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -39,11 +41,13 @@ std::string clockText(long long ms)
     return text;
 }
 
-long long realMs()
+// The plug-in's name as the start of a screenshot's file name: "Nubesko" -> "nubesko".
+std::string fileStem(const std::string& name)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+    std::string stem;
+    for (unsigned char c : name)
+        stem += isalnum(c) ? char(tolower(c)) : c == '.' || c == '_' ? char(c) : '-';
+    return stem;
 }
 
 } // namespace
@@ -114,7 +118,7 @@ void WindowSession::idle()
             const QPixmap& panel = PhoneScreen::panel();
             m_window.present(panel);
             if (m_recorder)
-                m_recorder->addFrame(panel, realMs());
+                m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
             updateTitle();
         }
         if (!m_window.hasQueuedEvents())
@@ -270,8 +274,8 @@ void WindowSession::screenshot()
     const std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     std::string path;
     for (int n = 1; n < 10000; ++n) {
-        char name[64];
-        snprintf(name, sizeof name, "/nubesko-%s-%03d.png", m_build.c_str(), n);
+        char name[160];
+        snprintf(name, sizeof name, "/%s-%s-%03d.png", fileStem(m_home.pluginName()).c_str(), m_build.c_str(), n);
         struct stat info;
         if (lstat((dir + name).c_str(), &info) != 0) {
             path = dir + name;
@@ -281,7 +285,7 @@ void WindowSession::screenshot()
     std::string error;
     if (path.empty()) {
         warn("screenshot: %s holds 9999 screenshots already", dir.c_str());
-    } else if (!ScreenshotCheck::savePng(PhoneScreen::framebuffer(), path, &error)) {
+    } else if (!Screenshots::savePng(PhoneScreen::framebuffer(), path, &error)) {
         warn("screenshot: %s", error.c_str());
     } else {
         say("screenshot: %s", path.c_str());
@@ -310,7 +314,7 @@ void WindowSession::updateTitle()
 {
     QEventLoop* loop = QEventLoop::instance();
     const long long next = nextDeadline();
-    std::string title = "Nubesko emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
+    std::string title = m_home.pluginName() + " emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
         + clockText(loop->now()) + " · next tick " + (next < 0 ? std::string("none") : clockText(next));
     if (loop->clockSpeed() != 1)
         title += " · ×" + std::to_string(loop->clockSpeed());

@@ -2,6 +2,7 @@
 
 #include "qcopframe_p.h"
 #include "qeventloop.h"
+#include "qeventloop_unix_p.h"
 #include "qsocketnotifier.h"
 
 #include <dirent.h>
@@ -40,28 +41,19 @@ Automatic& automaticState()
     return *state;
 }
 
-long long monotonicMs()
+// Waits until `fd` is ready for `interest` (or at an end or an error) until `deadline` (on
+// the event loop's clock); false on timeout.
+bool waitFor(int fd, QEventLoopUnix::Interest interest, long long deadline)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
-// Waits for `events` on `fd` until `deadline` (monotonic ms); false on timeout.
-bool waitFor(int fd, short events, long long deadline)
-{
+    QEventLoopUnix system;
+    std::vector<QEventLoopUnix::Watch> watches { QEventLoopUnix::Watch { fd, interest } };
     for (;;) {
-        long long left = deadline - monotonicMs();
+        const long long left = deadline - QEventLoopUnix::monotonicMs();
         if (left < 0)
             return false;
-        pollfd p { fd, events, 0 };
-        int n = poll(&p, 1, int(left));
-        if (n > 0)
+        // A signal or the end of the wait alike come back as 0: the deadline decides.
+        if (system.wait(watches, int(left)) > 0)
             return true;
-        if (n == 0)
-            return false;
-        if (errno != EINTR)
-            return false;
     }
 }
 
@@ -105,13 +97,13 @@ bool QCopClient::connectTo(const QCString& path, QCString* error, int timeoutMs)
     // socket left behind by a stopped (not exited) server looks. Linux says EAGAIN for a full
     // backlog, so the connect is tried again until the deadline; EINPROGRESS, elsewhere, is
     // waited for.
-    const long long deadline = monotonicMs() + timeoutMs;
+    const long long deadline = QEventLoopUnix::monotonicMs() + timeoutMs;
     int result;
     for (;;) {
         result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         if (result == 0 || (errno != EINTR && errno != EAGAIN))
             break;
-        const long long left = deadline - monotonicMs();
+        const long long left = deadline - QEventLoopUnix::monotonicMs();
         if (left <= 0) {
             errno = ETIMEDOUT;
             break;
@@ -122,7 +114,7 @@ bool QCopClient::connectTo(const QCString& path, QCString* error, int timeoutMs)
     if (result != 0 && errno == EINPROGRESS) {
         int soError = 0;
         socklen_t length = sizeof soError;
-        if (!waitFor(fd, POLLOUT, deadline))
+        if (!waitFor(fd, QEventLoopUnix::Writable, deadline))
             soError = ETIMEDOUT;
         else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) != 0)
             soError = errno;
@@ -208,9 +200,9 @@ bool QCopClient::writeFrame(int type, const QCString& channel, const QCString& m
 
 bool QCopClient::flush(int timeoutMs)
 {
-    long long deadline = monotonicMs() + timeoutMs;
+    long long deadline = QEventLoopUnix::monotonicMs() + timeoutMs;
     while (m_fd >= 0 && !m_out.empty()) {
-        if (!waitFor(m_fd, POLLOUT, deadline))
+        if (!waitFor(m_fd, QEventLoopUnix::Writable, deadline))
             return false;
         QCString error;
         if (!QCopWire::writeSome(m_fd, &m_out, &error)) {
@@ -262,7 +254,7 @@ bool QCopClient::query(const QCString& channel)
     Q_UINT32 serial = m_nextSerial++;
     if (!writeFrame(QCopFrame::Query, channel, QCString(), QCopFrame::querySerial(serial)))
         return false;
-    long long deadline = monotonicMs() + m_queryTimeoutMs;
+    long long deadline = QEventLoopUnix::monotonicMs() + m_queryTimeoutMs;
     if (!flush(m_queryTimeoutMs))
         return false;
     bool answered = false;
@@ -272,7 +264,7 @@ bool QCopClient::query(const QCString& channel)
             return false;
         if (answered)
             return answer;
-        if (!waitFor(m_fd, POLLIN, deadline)) {
+        if (!waitFor(m_fd, QEventLoopUnix::Readable, deadline)) {
             qWarning("QCop: the message server did not answer within %d ms whether %s is registered",
                      m_queryTimeoutMs, channel.data());
             return false;

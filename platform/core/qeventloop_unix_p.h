@@ -1,13 +1,16 @@
 #ifndef QEVENTLOOP_UNIX_P_H
 #define QEVENTLOOP_UNIX_P_H
 
+#include "qglobal.h"
+
 #include <vector>
 
 // What the event loop needs of the operating system, and nothing else: a clock that never
 // jumps, and one wait over the watched descriptors with a timeout. Posted events, timers, the
 // loop's own clock and its levels live in qeventloop.cpp and make no system call of their
-// own, so a port to another system replaces this pair only.
-class QEventLoopUnix
+// own, so a port to another system replaces this pair only. The emulator and the blocking QCop
+// calls wait and tell time with the same two.
+class Q_EXPORT QEventLoopUnix
 {
 public:
     enum Interest { Readable, Writable, Urgent };

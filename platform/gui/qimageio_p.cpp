@@ -51,8 +51,7 @@ struct SpngCtx
 };
 
 // RGBA bytes as libspng writes them to 0xAARRGGBB. Read as a host-order word on a little-endian
-// machine the bytes are 0xAABBGGRR, so only red and blue trade places; written as one
-// expression on words, the loop vectorises.
+// machine the bytes are 0xAABBGGRR, so only red and blue trade places.
 void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -61,7 +60,19 @@ void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
         out[i] = qRgba(p[0], p[1], p[2], p[3]);
     }
 #else
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+    // The same expression on four words at once; the compiler's own vectoriser leaves the
+    // loop alone at -O2, since in and out could overlap.
+    using U32x4 = uint32_t __attribute__((vector_size(16)));
+    for (; i + 4 <= n; i += 4) {
+        U32x4 v;
+        std::memcpy(&v, in + i * 4, sizeof v);
+        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(out + i, &v, sizeof v);
+    }
+#endif
+    for (; i < n; ++i) {
         uint32_t v;
         std::memcpy(&v, in + i * 4, 4);
         out[i] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
@@ -198,8 +209,8 @@ constexpr J_COLOR_SPACE kJpegArgbSpace = JCS_EXT_BGRA;
 
 // Separate function so that nothing with a destructor lives in the frame that longjmp
 // returns to, apart from `pixels`, which belongs to the caller.
-bool decodeJpegInto(const uchar* data, size_t size, QPixelVector& pixels, int* width, int* height,
-                    std::string* error)
+bool decodeJpegInto(const uchar* data, size_t size, unsigned coverWidth, unsigned coverHeight, QPixelVector& pixels,
+                    int* width, int* height, std::string* error)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -222,9 +233,23 @@ bool decodeJpegInto(const uchar* data, size_t size, QPixelVector& pixels, int* w
         return false;
     }
     cinfo.out_color_space = kJpegArgbSpace;
+    // libjpeg scales by n/8 in its inverse DCT, working only the coefficients that the smaller
+    // picture needs: the smallest scale whose output still covers the box.
+    unsigned expectedWidth = cinfo.image_width, expectedHeight = cinfo.image_height;
+    if (coverWidth > 0 && coverHeight > 0) {
+        cinfo.scale_denom = 8;
+        for (unsigned num = 1; num <= 8; ++num) {
+            cinfo.scale_num = num;
+            jpeg_calc_output_dimensions(&cinfo);
+            if (cinfo.output_width >= coverWidth && cinfo.output_height >= coverHeight)
+                break;
+        }
+        expectedWidth = cinfo.output_width;
+        expectedHeight = cinfo.output_height;
+    }
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height
-        || cinfo.output_components != 4) {
+    if (cinfo.output_width != expectedWidth || cinfo.output_height != expectedHeight || cinfo.output_width == 0
+        || cinfo.output_height == 0 || cinfo.output_components != 4) {
         setError(error, "JPEG: unexpected output format");
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -245,7 +270,8 @@ bool decodeJpegInto(const uchar* data, size_t size, QPixelVector& pixels, int* w
     return true;
 }
 
-bool decodeJpeg(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+bool decodeJpeg(const uchar* data, size_t size, unsigned coverWidth, unsigned coverHeight, QDecodedImage* out,
+                std::string* error)
 {
     if (size > QImageLimits::MaxFileBytes) {
         setError(error, "JPEG: data too large");
@@ -253,7 +279,7 @@ bool decodeJpeg(const uchar* data, size_t size, QDecodedImage* out, std::string*
     }
     QPixelVector pixels;
     int w = 0, h = 0;
-    if (!decodeJpegInto(data, size, pixels, &w, &h, error))
+    if (!decodeJpegInto(data, size, coverWidth, coverHeight, pixels, &w, &h, error))
         return false;
     out->width = w;
     out->height = h;
@@ -278,6 +304,12 @@ QImageFormat qt_detectImageFormat(const uchar* data, size_t size)
 
 bool qt_decodeImage(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
 {
+    return qt_decodeImageToCover(data, size, 0, 0, out, error);
+}
+
+bool qt_decodeImageToCover(const uchar* data, size_t size, int coverWidth, int coverHeight, QDecodedImage* out,
+                           std::string* error)
+{
     *out = QDecodedImage();
     QDecodedImage result;
     bool ok = false;
@@ -286,7 +318,8 @@ bool qt_decodeImage(const uchar* data, size_t size, QDecodedImage* out, std::str
         ok = decodePng(data, size, &result, error);
         break;
     case QImageFormat::Jpeg:
-        ok = decodeJpeg(data, size, &result, error);
+        ok = decodeJpeg(data, size, coverWidth > 0 ? unsigned(coverWidth) : 0u, coverHeight > 0 ? unsigned(coverHeight) : 0u,
+                        &result, error);
         break;
     case QImageFormat::Unknown:
         setError(error, size == 0 ? "empty data" : "not a PNG or JPEG image");

@@ -43,12 +43,24 @@ struct QDecodedImage
     bool isNull() const { return width == 0 || height == 0; }
 };
 
+// A pixmap that takes over the image's pixels without copying them; `image` is left null.
+// Null for a null image or one beyond a pixmap's size limit.
+class QPixmap;
+QPixmap qt_pixmapFromImage(QDecodedImage& image);
+
 // The format that the data's signature announces.
 Q_EXPORT QImageFormat qt_detectImageFormat(const uchar* data, size_t size);
 
 // Decodes PNG (any bit depth, palette, grey, interlaced) or JPEG (baseline or progressive,
 // RGB or grey) to ARGB32. On failure `out` is left null and `error`, if given, says why.
 Q_EXPORT bool qt_decodeImage(const uchar* data, size_t size, QDecodedImage* out, std::string* error = nullptr);
+
+// As qt_decodeImage, for a picture that is to be shrunk until it just covers a box of
+// coverWidth × coverHeight: a JPEG comes out at the smallest of libjpeg's DCT scales (n/8)
+// that is still at least that wide and that high, which skips most of a large photo's work;
+// a PNG, or a JPEG that does not reach the box, comes out whole. 0 for either side: whole.
+Q_EXPORT bool qt_decodeImageToCover(const uchar* data, size_t size, int coverWidth, int coverHeight,
+                                    QDecodedImage* out, std::string* error = nullptr);
 
 // Encodes ARGB32 pixels as an 8-bit RGBA PNG. The same pixels always give the same bytes.
 Q_EXPORT bool qt_encodePng(const QRgb* pixels, int width, int height, int stride, std::vector<uchar>* out,

@@ -67,6 +67,21 @@ QRefPtr<QPixmap::Data> QPixmap::makeData(int w, int h)
     return d;
 }
 
+QPixmap qt_pixmapFromImage(QDecodedImage& image)
+{
+    QPixmap pm;
+    if (image.isNull() || image.pixels.size() != size_t(image.width) * size_t(image.height)
+        || image.pixels.size() > MaxPixmapPixels)
+        return pm;
+    QRefPtr<QPixmap::Data> d(new QPixmap::Data);
+    d->width = image.width;
+    d->height = image.height;
+    d->pixels.swap(image.pixels);
+    image = QDecodedImage();
+    pm.m_data = d;
+    return pm;
+}
+
 QPixmap::QPixmap() = default;
 
 QPixmap::QPixmap(int w, int h, int)

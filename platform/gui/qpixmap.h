@@ -69,6 +69,8 @@ public:
     QPaintTarget sourceTarget() const override;
 
 private:
+    friend QPixmap qt_pixmapFromImage(struct QDecodedImage& image);
+
     struct Data;
     QRefPtr<Data> m_data;
 

@@ -2,6 +2,90 @@
 
 #include <cstdint>
 
+// Four pixels at a time where the CPU has 128-bit vector units (SSE2 on the desktop, NEON on
+// ARMv7 and later); the phones' ARMv5/v6 cores keep the scalar loops, whose results these
+// reproduce bit for bit.
+#if defined(__SSE2__) || defined(__ARM_NEON)
+#define QRASTER_VECTOR 1
+#endif
+
+namespace {
+
+#if QRASTER_VECTOR
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+
+inline U32x4 load4(const QRgb* p)
+{
+    U32x4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(QRgb* p, U32x4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Two pixels' alphas, read as one 64-bit word, so that the tests of a group cost no trip
+// through the vector registers.
+inline uint64_t alphas2(const QRgb* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v & 0xff000000ff000000u;
+}
+constexpr uint64_t kOpaque2 = 0xff000000ff000000u;
+
+// floor(v / 255) for every v up to 65279 (checked exhaustively), which covers
+// s * a + d * (255 - a) + 127 <= 255 * 255 + 127: the whole sum stays in a 16-bit lane.
+inline U16x8 div255(U16x8 v)
+{
+    return (v + 1 + (v >> 8)) >> 8;
+}
+
+// The opaque-destination rule of qraster_p.h for four pixels. Each 32-bit pixel is split into
+// two 16-bit lanes pairs, red/blue and alpha/green, so one 16-bit multiply does two channels;
+// a = 0 and a = 255 fall out of the arithmetic exactly (d and s), and alpha is forced to 255.
+inline U32x4 blendOpaque4(U32x4 s, U32x4 d)
+{
+    const U32x4 mask = { 0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu };
+    const U32x4 a = s >> 24;
+    const U16x8 sa = reinterpret_cast<U16x8>(a | (a << 16));
+    const U16x8 da = 255 - sa;
+    const U16x8 rb = div255(reinterpret_cast<U16x8>(s & mask) * sa + reinterpret_cast<U16x8>(d & mask) * da + 127);
+    const U16x8 ag = div255(reinterpret_cast<U16x8>((s >> 8) & mask) * sa
+                            + reinterpret_cast<U16x8>((d >> 8) & mask) * da + 127);
+    return reinterpret_cast<U32x4>(rb) | (reinterpret_cast<U32x4>(ag) << 8) | 0xff000000u;
+}
+#endif
+
+// Source-over of a row, four pixels at a time where the vector units allow. A group that is
+// all transparent is not touched and one that is all opaque is copied, as in blendRow; a group
+// over a destination that is not all opaque takes the scalar rule with its division.
+inline void blendRowFast(QRgb* dst, const QRgb* src, int n)
+{
+    int i = 0;
+#if QRASTER_VECTOR
+    for (; i + 4 <= n; i += 4) {
+        const uint64_t s0 = alphas2(src + i), s1 = alphas2(src + i + 2);
+        if ((s0 | s1) == 0)
+            continue;
+        if ((s0 & s1) == kOpaque2) {
+            std::memcpy(dst + i, src + i, 16);
+            continue;
+        }
+        if ((alphas2(dst + i) & alphas2(dst + i + 2)) == kOpaque2)
+            store4(dst + i, blendOpaque4(load4(src + i), load4(dst + i)));
+        else
+            QRaster::blendRow(dst + i, src + i, 4);
+    }
+#endif
+    QRaster::blendRow(dst + i, src + i, n - i);
+}
+
+} // namespace
+
 namespace QRaster {
 
 void fillRect(const QPaintTarget& t, const QRasterRect& r, QRgb value)
@@ -50,6 +134,12 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
             }
             return;
         }
+        // Whole rows of two rasters without padding are one block: a full paint is one
+        // memcpy instead of one call per row.
+        if (w == dstStride && w == srcStride) {
+            std::memcpy(dst, src, bytes * size_t(h));
+            return;
+        }
         for (; h > 0; --h, dst += dstStride, src += srcStride)
             std::memcpy(dst, src, bytes);
         return;
@@ -68,7 +158,7 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
 void blendRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)
 {
     for (int y = 0; y < h; ++y)
-        blendRow(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, w);
+        blendRowFast(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, w);
 }
 
 } // namespace QRaster

@@ -48,6 +48,10 @@ void ZText::draw(QPainter& p, const QRect& rect, bool multiLine, int margin, con
     for (int s = size;; --s) {
         font.setPointSize(s);
         const QFontMetrics fm(font);
+        // A size whose line is taller than the box cannot fit however the text measures, so
+        // the text is measured only from the first size that passes this test on.
+        if (fm.height() > box.height() && s > smallest)
+            continue;
         const int byHeight = fm.height() >= box.height() ? 1 : 1 + (box.height() - fm.height()) / QMAX(fm.lineSpacing(), 1);
         uint allowed = 1;
         if (multiLine)

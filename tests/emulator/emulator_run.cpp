@@ -1,5 +1,8 @@
 #include "emulator_run.h"
 
+#include "screen/Screenshots.h"
+
+#include <qeventloop_unix_p.h>
 #include <qpixmap.h>
 #include <qstring.h>
 
@@ -21,13 +24,6 @@
 const char* const kStatusFile = "/tmp/zNubesko";
 
 namespace {
-
-long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 void pause10ms()
 {
@@ -66,9 +62,22 @@ const NubeskoBuild& currentBuildRow()
     return *row;
 }
 
-bool isLandscape()
+PluginPlace defaultPluginPlace()
 {
-    return currentBuildRow().screenWidth > currentBuildRow().screenHeight;
+    // The plug-in's per-profile constants (nubesko-plugin/profiles/).
+    const struct {
+        const char* profile;
+        int top;
+    } tops[] = { { "gen1", 90 }, { "gen2", 33 }, { "gen3-y75", 75 }, { "gen3-y90", 90 } };
+    const NubeskoBuild& build = currentBuildRow();
+    int top = -1;
+    for (const auto& row : tops) {
+        if (std::string(row.profile) == build.profile)
+            top = row.top;
+    }
+    EXPECT_GE(top, 0) << "no default place for the profile " << build.profile;
+    const int left = build.screenWidth / 2 - 100;
+    return { left, top, left + 199, top + 99 };
 }
 
 std::string testDownloadTool()
@@ -88,13 +97,13 @@ std::string samplePicture(const std::string& name)
 
 bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs)
 {
-    const long long end = monotonicMs() + timeoutMs;
+    const long long end = QEventLoopUnix::monotonicMs() + timeoutMs;
     do {
         std::string content = readFile(path);
         if (accept(content.substr(0, content.find('\n'))))
             return true;
         pause10ms();
-    } while (monotonicMs() < end);
+    } while (QEventLoopUnix::monotonicMs() < end);
     return false;
 }
 
@@ -149,11 +158,11 @@ bool EmulatorProcess::start(const EmulatorHome& home, const std::vector<std::str
 
 bool EmulatorProcess::waitForOutput(const std::string& text, int timeoutMs)
 {
-    const long long end = monotonicMs() + timeoutMs;
+    const long long end = QEventLoopUnix::monotonicMs() + timeoutMs;
     for (;;) {
         if (out().find(text) != std::string::npos)
             return true;
-        if (m_child.hasExited() || monotonicMs() > end)
+        if (m_child.hasExited() || QEventLoopUnix::monotonicMs() > end)
             return out().find(text) != std::string::npos;
         pause10ms();
     }
@@ -219,31 +228,31 @@ std::pair<int, int> sizeOf(const std::string& png)
     if (!expected.load(QString::fromLocal8Bit(reference.c_str())))
         return ::testing::AssertionFailure() << "the reference " << reference << " does not load";
 
-    std::ostringstream problem;
-    if (expected.size() != actual.size()) {
-        problem << "size " << actual.width() << "x" << actual.height() << ", reference " << expected.width() << "x"
-                << expected.height();
-    } else {
-        for (int y = 0; y < actual.height() && problem.str().empty(); ++y) {
-            for (int x = 0; x < actual.width(); ++x) {
-                if (actual.pixel(x, y) != expected.pixel(x, y)) {
-                    char text[128];
-                    snprintf(text, sizeof text, "first differing pixel (%d, %d): %08x, reference %08x", x, y,
-                             actual.pixel(x, y), expected.pixel(x, y));
-                    problem << text;
-                    break;
-                }
-            }
-        }
-    }
-    if (problem.str().empty())
+    const Screenshots::Comparison result = Screenshots::compare(actual, expected, 0);
+    if (result.sameSize && result.differing == 0)
         return ::testing::AssertionSuccess();
     if (updating)
         return writeReference();
+    std::ostringstream problem;
+    if (!result.sameSize) {
+        problem << "size " << actual.width() << "x" << actual.height() << ", reference " << expected.width() << "x"
+                << expected.height();
+    } else {
+        char text[128];
+        snprintf(text, sizeof text, "%d differing pixels, the first (%d, %d): %08x, reference %08x", result.differing,
+                 result.firstX, result.firstY, unsigned(result.actualPixel), unsigned(result.expectedPixel));
+        problem << text;
+    }
     const std::string outDir = std::string(NUBESKO_TEST_OUTPUT_DIR) + "/" + build;
     mkdir(NUBESKO_TEST_OUTPUT_DIR, 0755);
     mkdir(outDir.c_str(), 0755);
     const std::string saved = outDir + "/" + name + ".actual.png";
     writeFile(saved, readFile(actualPng));
+    if (result.sameSize) {
+        const std::string differences = outDir + "/" + name + ".diff.png";
+        std::string error;
+        if (Screenshots::savePng(result.difference, differences, &error))
+            problem << "; the differing pixels in red in " << differences;
+    }
     return ::testing::AssertionFailure() << name << ": " << problem.str() << "; actual frame written to " << saved;
 }

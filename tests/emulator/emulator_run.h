@@ -25,8 +25,14 @@
 std::string currentBuild();
 // Its row of the build table (platform, profile, screen).
 const NubeskoBuild& currentBuildRow();
-// Its screen is wider than high (the gen2 builds').
-bool isLandscape();
+// The plug-in's rectangle with its defaults on the current build, in Qt 2's inclusive corners:
+// 200 x 100, centred on the build table's screen width, its top the profile's default
+// "PositionY". The one place the tests state the profiles' defaults.
+struct PluginPlace
+{
+    int left, top, right, bottom;
+};
+PluginPlace defaultPluginPlace();
 // The status file every plug-in writes.
 extern const char* const kStatusFile;
 // Tools beside the emulator.
@@ -97,10 +103,11 @@ using RunResult = ProcessResult;
 // Writes `script` to work/script.txt and runs it to the end.
 RunResult runScript(const EmulatorHome& home, const std::string& script, const std::vector<std::string>& arguments = {});
 
-// Compares a PNG with tests/emulator/references/<build>/<name>.png pixel for pixel. A missing
-// reference fails unless NUBESKO_UPDATE_REFERENCES=1, which writes (or rewrites) it. On a
-// mismatch the actual frame is written to the test output directory and the first differing
-// pixel is reported.
+// Compares a PNG with tests/emulator/references/<build>/<name>.png pixel for pixel, by the
+// comparison expect-screenshot makes (screen/Screenshots.h). A missing reference fails unless
+// NUBESKO_UPDATE_REFERENCES=1, which writes (or rewrites) it. On a mismatch the actual frame
+// and the differing pixels in red are written to the test output directory and the first
+// differing pixel is reported.
 ::testing::AssertionResult matchesReference(const std::string& actualPng, const std::string& name);
 
 // Pixel of a PNG file as 0xAARRGGBB; 0 if the file does not load.

@@ -140,11 +140,11 @@ TEST_F(Framework, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
     }
 }
 
-// wait-file waits until a download that writes slowly has finished.
+// wait-file waits until a download that writes its target slowly, in place, has finished.
 TEST_F(Framework, WaitFileWaitsForASlowDownloadToFinish)
 {
     const std::string picture = samplePicture("rain.png");
-    home.writeConfig("DWNL = " + testDownloadTool() + " --slow 1 --png " + picture + "\n");
+    home.writeConfig("DWNL = " + testDownloadTool() + " --slow 1 --in-place --png " + picture + "\n");
     const std::string target = home.dataDir() + "/weather.png";
 
     RunResult run = runScript(home, "wait-file " + target + "\n");
@@ -193,14 +193,10 @@ TEST_F(Framework, DeactivateThenActivateLeavesOneNewPluginObject)
 
     const std::string out = emulator.out();
     // The first object had the build's default place, the second the edited one.
-    const std::string build = currentBuild();
-    const bool landscape = isLandscape();
-    const std::string columns = landscape ? "60,%d 259,%d" : "20,%d 219,%d";
-    const std::string profile = currentBuildRow().profile;
-    const int top = profile == "gen2" ? 33 : profile == "gen3-y75" ? 75 : 90;
+    const PluginPlace place = defaultPluginPlace();
     char first[64], second[64];
-    snprintf(first, sizeof first, columns.c_str(), top, top + 99);
-    snprintf(second, sizeof second, columns.c_str(), 50, 149);
+    snprintf(first, sizeof first, "%d,%d %d,%d", place.left, place.top, place.right, place.bottom);
+    snprintf(second, sizeof second, "%d,%d %d,%d", place.left, 50, place.right, 149);
     EXPECT_THAT(out, HasSubstr(std::string("rectangle ") + first));
     EXPECT_THAT(out, HasSubstr(std::string("rectangle ") + second));
     EXPECT_EQ(count(out, "plug-in: created and activated"), 2) << out;
@@ -247,10 +243,11 @@ TEST_F(Framework, QcopToolDeactivatesAndActivatesThePlugin)
     const std::regex created("plug-in: created and activated, rectangle ([^\n]*)");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), created); it != std::sregex_iterator(); ++it)
         rectangles.push_back((*it)[1]);
-    const bool landscape = isLandscape();
+    const PluginPlace place = defaultPluginPlace();
     ASSERT_EQ(rectangles.size(), 2u) << out;
-    EXPECT_NE(rectangles[0], rectangles[1]);
-    EXPECT_EQ(rectangles[1], landscape ? "60,50 259,149" : "20,50 219,149");
+    EXPECT_EQ(rectangles[0], std::to_string(place.left) + "," + std::to_string(place.top) + " "
+                                 + std::to_string(place.right) + "," + std::to_string(place.bottom));
+    EXPECT_EQ(rectangles[1], std::to_string(place.left) + ",50 " + std::to_string(place.right) + ",149");
     // The first at the message, the second at exit: one object was live at a time.
     EXPECT_EQ(count(out, "plug-in: destroyed"), 2) << out;
     EXPECT_THAT(emulator.err(), Not(HasSubstr("ignored")));

@@ -25,13 +25,8 @@ struct Rect
 // The plug-in's rectangle with the defaults of each build.
 Rect defaultRect()
 {
-    // The plug-in's per-profile place, centred on the build's screen.
-    const std::string profile = currentBuildRow().profile;
-    if (profile == "gen2")
-        return { 60, 33, 259, 132 };
-    if (profile == "gen3-y75")
-        return { 20, 75, 219, 174 };
-    return { 20, 90, 219, 189 };
+    const PluginPlace place = defaultPluginPlace();
+    return { place.left, place.top, place.right, place.bottom };
 }
 
 QPixmap load(const std::string& path)
@@ -85,9 +80,8 @@ TEST_F(Screen, PlainPluginShowsTheWallpaperUnderIt)
                               "screenshot without.png\n");
     ASSERT_EQ(run.status, 0) << run.err;
     QPixmap with = load(shot("with")), without = load(shot("without"));
-    const bool landscape = isLandscape();
-    EXPECT_EQ(with.width(), landscape ? 320 : 240);
-    EXPECT_EQ(with.height(), landscape ? 240 : 320);
+    EXPECT_EQ(with.width(), currentBuildRow().screenWidth);
+    EXPECT_EQ(with.height(), currentBuildRow().screenHeight);
     EXPECT_EQ(differences(with, without).left, -1);
     EXPECT_TRUE(matchesReference(shot("without"), "wallpaper-builtin"));
 }

@@ -21,15 +21,6 @@ namespace {
 
 const char* const kPayload = "0000000e004e0075006200650073006b006f";
 
-int defaultPositionY()
-{
-    // The plug-in's own per-profile constant.
-    const std::string profile = currentBuildRow().profile;
-    if (profile == "gen2")
-        return 33;
-    return profile == "gen3-y75" ? 75 : 90;
-}
-
 // "key = value" of the configuration file, as the plug-in's group holds it; empty when absent.
 std::string configValue(const std::string& config, const std::string& key)
 {
@@ -103,7 +94,7 @@ TEST_F(Settings, SwitchOffAndSave)
     EXPECT_EQ(configValue(config, "Activated"), "false") << config;
     EXPECT_EQ(configValue(config, "UPDonluwiev"), "0") << config;
     EXPECT_EQ(configValue(config, "UpdateTime"), "60") << config;
-    EXPECT_EQ(configValue(config, "PositionY"), std::to_string(defaultPositionY())) << config;
+    EXPECT_EQ(configValue(config, "PositionY"), std::to_string(defaultPluginPlace().top)) << config;
     EXPECT_TRUE(matchesReference(shot("choice"), "settings-activate-choice"));
     EXPECT_TRUE(matchesReference(shot("edited"), "settings-activate-off"));
     EXPECT_TRUE(matchesReference(shot("idle"), "wallpaper-builtin"));
@@ -216,8 +207,8 @@ TEST_F(Settings, SaveKeepsWhatItDoesNotEdit)
                               "key soft1\n"
                               "expect-message EZX/HSFRAMEWORK activePlugIn()\n");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const bool landscape = isLandscape();
-    EXPECT_THAT(run.out, HasSubstr(landscape ? "rectangle 60,40 259,139" : "rectangle 20,40 219,139"));
+    const PluginPlace place = defaultPluginPlace();
+    EXPECT_THAT(run.out, HasSubstr("rectangle " + std::to_string(place.left) + ",40 " + std::to_string(place.right) + ",139"));
     std::string after = readFile(home.configPath());
     for (const char* kept : { "# written by hand\n[NubeskoPlugin]\nURL = file:///nowhere/a b.png\n; a note\n",
                               "SizeW   =   200\n", "\n[Other]\nActivated = maybe\n" })

@@ -11,14 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace {
+#include <chrono>
 
-long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
+namespace {
 
 int decodeStatus(int status)
 {
@@ -106,9 +101,11 @@ bool ChildProcess::hasExited()
 
 int ChildProcess::wait(int timeoutMs)
 {
-    const long long end = monotonicMs() + timeoutMs;
+    // The test support needs nothing of the platform, whose event loop has the clock.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!hasExited()) {
-        const long long left = end - monotonicMs();
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left < 0) {
             if (timeoutMs == 0)
                 return -1;

@@ -17,6 +17,8 @@
 // machine writes the same bytes. Exit status: 0 written, 1 a file could not be written,
 // 2 a usage error.
 
+#include "system/CommandLine.h"
+
 #include <qcolor.h>
 #include <qfont.h>
 #include <qpainter.h>
@@ -376,24 +378,50 @@ bool makeDirectory(const std::string& dir)
     return true;
 }
 
+struct Settings
+{
+    int skinWidth { 0 };    // 0: the sample pictures, not a skin
+    int skinHeight { 0 };
+};
+
+const std::vector<CommandLine::Option<Settings>>& optionTable()
+{
+    static const std::vector<CommandLine::Option<Settings>> table {
+        { "skin", "WxH", "draw the default skin for a screen of W x H pixels instead of the pictures",
+          [](Settings& settings, const std::string& value, std::string* error) {
+              int w = 0, h = 0;
+              char tail = 0;
+              if (sscanf(value.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 120 || w > 1024 || h < 120 || h > 1024) {
+                  *error = value + ": expected WIDTHxHEIGHT, each side 120 to 1024";
+                  return false;
+              }
+              settings.skinWidth = w;
+              settings.skinHeight = h;
+              return true;
+          } },
+    };
+    return table;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--skin") {
-        int w = 0, h = 0;
-        char tail = 0;
-        if (sscanf(argv[2], "%dx%d%c", &w, &h, &tail) != 2 || w < 120 || w > 1024 || h < 120 || h > 1024) {
-            fprintf(stderr, "nubesko-sample-art: --skin %s: expected WIDTHxHEIGHT, each side 120 to 1024\n", argv[2]);
-            return 2;
-        }
-        return makeDirectory(argv[3]) && writeSkin(argv[3], w, h) ? 0 : 1;
-    }
-    if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-        fprintf(stderr, "usage: nubesko-sample-art OUTDIR | nubesko-sample-art --skin WxH OUTDIR\n");
+    Settings settings;
+    std::vector<std::string> positional;
+    std::string error;
+    if (!CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), optionTable(),
+                            CommandLine::Positionals::AfterOptions, settings, &positional, &error)) {
+        fprintf(stderr, "nubesko-sample-art: %s\n", error.c_str());
         return 2;
     }
-    std::string dir = argv[1];
+    if (positional.size() != 1 || positional[0].empty()) {
+        fprintf(stderr, "usage: nubesko-sample-art [--skin WxH] OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = positional[0];
+    if (settings.skinWidth)
+        return makeDirectory(dir) && writeSkin(dir, settings.skinWidth, settings.skinHeight) ? 0 : 1;
     if (!makeDirectory(dir))
         return 1;
     const struct {

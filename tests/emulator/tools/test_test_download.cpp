@@ -6,15 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::vector<std::string> listDirectory(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 int run(const std::vector<std::string>& args)
 {
@@ -56,6 +73,7 @@ TEST_F(TestDownload, Modes)
         { "half writes the first half", { "--half", source }, 0, true, picture.size() / 2 },
         { "slow writes it all in the end", { "--slow", "0.05", "--png", source }, 0, true, picture.size() },
         { "hang then copy", { "--hang", "0.01", "--png", source }, 0, true, picture.size() },
+        { "in place", { "--in-place", "--slow", "0.05", "--half", source }, 0, true, picture.size() / 2 },
         { "missing source", { "--png", dir + "/none.png" }, 1, false, 0 },
     };
     for (const Row& row : rows) {
@@ -79,6 +97,31 @@ TEST_F(TestDownload, Modes)
     }
 }
 
+// A reader of the target, as the plug-in's refresh is while a new download runs, sees the old
+// picture or the new one, never a truncated or partial file, and no temporary is left.
+TEST_F(TestDownload, TheTargetIsReplacedWhole)
+{
+    const std::string old = "the previous picture";
+    std::ofstream(target, std::ios::binary) << old;
+    ChildProcess download;
+    ASSERT_TRUE(download.start({ TEST_DOWNLOAD, "--slow", "0.3", "--png", source, target, "https://x/" }));
+    int looks = 0;
+    while (!download.hasExited()) {
+        const std::string seen = readFile(target);
+        ASSERT_TRUE(seen == old || seen == picture) << "a reader saw " << seen.size() << " bytes";
+        ++looks;
+    }
+    EXPECT_EQ(download.wait(), 0);
+    EXPECT_GT(looks, 1);
+    EXPECT_EQ(readFile(target), picture);
+    EXPECT_EQ(listDirectory(dir), (std::vector<std::string> { "source.png", "weather.png" }));
+
+    // A target it cannot make leaves no temporary either.
+    EXPECT_EQ(run({ "--png", source, dir + "/missing/weather.png", "https://x/" }), 1);
+    EXPECT_EQ(run({ "--png", source, dir + "/source.png/weather.png", "https://x/" }), 1);
+    EXPECT_EQ(listDirectory(dir), (std::vector<std::string> { "source.png", "weather.png" }));
+}
+
 TEST_F(TestDownload, UsageErrorsAreRecorded)
 {
     struct Row {
@@ -89,9 +132,9 @@ TEST_F(TestDownload, UsageErrorsAreRecorded)
         { "unknown option", { "--bogus", "T", "U" }, "error: unknown option --bogus\n" },
         { "missing URL", { "T" }, "error: missing TARGET or URL\n" },
         { "too many arguments", { "T", "U", "V" }, "error: too many arguments: expected TARGET URL\n" },
-        { "hang beyond the bound", { "--hang", "31", "T", "U" }, "error: option --hang: '31' is not a number of seconds from 0 to 30\n" },
+        { "hang beyond the bound", { "--hang", "31", "T", "U" }, "error: --hang: '31' is not a number of seconds from 0 to 30\n" },
         { "slow without a file", { "--slow", "1", "T", "U" }, "error: --slow needs --png or --half\n" },
-        { "option without value", { "--png" }, "error: option --png needs a value\n" },
+        { "option without value", { "--png" }, "error: option --png needs FILE\n" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,6 +8,7 @@
 #include <qcstring.h>
 #include <qevent.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 #include <qobject.h>
 
 #include <time.h>
@@ -53,13 +54,6 @@ public:
     std::vector<Message> messages;
 };
 
-inline long long monotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
 // Checks the condition on a short timer while the loop serves sockets and posted events.
 class Waiter : public QObject
 {
@@ -78,7 +72,7 @@ protected:
             return;
         if (m_condition())
             met = true;
-        else if (monotonicMs() < m_deadline)
+        else if (QEventLoopUnix::monotonicMs() < m_deadline)
             return;
         m_done = true;
         QEventLoop::instance()->exitLoop();
@@ -96,7 +90,7 @@ inline bool waitUntil(std::function<bool()> condition, int timeoutMs = 10000)
     QEventLoop::instance()->processEvents();
     if (condition())
         return true;
-    Waiter waiter(condition, monotonicMs() + timeoutMs);
+    Waiter waiter(condition, QEventLoopUnix::monotonicMs() + timeoutMs);
     QEventLoop::instance()->enterLoop();
     return waiter.met;
 }

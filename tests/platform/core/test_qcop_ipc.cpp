@@ -636,9 +636,9 @@ TEST_F(QCopIpcTest, IsRegisteredGivesUpOnAServerThatDoesNotAnswer)
     // The bound itself is what is tested; a short one spares the test the default's wait.
     client.setQueryTimeout(50);
     WarningCapture warnings;
-    const long long start = monotonicMs();
+    const long long start = QEventLoopUnix::monotonicMs();
     EXPECT_FALSE(client.isRegistered("test/anything"));
-    EXPECT_GE(monotonicMs() - start, 50);
+    EXPECT_GE(QEventLoopUnix::monotonicMs() - start, 50);
     EXPECT_EQ(warnings.count("did not answer within 50 ms whether test/anything is registered"), 1);
     close(mute);
 }
@@ -878,9 +878,9 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
         getrlimit(RLIMIT_NOFILE, &old);
         At restore(500, [&] { setrlimit(RLIMIT_NOFILE, &old); });
         // The pause runs on real time; looked at every 10 real ms, for at most 5 s.
-        const long long deadline = monotonicMs() + 5000;
+        const long long deadline = QEventLoopUnix::monotonicMs() + 5000;
         Every check(10, [&] {
-            if (server.clientCount() == 1 || monotonicMs() > deadline)
+            if (server.clientCount() == 1 || QEventLoopUnix::monotonicMs() > deadline)
                 loop->exitLoop();
         });
         const rlimit none = noDescriptorLeft(old);
@@ -916,8 +916,8 @@ TEST_F(QCopIpcTest, ServerAcceptsAgainAfterDescriptorsRanOutWhileTheVirtualClock
         if (server.clientCount() != 0)
             return 4;
         // As wait-file waits: passes that serve descriptors, the clock standing still.
-        const long long deadline = monotonicMs() + 5000;
-        while (server.clientCount() == 0 && monotonicMs() < deadline)
+        const long long deadline = QEventLoopUnix::monotonicMs() + 5000;
+        while (server.clientCount() == 0 && QEventLoopUnix::monotonicMs() < deadline)
             loop->processEvents(1000);
         if (loop->now() != clock)
             return 5;
@@ -955,9 +955,9 @@ TEST_F(QCopIpcTest, ConnectGivesUpOnAServerWhoseBacklogIsFull)
 
     QCopClient client;
     QCString error;
-    const long long start = monotonicMs();
+    const long long start = QEventLoopUnix::monotonicMs();
     EXPECT_FALSE(client.connectTo(path.c_str(), &error, 100));
-    EXPECT_LT(monotonicMs() - start, 5000);
+    EXPECT_LT(QEventLoopUnix::monotonicMs() - start, 5000);
     EXPECT_FALSE(client.isConnected());
     EXPECT_NE(std::string(error.data()).find("does not accept"), std::string::npos) << error.data();
 

@@ -5,6 +5,7 @@
 #include "qpainter.h"
 #include "qpaintdevice.h"
 #include "qpixmap.h"
+#include "qraster_p.h"
 
 #include <functional>
 
@@ -74,6 +75,35 @@ TEST(Raster, SourceOverExactValues)
         p.drawPixmap(1, 1, src);
         p.end();
         expectPixels(dst, [&](int x, int y) { return x == 1 && y == 1 ? c.expected : c.dst; });
+    }
+}
+
+// Rows are blended several pixels at a time where the CPU allows; every alpha, over opaque
+// destinations and over groups with one translucent pixel, at widths that leave every
+// remainder, must give what the one-pixel rule gives.
+TEST(Raster, SourceOverOfRowsMatchesThePixelRule)
+{
+    const int w = 256 + 3, h = 12;
+    QPixmap src(w, h), dst(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Rows 0-3 every alpha in order; 4-7 alphas from {0, 255, other} mixed within a
+            // group; 8-11 over destinations of which every fifth pixel is translucent.
+            const int a = y % 4 == 0 ? x % 256 : y % 4 == 1 ? (x * 85) % 256 : (x / 3) % 2 ? 255 : (x * 37) % 256;
+            src.setPixel(x, y, qRgba(x * 7 + y, 255 - x, (x * 13) ^ y, a));
+            const int da = y >= 8 && x % 5 == 0 ? 40 + x % 200 : 255;
+            dst.setPixel(x, y, qRgba(x ^ 0x5a, y * 20 + x, 255 - (x * 3) % 256, da));
+        }
+    }
+    for (int width : { w, 4, 5, 6, 7, 3, 1 }) {
+        SCOPED_TRACE(width);
+        QPixmap out = dst;
+        QPainter p(&out);
+        p.drawPixmap(0, 0, src, 0, 0, width, h);
+        p.end();
+        expectPixels(out, [&](int x, int y) {
+            return x < width ? QRaster::blend(src.pixel(x, y), dst.pixel(x, y)) : dst.pixel(x, y);
+        });
     }
 }
 
@@ -233,6 +263,26 @@ TEST(Raster, BitBltCopiesRowsOfEveryWidth)
         SCOPED_TRACE(w);
         const BlitCase c { "width", 1, 2, 1, 1, w, 3 };
         const QPixmap before = filled(50, 6, kSentinel);
+        QPixmap dst = before;
+        bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
+        expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });
+    }
+}
+
+// Whole rows between rasters of one width are moved as one block: the rows in the band come
+// over, the rows above and below it stay, and a block that stops one pixel short of a row is
+// copied row by row.
+TEST(Raster, BitBltOfWholeRowsCopiesTheBandOnly)
+{
+    const QPixmap src = patterned(40, 6);
+    const BlitCase cases[] = {
+        { "all", 0, 0, 0, 0, 40, 6 },
+        { "band_moved_down", 0, 2, 0, 1, 40, 3 },
+        { "one_short", 0, 1, 0, 0, 39, 4 },
+    };
+    for (const BlitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPixmap before = filled(40, 6, kSentinel);
         QPixmap dst = before;
         bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
         expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });

@@ -1,4 +1,4 @@
-#include "screen/ScreenshotCheck.h"
+#include "screen/Screenshots.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace ScreenshotCheck {
+namespace Screenshots {
 
 bool savePng(const QPixmap& picture, const std::string& path, std::string* error)
 {
@@ -68,4 +68,4 @@ std::string besideReference(const std::string& reference, const char* suffix)
     return stem + "." + suffix + ".png";
 }
 
-} // namespace ScreenshotCheck
+} // namespace Screenshots

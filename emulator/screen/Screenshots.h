@@ -1,13 +1,14 @@
-#ifndef NUBESKO_EMU_SCREENSHOTCHECK_H
-#define NUBESKO_EMU_SCREENSHOTCHECK_H
+#ifndef NUBESKO_EMU_SCREENSHOTS_H
+#define NUBESKO_EMU_SCREENSHOTS_H
 
 #include <qpixmap.h>
 
 #include <string>
 
-// Screenshots as files: writing one with the reason when it fails, and comparing the screen
-// with a reference picture for the script's expect-screenshot.
-namespace ScreenshotCheck {
+// Screenshots as files: writing one with the reason when it fails, and the one comparison of
+// a picture with its reference, which the script's expect-screenshot and the emulator's
+// screenshot tests both make.
+namespace Screenshots {
 
 // Writes `picture` as PNG; false with *error saying why ("cannot write PATH: No such file or
 // directory").
@@ -32,6 +33,6 @@ Comparison compare(const QPixmap& actual, const QPixmap& expected, int tolerance
 // "dir/idle.png" -> "dir/idle.SUFFIX.png": the files written beside a reference.
 std::string besideReference(const std::string& reference, const char* suffix);
 
-} // namespace ScreenshotCheck
+} // namespace Screenshots
 
 #endif

@@ -1,0 +1,142 @@
+// The wallpaper: a JPEG photo loaded to cover the 240 × 320 screen as the emulator loads it
+// (qt_loadToCover: the file read, decoded at the smallest DCT scale that still covers the
+// screen, shrunk with pixman's filter), for a photo of the screen's size and a 4000 × 3000
+// one, beside its floor: libjpeg decoding the same bytes in memory at that scale (1/8 for the
+// large photo) to the same pixel format, and nothing else.
+
+#include "benchsupport.h"
+
+#include <qimagescale_p.h>
+#include <qpixmap.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+namespace {
+
+constexpr int kScreenW = 240;
+constexpr int kScreenH = 320;
+
+// A photo-like picture: smooth gradients with a fine texture over them (a flat picture would
+// compress to almost nothing and decode unrealistically fast), quality 85.
+std::vector<unsigned char> encodePhoto(int w, int h)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 85, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(size_t(w) * 3);
+    unsigned noise = 1;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = int((noise >> 16) & 15) - 8;
+            row[size_t(x) * 3] = JSAMPLE(std::min(255, std::max(0, x * 200 / w + 30 + grain)));
+            row[size_t(x) * 3 + 1] = JSAMPLE(std::min(255, std::max(0, y * 180 / h + 40 + grain)));
+            row[size_t(x) * 3 + 2] = JSAMPLE(std::min(255, std::max(0, 160 - (x + y) * 100 / (w + h) + grain)));
+        }
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// One file per size, written once into a directory of this run.
+struct Photo
+{
+    std::vector<unsigned char> bytes;
+    std::string path;
+};
+
+const Photo* photo(benchmark::State& state, int w, int h)
+{
+    static std::string dir;
+    static std::map<std::pair<int, int>, Photo> photos;
+    auto it = photos.find({ w, h });
+    if (it != photos.end())
+        return &it->second;
+    if (dir.empty())
+        dir = makeTempDir("nubesko-bench-wallpaper-");
+    Photo p;
+    p.bytes = encodePhoto(w, h);
+    p.path = dir + "/photo-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    std::string content(p.bytes.begin(), p.bytes.end());
+    if (dir.empty() || !writeFile(p.path, content)) {
+        benchFail(state, "cannot write " + p.path);
+        return nullptr;
+    }
+    return &photos.emplace(std::make_pair(w, h), std::move(p)).first->second;
+}
+
+void BM_LoadWallpaperJpeg(benchmark::State& state)
+{
+    const Photo* p = photo(state, int(state.range(0)), int(state.range(1)));
+    if (!p)
+        return;
+    for (auto _ : state) {
+        QPixmap wallpaper;
+        std::string error;
+        if (!qt_loadToCover(p->path.c_str(), kScreenW, kScreenH, &wallpaper, &error)) {
+            benchFail(state, p->path + ": " + error);
+            break;
+        }
+        benchmark::DoNotOptimize(wallpaper.constBits());
+    }
+}
+BENCHMARK(BM_LoadWallpaperJpeg)->ArgNames({ "w", "h" })->Args({ 240, 320 })->Args({ 4000, 3000 });
+
+// libjpeg alone, from the bytes in memory, at the scale n/8 that the load uses for the size.
+void BM_FloorDecodeWallpaperJpeg(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const Photo* p = photo(state, w, h);
+    if (!p)
+        return;
+    const unsigned num = w >= kScreenW * 8 && h >= kScreenH * 8 ? 1 : 8;
+    std::vector<unsigned char> pixels;
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, p->bytes.data(), static_cast<unsigned long>(p->bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRA;
+        cinfo.scale_num = num;
+        cinfo.scale_denom = 8;
+        jpeg_start_decompress(&cinfo);
+        pixels.resize(size_t(cinfo.output_width) * cinfo.output_height * 4);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorDecodeWallpaperJpeg)->ArgNames({ "w", "h" })->Args({ 240, 320 })->Args({ 4000, 3000 });
+
+} // namespace
