@@ -86,7 +86,7 @@ bool PluginLibrary::checkPlatform()
         m_error = m_path + " is not a plug-in library (not a readable ELF shared object)";
         return false;
     case PlatformRecord::Status::Unreadable:
-        m_error = "cannot read plug-in library " + m_path + ": " + error;
+        m_error = "cannot read the plug-in library: " + error;
         return false;
     }
     return false;

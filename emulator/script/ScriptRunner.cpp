@@ -2,6 +2,7 @@
 
 #include "screen/Screenshots.h"
 #include "system/Console.h"
+#include "system/InputFile.h"
 #include "system/Interrupt.h"
 
 #include <qeventloop.h>
@@ -56,18 +57,16 @@ ScriptRunner::Load ScriptRunner::load()
     std::string text;
     const std::string shown = m_name == "-" ? std::string("stdin") : m_name;
     {
-        std::ifstream file;
-        std::istream* in = &std::cin;
         if (m_name != "-") {
-            file.open(m_name, std::ios::binary);
-            if (!file) {
-                warn("cannot read the script %s: %s", m_name.c_str(), strerror(errno));
+            std::string error;
+            if (!readRegularFile(m_name, kMaxScriptBytes, &text, &error)) {
+                warn("cannot read the script: %s", error.c_str());
                 return Load::Unreadable;
             }
-            in = &file;
         }
+        std::istream* in = m_name == "-" ? &std::cin : nullptr;
         char buffer[65536];
-        while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
+        while (in && (in->read(buffer, sizeof buffer) || in->gcount() > 0)) {
             text.append(buffer, size_t(in->gcount()));
             if (text.size() > kMaxScriptBytes) {
                 warn("the script %s is larger than %zu bytes", shown.c_str(), kMaxScriptBytes);

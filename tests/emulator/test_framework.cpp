@@ -445,7 +445,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "key hash\n", 1, "script.txt:1: unknown key 'hash'" },
         { "lcd off\n", 1, "script.txt:1: lcd takes on or dim" },
         { "expect-plugin none\nquit\n", 1, "script.txt:1: expect-plugin: a plug-in object is live" },
-        { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: cannot read nowhere.txt" },
+        { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: nowhere.txt does not exist" },
         { "expect-message EZX/System LCDOn\n", 1, "script.txt:1: expect-message: no EZX/System LCDOn" },
         { "wait-file never 1ms\n", 1, "script.txt:1: wait-file: never did not appear" },
         { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 1 'seven' is not an int" },
@@ -455,7 +455,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
           "script.txt:1: screenshot: cannot write /nonexistent/dir/x.png: the directory /nonexistent/dir is not there" },
         { "screenshot .\n", 1, "script.txt:1: screenshot: cannot write .: Is a directory" },
         { "settings\nsettings\n", 1, "script.txt:2: settings: the settings screen is already open" },
-        { "expect-file /dev/null --contains x\n", 1, "script.txt:1: expect-file: /dev/null does not contain \"x\"" },
+        { "expect-file /dev/null --contains x\n", 1, "script.txt:1: expect-file: /dev/null is a device, not a regular file" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -611,7 +611,7 @@ TEST_F(Framework, CommandLineMistakes)
         { { "--script", "script.txt", "--screen", "10x10" }, 2, "--screen: '10x10'" },
         { { "--script", "script.txt", "--frobnicate" }, 2, "unknown option --frobnicate" },
         { { "--script=script.txt", "--build" }, 2, "option --build needs BUILD" },
-        { { "--script", "missing-script.txt" }, 2, "cannot read the script missing-script.txt" },
+        { { "--script", "missing-script.txt" }, 2, "cannot read the script: missing-script.txt does not exist" },
         { { "--script", "script.txt", "--lang", "missing.lang" }, 2, "language file missing.lang" },
         { { "--script", "script.txt", "--library", "/nonexistent/libx.so" }, 1, "plug-in library not found: /nonexistent/libx.so" },
     };
