@@ -1,5 +1,7 @@
 #include "screen/Recorder.h"
 
+#include "system/InputFile.h"
+
 #include <gif_lib.h>
 
 #include <errno.h>
@@ -101,7 +103,7 @@ bool Recorder::open(const std::string& path, int width, int height, int speed, s
     m_speed = std::max(1, speed);
     EGifSetGifVersion(m_gif, true);
     if (EGifPutScreenDesc(m_gif, width, height, 8, 0, nullptr) != GIF_OK) {
-        *error = "cannot write the recording " + path + ": " + gifError(m_gif->Error);
+        *error = "cannot write the recording " + path + ": " + failure(m_gif->Error);
         EGifCloseFile(m_gif, &code);
         m_gif = nullptr;
         m_file.discard();
@@ -112,7 +114,7 @@ bool Recorder::open(const std::string& path, int width, int height, int speed, s
     if (EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
         || EGifPutExtensionBlock(m_gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(m_gif, 3, loop) != GIF_OK
         || EGifPutExtensionTrailer(m_gif) != GIF_OK) {
-        *error = "cannot write the recording " + path + ": " + gifError(m_gif->Error);
+        *error = "cannot write the recording " + path + ": " + failure(m_gif->Error);
         EGifCloseFile(m_gif, &code);
         m_gif = nullptr;
         m_file.discard();
@@ -216,6 +218,12 @@ bool Recorder::finish(long long timeMs, std::string* error)
     else
         *error = "cannot write the recording " + m_path + (closed != GIF_OK ? ": " + gifError(code) : std::string());
     return false;
+}
+
+// The library's words for a failure, unless the file's own (a full disk) say more.
+std::string Recorder::failure(int gifCode) const
+{
+    return m_file.failedErrno() ? describeWriteError(m_file.failedErrno()) : gifError(gifCode);
 }
 
 // giflib's output: into the temporary, remembering why a write failed.

@@ -40,6 +40,7 @@ public:
 private:
     bool writePending(long long untilMs);
 
+    std::string failure(int gifCode) const;
     static int writeBytes(GifFileType* gif, const unsigned char* bytes, int size);
 
     GifFileType* m_gif { nullptr };

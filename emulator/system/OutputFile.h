@@ -35,6 +35,8 @@ public:
     // For a writer that reports a failure through its own channel: the errno of the failed
     // write, which commit() then reports.
     void setFailed(int error) { m_failedErrno = error; }
+    // The errno of the first write that failed, 0 while none has.
+    int failedErrno() const { return m_failedErrno; }
     // Flushes to the disk and renames onto the name; false with `error` when anything failed,
     // the old file then untouched.
     bool commit(std::string* error);

@@ -4,12 +4,20 @@
 
 #include "emulator_run.h"
 
+#include <PrivateTmp.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,6 +118,87 @@ TEST(NamedFiles, SkinWithAByteOrderMarkLoads)
     EXPECT_EQ(emulator.wait(), 1) << emulator.err();
     EXPECT_THAT(emulator.err(), HasSubstr("no display"));
     EXPECT_THAT(emulator.err(), ::testing::Not(HasSubstr("bom.skin")));
+}
+
+// The temporaries of NAME beside it.
+std::vector<std::string> temporariesOf(const std::string& directory, const std::string& name)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.path().filename().string().rfind(name + ".partial-", 0) == 0)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+const char* const kEarlier = "an earlier recording\n";
+
+// Killed while it records, the emulator leaves the earlier file of that name as it was and
+// one temporary beside it, which the next recording of that name removes.
+TEST(NamedFiles, KilledRecordingLeavesTheEarlierFile)
+{
+    EmulatorHome home;
+    writeFile(home.workPath("run.gif"), kEarlier);
+    writeFile(home.workPath("script.txt"), "advance 1m\nkey down\nadvance 1m\nwait-file never 5m\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--record", "run.gif", "--script", "script.txt" }));
+    ASSERT_TRUE(emulator.waitForOutput("clock 00:02:00")) << emulator.err();
+    emulator.signal(SIGKILL);
+    EXPECT_EQ(emulator.wait(), 128 + SIGKILL);
+    EXPECT_EQ(readFile(home.workPath("run.gif")), kEarlier);
+    EXPECT_EQ(temporariesOf(home.work(), "run.gif").size(), 1u);
+
+    const RunResult next = runScript(home, "advance 1m\n", { "--record", "run.gif" });
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(readFile(home.workPath("run.gif")).compare(0, 6, "GIF89a"), 0);
+    EXPECT_TRUE(temporariesOf(home.work(), "run.gif").empty());
+}
+
+// On a full disk a screenshot and a recording fail, saying so, and the files of those names
+// from before stay as they were, with no temporary left beside them. The disk is a tmpfs of
+// a few pages in this test's own mount namespace.
+TEST(NamedFiles, FullDiskLeavesTheEarlierFilesAndSaysWhy)
+{
+    if (currentTmpIsolation() != TmpIsolation::Private)
+        GTEST_SKIP() << "a mount needs this test's own namespace";
+    EmulatorHome home;
+    const std::string full = home.workPath("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    if (mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount { full };
+    ASSERT_TRUE(writeFile(full + "/run.gif", kEarlier));
+    ASSERT_TRUE(writeFile(full + "/shot.png", "an earlier screenshot\n"));
+    // The rest of the disk taken.
+    const int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    const std::string byte(1, 'x');
+    while (write(filler, byte.data(), 1) > 0) {
+    }
+
+    const RunResult shot = runScript(home, "screenshot full/shot.png\n");
+    EXPECT_EQ(shot.status, 1) << shot.out << shot.err;
+    EXPECT_THAT(shot.err, HasSubstr("screenshot: cannot write full/shot.png: no space left on the device"));
+    const RunResult recording = runScript(home, "advance 1m\n", { "--record", "full/run.gif" });
+    EXPECT_EQ(recording.status, 2) << recording.out << recording.err;
+    EXPECT_THAT(recording.err, HasSubstr("cannot write the recording full/run.gif: no space left on the device"));
+    // A page free: the recording starts, and its first frame finds the disk full.
+    const off_t size = lseek(filler, 0, SEEK_END);
+    ASSERT_EQ(ftruncate(filler, size - 4096), 0);
+    close(filler);
+    const RunResult midway = runScript(home, "advance 1m\nkey down\nadvance 1m\n", { "--record", "full/run.gif" });
+    EXPECT_EQ(midway.status, 1) << midway.out << midway.err;
+    EXPECT_THAT(midway.out, HasSubstr("recording: full/run.gif\n"));
+    EXPECT_THAT(midway.err, HasSubstr("cannot write the recording full/run.gif: no space left on the device"));
+    EXPECT_EQ(readFile(full + "/run.gif"), kEarlier);
+    EXPECT_EQ(readFile(full + "/shot.png"), "an earlier screenshot\n");
+    EXPECT_TRUE(temporariesOf(full, "run.gif").empty());
+    EXPECT_TRUE(temporariesOf(full, "shot.png").empty());
 }
 
 } // namespace
