@@ -3,6 +3,7 @@
 // once; a skin's size is what fstat() says of a regular file, never what a device yields.
 
 #include "emulator_run.h"
+#include "otheruser.h"
 
 #include <PrivateTmp.h>
 
@@ -199,6 +200,42 @@ TEST(NamedFiles, FullDiskLeavesTheEarlierFilesAndSaysWhy)
     EXPECT_EQ(readFile(full + "/shot.png"), "an earlier screenshot\n");
     EXPECT_TRUE(temporariesOf(full, "run.gif").empty());
     EXPECT_TRUE(temporariesOf(full, "shot.png").empty());
+}
+
+// Under a umask that leaves its owner nothing, the emulator still makes a temporary home it
+// can use, and a write that fails says why. Run as a user whom modes bind.
+TEST(NamedFiles, StrictUmaskStillStartsAndNamesAFailedWrite)
+{
+    if (!canActAsOtherUsers())
+        GTEST_SKIP() << "needs root's capabilities to run the emulator as another user";
+    TempDir work("nubesko-umask-");
+    ASSERT_EQ(mkdir(work.path("closed").c_str(), 0700), 0);
+    work.write("script.txt", "expect-plugin live\nsettings\nkey back\nscreenshot shot.png\nscreenshot closed/shot.png\n");
+    for (const char* name : { "", "closed", "script.txt" })
+        ASSERT_EQ(chown(work.path(name).c_str(), kNobody, kNobody), 0) << name;
+    ASSERT_EQ(chmod(work.path("closed").c_str(), 0500), 0);
+    for (const char* mask : { "0222", "0277", "0777" }) {
+        SCOPED_TRACE(std::string("umask ") + mask);
+        unlink(work.path("shot.png").c_str());
+        ChildTask run;
+        ASSERT_TRUE(run.start([&] {
+            unsetenv("XDG_RUNTIME_DIR");
+            unsetenv("TMPDIR");
+            const ProcessResult result = runProcess({ "/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" \"$@\"",
+                                                      NUBESKO_EMU, "--build", currentBuild(), "--script", "script.txt" },
+                                                    work.root());
+            return std::to_string(result.status) + "\n" + result.out + result.err;
+        }, ChildTask::Stay::No, kNobody));
+        const std::string answer = run.answer();
+        EXPECT_EQ(run.release(), 0);
+        EXPECT_EQ(answer.substr(0, 2), "1\n") << answer;
+        EXPECT_THAT(answer, HasSubstr("expect-plugin live: ok"));
+        EXPECT_THAT(answer, HasSubstr("settings: closed"));
+        EXPECT_THAT(answer, HasSubstr("screenshot shot.png: "));
+        EXPECT_THAT(answer, HasSubstr("script.txt:5: screenshot: cannot write closed/shot.png: Permission denied"));
+        EXPECT_TRUE(fileExists(work.path("shot.png")));
+        EXPECT_TRUE(work.entries("closed").empty());
+    }
 }
 
 } // namespace
