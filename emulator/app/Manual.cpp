@@ -2,6 +2,7 @@
 
 #include "system/CommandLine.h"
 #include "window/KeyMap.h"
+#include "window/WindowSession.h"
 #include "app/Options.h"
 #include "screen/PhoneKeys.h"
 #include "script/ScriptParser.h"
@@ -73,6 +74,11 @@ std::string emulatorManual()
                             2)
         + "\n" + ScriptParser::describeCommands()
         + CommandLine::describeEntry("key names", phoneKeyNames())
+        + "\nWindow commands:\n"
+        + CommandLine::wrap("The window's side panel runs every script command above and these, as typed in its "
+                            "Command field.",
+                            2)
+        + "\n" + WindowSession::describeCommands()
         + "\nWindow keys:\n" + KeyMap::describe()
         + "\nExit status:\n" + exitStatuses()
         + "\nEnvironment:\n" + environment()

@@ -120,6 +120,26 @@ bool setNoSkin(Options& options, const std::string&, std::string*)
     return true;
 }
 
+bool setRenderer(Options& options, const std::string& value, std::string* error)
+{
+    if (value == "software" || value == "accelerated") {
+        options.window.renderer = value == "software" ? WindowRenderer::Software : WindowRenderer::Accelerated;
+        return true;
+    }
+    *error = "'" + value + "' is not a renderer: software or accelerated";
+    return false;
+}
+
+bool setPanel(Options& options, const std::string& value, std::string* error)
+{
+    if (value == "shown" || value == "hidden") {
+        options.window.panel = value == "shown" ? WindowSettings::Panel::Shown : WindowSettings::Panel::Hidden;
+        return true;
+    }
+    *error = "'" + value + "' is not shown or hidden";
+    return false;
+}
+
 bool setRecord(Options& options, const std::string& value, std::string* error)
 {
     return takeText(value, &options.window.record, error);
@@ -161,8 +181,23 @@ const std::vector<Option>& Options::table()
           "/tmp are this run's alone, while the files named on the command line and those the script writes still "
           "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
           setFlag<&Options::privateTmp, true> },
-        { "zoom", "N", "the window's scale, 1 to 4 (default 2, or 1 where that would not fit the desktop); + and - change it "
-          "in the window", setZoom },
+        { "watch", nullptr,
+          "reload the plug-in whenever its library file is replaced (a rebuild): the plug-in out, the library "
+          "unloaded, the new file checked and loaded, the plug-in started again; the home, the clock and the "
+          "transcript stay, and a build that does not load leaves one line and the emulator running",
+          setFlag<&Options::watch, true> },
+        { "real-time-commands", nullptr,
+          "the plug-in's shell commands (the time stamp's date, the download) see the real time; by default they "
+          "see the emulator's clock: the time at start plus the time the clock has moved",
+          setFlag<&Options::realTimeCommands, true> },
+        { "zoom", "N", "the window's scale, 1 to 4 (default: the largest whose window, panel included, fits the "
+          "desktop's usable area); + and - change it in the window, never past the desktop", setZoom },
+        { "panel", "shown|hidden",
+          "the side panel beside the phone this time (default: as the last window left it, shown at first; Tab "
+          "switches it)", setPanel },
+        { "renderer", "NAME",
+          "what draws the window: software (default: SDL's own, no GL stack loaded) or accelerated (the GPU's, "
+          "through GL)", setRenderer },
         { "skin", "FILE",
           "a phone drawn around the screen, its keys clickable: a text file naming a picture and the keys' "
           "rectangles (default: the built-in phone for the screen's size)",
@@ -174,6 +209,7 @@ const std::vector<Option>& Options::table()
           "plays the virtual clock N times faster",
           setSpeed },
         { "record", "FILE", "record what the screen shows, in the window or a script, as an animated GIF", setRecord },
+        { "verbose", nullptr, "the window prints its key map at start", setFlag<&Options::verbose, true> },
         { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
         { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },
     };

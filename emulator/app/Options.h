@@ -26,6 +26,7 @@ struct Options
     bool info { false };        // print what the plug-in answers and exit
     bool help { false };        // print the manual and exit
     bool version { false };     // print the version and exit
+    bool verbose { false };     // the window prints its key map at start
 
     std::string script;         // empty: the window; "-": standard input
     std::string home;           // empty: a fresh temporary directory
@@ -37,6 +38,8 @@ struct Options
     bool launcherChannel { true };
     bool systemChannel { true };
     bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
+    bool realTimeCommands { false };  // the plug-in's shell commands on the real clock
+    bool watch { false };       // reload the plug-in when its library file is replaced
     WindowSettings window;      // the window's zoom, skin, depth, speed, recording
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);

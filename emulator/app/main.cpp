@@ -13,13 +13,19 @@
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "framework/PluginLibrary.h"
+#include "framework/PluginReloader.h"
+#include "framework/PluginShell.h"
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
 #include "script/ScriptRunner.h"
+#include "script/ScriptCommands.h"
+#include "script/ShellControl.h"
+#include "window/EventLog.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
 #include "screen/Wallpaper.h"
 #include "window/WindowSession.h"
+#include "window/WindowState.h"
 
 #include <NubeskoBuilds.h>
 
@@ -33,7 +39,10 @@
 #include <qeventloop_unix_p.h>
 #include <zsdk.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -178,6 +187,9 @@ public:
         , m_scripted(!options.script.empty())
         , m_recordPath(options.window.record)
     {
+        // The window's log holds every line of the run, the start's too.
+        if (!m_scripted)
+            m_log.attach();
     }
 
     ExitStatus run()
@@ -186,7 +198,7 @@ public:
         const Step steps[] = {
             &EmulatorRun::prepareHome,   &EmulatorRun::startApplication, &EmulatorRun::readNamedFiles,
             &EmulatorRun::loadLibrary,   &EmulatorRun::checkScript,      &EmulatorRun::enterPrivateTmp,
-            &EmulatorRun::startQCop,     &EmulatorRun::openWindow,       &EmulatorRun::openRecording,
+            &EmulatorRun::openWindow,    &EmulatorRun::startQCop,        &EmulatorRun::openRecording,
             &EmulatorRun::startFramework,
         };
         for (Step step : steps) {
@@ -254,6 +266,17 @@ private:
 
     ExitStatus loadLibrary()
     {
+        // Watched builds are loaded from private copies in the home, so that a build writing
+        // the file in place never changes the code under the running plug-in.
+        if (m_options.watch) {
+            const std::string copies = m_home.path() + "/.plugin-builds";
+            if (mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
+                warn("cannot make %s for the watched builds: %s", copies.c_str(), strerror(errno));
+                return ExitUsage;
+            }
+            m_library.setPrivateCopies(copies);
+        }
+        m_libraryPath = m_options.library.empty() ? defaultPluginLibraryPath(m_options.build) : m_options.library;
         std::string pluginName;
         if (!loadPlugin(m_options, m_home, m_library, &pluginName))
             return ExitFailed;
@@ -329,9 +352,14 @@ private:
             say("qcop socket: %s", server.socketPath().data());
         else
             warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());
+        server.setUnheardHandler([](const QCString& channel, const QCString& msg) {
+            say("qcop: nobody listens on %s (%s)", channel.data() ? channel.data() : "", msg.data() ? msg.data() : "");
+        });
         return ExitOk;
     }
 
+    // The window opens (hidden) before the QCop server says where it listens, so that no
+    // start-up line comes before a display's or a skin's error.
     ExitStatus openWindow()
     {
         if (m_scripted)
@@ -340,9 +368,13 @@ private:
         if (!chooseSkin(m_options, &m_skin, &useSkin))
             return ExitUsage;
         m_window.reset(new SdlWindow);
+        const WindowSettings::Panel panel = m_options.window.panel;
+        m_window->setPanel(WindowSession::kPanelWidth, panel == WindowSettings::Panel::Remembered
+                                                           ? WindowState::panelShown(true)
+                                                           : panel == WindowSettings::Panel::Shown);
         std::string error;
         if (!m_window->open(m_options.screenWidth, m_options.screenHeight, m_options.window.zoom,
-                            useSkin ? &m_skin : nullptr, &error)) {
+                            useSkin ? &m_skin : nullptr, m_options.window.renderer, &error)) {
             warn("%s", error.c_str());
             return ExitFailed;
         }
@@ -374,7 +406,22 @@ private:
         checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
         m_homeScreen->registerChannels(m_options.launcherChannel, m_options.systemChannel);
         m_backlight.reset(new Backlight(m_options.systemChannel));
+        // Before the plug-in's first command: its activation writes the status file.
+        PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
+                           m_home.path());
         m_homeScreen->start();
+        // The shell's commands run through the command table: the script's own in a script
+        // run (its expectations see what they did), one of their own in the window.
+        if (!m_runner)
+            m_windowCommands.reset(new ScriptCommands(*m_homeScreen));
+        m_control.reset(new ShellControl(m_runner ? m_runner->commands() : *m_windowCommands));
+        if (m_options.watch) {
+            m_reloader.reset(new PluginReloader(*m_homeScreen, m_libraryPath));
+            if (m_reloader->isWatching())
+                say("watching %s for new builds", m_libraryPath.c_str());
+            else
+                warn("%s", m_reloader->errorString().c_str());
+        }
         return ExitOk;
     }
 
@@ -385,10 +432,11 @@ private:
         if (m_runner) {
             // The recording plays the virtual clock: each picture is sampled as the script
             // moves on to its next command.
-            std::function<void()> sample;
-            if (m_recorder.isOpen())
-                sample = [this] { m_recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now()); };
-            m_runner->install(sample);
+            m_runner->install([this] {
+                if (m_recorder.isOpen())
+                    m_recorder.addFrame(PhoneScreen::panel(), QEventLoop::instance()->now());
+                idleWork();
+            });
             m_app->exec();
             code = m_runner->exitCode();
             m_runner.reset();
@@ -396,6 +444,21 @@ private:
             WindowSession session(*m_homeScreen, *m_window, *m_backlight, m_options.window, m_options.build);
             if (m_recorder.isOpen())
                 session.setRecorder(&m_recorder);
+            // The panel's controls and the window's keys run the script's commands through the
+            // one table that the shell's commands use too.
+            session.setCommandRunner([this](const std::string& line, std::string* error) {
+                const CommandResult result = m_windowCommands->run(line);
+                if (!result.ok)
+                    *error = result.error;
+                return result.ok;
+            });
+            session.setLog(&m_log);
+            session.setConfigurationPath(configurationPath(m_home, m_homeScreen->pluginName()));
+            session.setVerbose(m_options.verbose);
+            const QCopServer& server = *m_server;
+            session.setInstance(server.isListening() ? std::string(server.socketPath().data()) : std::string(),
+                                !server.isListening() || server.isAtDefault());
+            session.setIdleWork([this] { idleWork(); });
             code = session.run();
         }
         // The loops end with one of these three.
@@ -404,8 +467,19 @@ private:
 
     // The recording's last frame and the home's fate; a recording that cannot be finished
     // fails a run that would have passed.
+    // The other front ends' work, from the loop's idle handler: commands from a shell, a
+    // new build of the plug-in.
+    void idleWork()
+    {
+        m_control->runPending();
+        if (m_reloader)
+            m_reloader->runPending();
+    }
+
     ExitStatus shutDown(ExitStatus status)
     {
+        m_reloader.reset();
+        m_control.reset();
         if (m_recorder.isOpen()) {
             std::string error;
             if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : QEventLoopUnix::monotonicMs(), &error)) {
@@ -429,7 +503,10 @@ private:
     bool m_inPrivateTmp { false };
     bool m_socketsVisible { true };   // the sockets' directory is the same inside and outside
     std::string m_recordPath;         // the recording, as this process reaches it
+    std::string m_libraryPath;
 
+    // First, so that it stops listening after everything else has said its last line.
+    EventLog m_log;
     HomeDirectory m_home;
     std::unique_ptr<QApplication> m_app;
     PluginLibrary m_library;
@@ -440,6 +517,9 @@ private:
     std::unique_ptr<SdlWindow> m_window;
     Recorder m_recorder;
     std::unique_ptr<Backlight> m_backlight;
+    std::unique_ptr<ScriptCommands> m_windowCommands;
+    std::unique_ptr<ShellControl> m_control;
+    std::unique_ptr<PluginReloader> m_reloader;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <qapplication.h>
 #include <qdatastream.h>
+#include <qeventloop.h>
 #include <qiodevice.h>
 
 #include <vector>
@@ -120,6 +121,10 @@ void HomeScreen::registerChannels(bool launcherChannel, bool systemChannel)
 
 bool HomeScreen::start()
 {
+    if (!m_library.isLoaded()) {
+        warn("plug-in: no library is loaded (%s did not load), not started", m_library.path().c_str());
+        return false;
+    }
     if (!m_library.isActivated()) {
         say("plug-in: not activated, not started");
         return false;
@@ -131,6 +136,10 @@ bool HomeScreen::activatePlugin()
 {
     if (m_plugin) {
         warn("activePlugIn(): a plug-in object is still live; left as it is");
+        return false;
+    }
+    if (!m_library.isLoaded()) {
+        warn("activePlugIn(): no library is loaded (%s did not load)", m_library.path().c_str());
         return false;
     }
     std::unique_ptr<EmulatorHost> host(new EmulatorHost);
@@ -173,10 +182,38 @@ bool HomeScreen::deactivatePlugin()
     return true;
 }
 
+bool HomeScreen::reloadPlugin(std::string* error)
+{
+    if (m_settingsOpen) {
+        *error = "the settings screen is open (its code is the library's); close it first";
+        return false;
+    }
+    if (QEventLoop::instance()->loopLevel() > 1) {
+        *error = "a modal screen is open (its code may be the library's); close it first";
+        return false;
+    }
+    deactivatePlugin();
+    // Deferred deletions of the plug-in's objects run their destructors: before the code goes.
+    QEventLoop::sendPostedEvents();
+    m_library.unload();
+    say("plug-in: library unloaded, loading %s", m_library.path().c_str());
+    if (!m_library.load(m_library.path())) {
+        *error = m_library.errorString() + "; no plug-in until a build loads";
+        return false;
+    }
+    say("plug-in: library loaded");
+    start();
+    return true;
+}
+
 bool HomeScreen::openSettings()
 {
     if (m_settingsOpen)
         return false;
+    if (!m_library.isLoaded()) {
+        warn("settings: no library is loaded (%s did not load)", m_library.path().c_str());
+        return true;
+    }
     HSPluginSettingInfo* info = m_library.getSettingInfo();
     if (!info) {
         warn("%s: getSettingInfo returned no object", m_library.path().c_str());
@@ -307,8 +344,13 @@ void HomeScreen::frameworkMessage(const QCString& msg, const QByteArray& data)
 {
     const bool deactivate = msg == "deactivePlugIn()";
     const bool activate = msg == "activePlugIn()";
-    if (!deactivate && !activate)
+    if (!deactivate && !activate) {
+        // The sender cannot tell that a message reached the channel and was still not heard:
+        // a typed form such as 'activePlugIn(QString)' is another message.
+        say("qcop: nobody listens for %s on %s (the framework takes \"activePlugIn()\" and \"deactivePlugIn()\", each "
+            "with the plug-in's name as a QString)", msg.data() ? msg.data() : "", kFrameworkChannel);
         return;
+    }
     const char* what = msg.data();
     QString name;
     std::string problem;

@@ -65,6 +65,16 @@ public:
     // destroyInstance, then the host with its widget. False when none is live.
     bool deactivatePlugin();
     bool isPluginLive() const { return m_plugin != nullptr; }
+    // Whether the live plug-in object was last told suspend() (and not resume() since).
+    bool isPluginSuspended() const { return m_plugin && m_pluginSuspended; }
+    // A new build of the library, as a framework takes in an updated plug-in: the live
+    // plug-in out (destroyInstance, then its host), the library unloaded, the file loaded
+    // again (its platform record checked first) and the plug-in started as at the emulator's
+    // start; the channels, the idle screen's state, the home and the clock stay. A library
+    // that does not load leaves no plug-in, and *error saying why; a later reload may load a
+    // good one. False, with nothing done, while the settings screen is open or the loop is
+    // nested (plug-in code is running below).
+    bool reloadPlugin(std::string* error);
     const std::string& pluginName() const { return m_pluginName; }
     HSPlugin* plugin() const { return m_plugin; }
 

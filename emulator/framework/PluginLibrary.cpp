@@ -1,12 +1,17 @@
 #include "framework/PluginLibrary.h"
 
+#include "system/InputFile.h"
 #include "system/PlatformRecord.h"
 #include "system/ProgramPlaces.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -17,6 +22,12 @@
 const char* const PluginLibrary::kPlatform = NUBESKO_PLATFORM;
 
 namespace {
+
+void replaceAll(std::string* text, const std::string& from, const std::string& to)
+{
+    for (size_t at = 0; !from.empty() && (at = text->find(from, at)) != std::string::npos; at += to.size())
+        text->replace(at, from.size(), to);
+}
 
 // dlerror() names an unresolved symbol by its mangled name; a reader wants the C++ one.
 std::string describeLoadError(const std::string& path, const char* error)
@@ -46,17 +57,33 @@ PluginLibrary::~PluginLibrary()
 
 bool PluginLibrary::load(const std::string& path)
 {
+    unload();
     m_path = path;
+    m_error.clear();
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         m_error = "plug-in library not found: " + path;
         return false;
     }
-    if (!checkPlatform())
+    std::string file = path;
+    if (!m_copyDirectory.empty() && !makePrivateCopy(&file))
         return false;
-    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The copy is checked, not the file, which may change again meanwhile.
+    if (!checkPlatform(file)) {
+        if (file != path)
+            unlink(file.c_str());
+        return false;
+    }
+    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* loadError = m_handle ? nullptr : dlerror();
+    std::string problem = loadError ? loadError : "";
+    if (file != path) {
+        // Named as the user named it.
+        replaceAll(&problem, file, path);
+        unlink(file.c_str());
+    }
     if (!m_handle) {
-        m_error = describeLoadError(path, dlerror());
+        m_error = describeLoadError(path, problem.c_str());
         return false;
     }
     createInstance = reinterpret_cast<HSCreateInstanceFunction>(resolve(HS_CREATE_INSTANCE_SYMBOL));
@@ -64,14 +91,64 @@ bool PluginLibrary::load(const std::string& path)
     isActivated = reinterpret_cast<HSIsActivatedFunction>(resolve(HS_IS_ACTIVATED_SYMBOL));
     isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
     getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
-    return m_error.empty();
+    if (!m_error.empty()) {
+        unload();
+        return false;
+    }
+    return true;
 }
 
-bool PluginLibrary::checkPlatform()
+void PluginLibrary::unload()
+{
+    createInstance = nullptr;
+    destroyInstance = nullptr;
+    isActivated = nullptr;
+    isUserRemovable = nullptr;
+    getSettingInfo = nullptr;
+    if (m_handle)
+        dlclose(m_handle);
+    m_handle = nullptr;
+}
+
+bool PluginLibrary::makePrivateCopy(std::string* copy)
+{
+    const std::string target = m_copyDirectory + "/plugin-" + std::to_string(++m_copies) + ".so";
+    std::string why;
+    InputFile source;
+    if (!source.open(m_path, InputFile::kNoLimit, &why)) {
+        m_error = "cannot read the plug-in library: " + why;
+        return false;
+    }
+    const int in = source.fd();
+    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    bool ok = out >= 0;
+    if (!ok)
+        why = strerror(errno);
+    char buffer[65536];
+    for (ssize_t n; ok && (n = read(in, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 || write(out, buffer, size_t(n)) != n) {
+            why = strerror(errno);
+            ok = false;
+        }
+    }
+    if (out >= 0 && close(out) != 0 && ok) {
+        why = strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        unlink(target.c_str());
+        m_error = "cannot copy plug-in library " + m_path + " to " + target + ": " + why;
+        return false;
+    }
+    *copy = target;
+    return true;
+}
+
+bool PluginLibrary::checkPlatform(const std::string& file)
 {
     std::string platform;
     std::string error;
-    switch (PlatformRecord::read(m_path, &platform, &error)) {
+    switch (PlatformRecord::read(file, &platform, &error)) {
     case PlatformRecord::Status::Found:
         if (platform == kPlatform)
             return true;
@@ -86,6 +163,7 @@ bool PluginLibrary::checkPlatform()
         m_error = m_path + " is not a plug-in library (not a readable ELF shared object)";
         return false;
     case PlatformRecord::Status::Unreadable:
+        replaceAll(&error, file, m_path);
         m_error = "cannot read the plug-in library: " + error;
         return false;
     }

@@ -25,6 +25,15 @@ public:
     bool load(const std::string& path);
     const std::string& errorString() const { return m_error; }
     const std::string& path() const { return m_path; }
+    bool isLoaded() const { return m_handle != nullptr; }
+    // From now on load() opens a private copy of the file, made in `directory` (a directory
+    // of the run's own) and removed again once opened: a build that rewrites the library in
+    // place then cannot change the code under a running plug-in, and a replaced file is
+    // loaded as itself, never mistaken by the dynamic loader for the one it replaced.
+    void setPrivateCopies(const std::string& directory) { m_copyDirectory = directory; }
+    // dlclose; the entry points are null afterwards. Only once no object of the plug-in's is
+    // left: its code goes with it.
+    void unload();
 
     HSCreateInstanceFunction createInstance { nullptr };
     HSDestroyInstanceFunction destroyInstance { nullptr };
@@ -36,12 +45,15 @@ public:
     static const char* const kPlatform;
 
 private:
-    bool checkPlatform();
+    bool checkPlatform(const std::string& file);
+    bool makePrivateCopy(std::string* copy);
     void* resolve(const char* symbol);
 
     void* m_handle { nullptr };
     std::string m_path;
     std::string m_error;
+    std::string m_copyDirectory;
+    int m_copies { 0 };
 };
 
 // The library of a build beside the emulator: libnubesko-<build>.so in ../plugins/ of the

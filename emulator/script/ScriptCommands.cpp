@@ -1,6 +1,7 @@
 #include "script/ScriptCommands.h"
 
 #include "framework/HomeScreen.h"
+#include "framework/PluginShell.h"
 #include "framework/QCopArguments.h"
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
@@ -88,6 +89,7 @@ CommandResult ScriptCommands::run(const Command& command)
     case Kind::ExpectMessage: return expectMessage(command);
     case Kind::ExpectNoMessage: return expectNoMessage(command);
     case Kind::ExpectPlugin: return expectPlugin(command);
+    case Kind::Reload: return reload(command);
     case Kind::Quit: return quit(command);
     }
     return failed("unknown command");
@@ -96,7 +98,14 @@ CommandResult ScriptCommands::run(const Command& command)
 CommandResult ScriptCommands::advance(const Command& command)
 {
     QEventLoop* loop = QEventLoop::instance();
+    // A window's real clock jumps as its next-timer key makes it, and runs on from there.
+    const bool real = loop->clockMode() == QEventLoop::Real;
+    if (real)
+        loop->setClockMode(QEventLoop::Virtual);
     int fired = loop->advanceClock(command.durationMs);
+    if (real)
+        loop->setClockMode(QEventLoop::Real);
+    PluginShell::clockMoved();
     say("advance %s: %d timer event%s fired, clock %s", command.words[1].c_str(), fired, fired == 1 ? "" : "s",
         clockText(loop->now()).c_str());
     return ok();
@@ -333,6 +342,15 @@ CommandResult ScriptCommands::expectPlugin(const Command& command)
     if (m_home.isPluginLive() != command.on)
         return failed(std::string("expect-plugin: a plug-in object is ") + (m_home.isPluginLive() ? "live" : "not live"));
     say("expect-plugin %s: ok", command.words[1].c_str());
+    return ok();
+}
+
+CommandResult ScriptCommands::reload(const Command&)
+{
+    say("reload");
+    std::string error;
+    if (!m_home.reloadPlugin(&error))
+        return failed("reload: " + error);
     return ok();
 }
 

@@ -67,6 +67,7 @@ private:
     CommandResult expectMessage(const Command& command);
     CommandResult expectNoMessage(const Command& command);
     CommandResult expectPlugin(const Command& command);
+    CommandResult reload(const Command& command);
     CommandResult quit(const Command& command);
 
     HomeScreen& m_home;

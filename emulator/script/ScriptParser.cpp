@@ -313,6 +313,9 @@ const Syntax kSyntax[] = {
       "the framework received no such message since the last match", checkExpectNoMessage },
     { "expect-plugin", Kind::ExpectPlugin, 1, 1, "expect-plugin live|none", "whether a plug-in object is live",
       checkPlugin },
+    { "reload", Kind::Reload, 0, 0, "reload",
+      "take the plug-in out (destroyInstance), unload its library, load the file again and start the plug-in, as "
+      "--watch does for each new build", nullptr },
     { "quit", Kind::Quit, 0, 0, "quit", "end the run with status 0, as the end of the script does", nullptr },
 };
 

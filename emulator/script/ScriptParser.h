@@ -36,6 +36,7 @@ enum class Kind {
     ExpectMessage,
     ExpectNoMessage,
     ExpectPlugin,
+    Reload,
     Quit,
 };
 

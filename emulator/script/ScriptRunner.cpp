@@ -1,5 +1,6 @@
 #include "script/ScriptRunner.h"
 
+#include "framework/DescriptorWatch.h"
 #include "screen/Screenshots.h"
 #include "system/Console.h"
 #include "system/InputFile.h"
@@ -8,8 +9,10 @@
 #include <qeventloop.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -21,6 +24,17 @@ namespace {
 constexpr size_t kMaxScriptBytes = 4 * 1024 * 1024;
 
 } // namespace
+
+// Standard input's script: read as it arrives, one complete line at a time.
+struct ScriptRunner::StandardInput
+{
+    std::unique_ptr<DescriptorWatch> watch;
+    std::string pending;    // the start of a line whose end has not come yet
+    int lineNumber { 0 };
+    bool ended { false };
+    // A person typing goes on after a mistake; a program's stream ends as a file's does.
+    bool keepGoing { false };
+};
 
 ScriptRunner::ScriptRunner(HomeScreen& home, const std::string& name)
     : m_commands(home)
@@ -56,25 +70,17 @@ ScriptRunner::Load ScriptRunner::load()
 {
     std::string text;
     const std::string shown = m_name == "-" ? std::string("stdin") : m_name;
-    {
-        if (m_name != "-") {
-            std::string error;
-            if (!readRegularFile(m_name, kMaxScriptBytes, &text, &error)) {
-                warn("cannot read the script: %s", error.c_str());
-                return Load::Unreadable;
-            }
-        }
-        std::istream* in = m_name == "-" ? &std::cin : nullptr;
-        char buffer[65536];
-        while (in && (in->read(buffer, sizeof buffer) || in->gcount() > 0)) {
-            text.append(buffer, size_t(in->gcount()));
-            if (text.size() > kMaxScriptBytes) {
-                warn("the script %s is larger than %zu bytes", shown.c_str(), kMaxScriptBytes);
-                return Load::Unreadable;
-            }
-        }
+    if (m_name == "-") {
+        m_name = shown;
+        m_input.reset(new StandardInput);
+        m_input->keepGoing = isatty(STDIN_FILENO);
+        return Load::Ok;
     }
-    m_name = shown;
+    std::string error;
+    if (!readRegularFile(m_name, kMaxScriptBytes, &text, &error)) {
+        warn("cannot read the script: %s", error.c_str());
+        return Load::Unreadable;
+    }
 
     std::istringstream lines(text);
     std::string raw;
@@ -98,8 +104,51 @@ ScriptRunner::Load ScriptRunner::load()
     return ok ? Load::Ok : Load::Invalid;
 }
 
+void ScriptRunner::readInput()
+{
+    StandardInput& input = *m_input;
+    char buffer[65536];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0) {
+        input.ended = true;
+        input.watch.reset();
+        if (input.pending.empty())
+            return;
+        input.pending += '\n';
+    } else {
+        input.pending.append(buffer, size_t(n));
+    }
+    size_t start = 0;
+    for (size_t end; !m_finished && (end = input.pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string raw = input.pending.substr(start, end - start);
+        const int number = ++input.lineNumber;
+        if (ScriptParser::isBlank(raw))
+            continue;
+        Line line;
+        line.number = number;
+        std::string error;
+        if (ScriptParser::parse(raw, &line.command, &error)) {
+            m_lines.push_back(std::move(line));
+            continue;
+        }
+        fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), number, error.c_str());
+        fflush(stderr);
+        if (!input.keepGoing)
+            finish(1);
+    }
+    input.pending.erase(0, start);
+    if (input.pending.size() > kMaxScriptBytes) {
+        warn("%s:%d: a line longer than %zu bytes", m_name.c_str(), input.lineNumber + 1, kMaxScriptBytes);
+        finish(1);
+    }
+}
+
 void ScriptRunner::install(std::function<void()> beforeEachCommand)
 {
+    if (m_input)
+        m_input->watch.reset(new DescriptorWatch(STDIN_FILENO, [this] { readInput(); }));
     QEventLoop::instance()->setIdleHandler([this, beforeEachCommand] {
         if (beforeEachCommand)
             beforeEachCommand();
@@ -116,6 +165,12 @@ void ScriptRunner::runNext()
         finish(130);
         return;
     }
+    if (m_next >= m_lines.size() && m_input && !m_input->ended) {
+        // Until a line comes, in one wait that serves QCop too and leaves the clock where
+        // it is; whatever else arrives meanwhile has its own idle pass first.
+        QEventLoop::instance()->processEvents(INT_MAX);
+        return;
+    }
     if (m_next >= m_lines.size()) {
         say("script: end");
         finish(0);
@@ -129,7 +184,8 @@ void ScriptRunner::runNext()
     fflush(stdout);
     fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), line.number, result.error.c_str());
     fflush(stderr);
-    finish(1);
+    if (!m_input || !m_input->keepGoing)
+        finish(1);
 }
 
 void ScriptRunner::finish(int code)

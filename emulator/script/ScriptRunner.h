@@ -5,6 +5,7 @@
 #include "script/ScriptParser.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ public:
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    // Reads the script (`-`: standard input) and checks every line's command and arguments
-    // before anything runs; each problem is printed as FILE:LINE: message.
+    // Reads the script and checks every line's command and arguments before anything runs;
+    // each problem is printed as FILE:LINE: message. Standard input's script (`-`) is read
+    // as it comes instead, each line checked when it has arrived and run after the ones
+    // before it, so that another program or a person can drive the emulator line by line: a
+    // mistake there ends the run as in a file, unless standard input is a terminal, where it
+    // is said and the next line is waited for.
     enum class Load { Ok, Unreadable, Invalid };
     Load load();
     // The files that the loaded script's lines have the emulator itself read or write
@@ -42,6 +47,9 @@ public:
     // each of its passes before the next command runs, as the recording does.
     void install(std::function<void()> beforeEachCommand = nullptr);
     int exitCode() const { return m_exitCode; }
+    // Its command table, for the other front ends of a script run (shell control): their
+    // commands and the script's see the same received messages.
+    ScriptCommands& commands() { return m_commands; }
 
 private:
     struct Line
@@ -50,6 +58,10 @@ private:
         ScriptParser::Command command;
     };
 
+    struct StandardInput;
+    // Standard input's script runs as its lines arrive: reads what is there, checks each
+    // complete line and queues it.
+    void readInput();
     void runNext();
     void finish(int code);
 
@@ -59,6 +71,7 @@ private:
     size_t m_next { 0 };
     bool m_finished { false };
     int m_exitCode { 0 };
+    std::unique_ptr<StandardInput> m_input;
 };
 
 #endif

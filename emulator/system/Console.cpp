@@ -3,6 +3,41 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <vector>
+
+namespace {
+
+std::vector<ConsoleListener>& listeners()
+{
+    static std::vector<ConsoleListener> all;
+    return all;
+}
+
+void tell(const char* format, va_list arguments, bool isWarning)
+{
+    if (listeners().empty())
+        return;
+    char small[512];
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (length < 0)
+        return;
+    std::string line;
+    if (size_t(length) < sizeof small) {
+        line.assign(small, size_t(length));
+    } else {
+        line.resize(size_t(length) + 1);
+        vsnprintf(&line[0], line.size(), format, arguments);
+        line.resize(size_t(length));
+    }
+    for (const ConsoleListener& listener : listeners())
+        listener(line, isWarning);
+}
+
+} // namespace
+
 void say(const char* format, ...)
 {
     va_list arguments;
@@ -11,6 +46,9 @@ void say(const char* format, ...)
     va_end(arguments);
     fputc('\n', stdout);
     fflush(stdout);
+    va_start(arguments, format);
+    tell(format, arguments, false);
+    va_end(arguments);
 }
 
 void warn(const char* format, ...)
@@ -23,4 +61,17 @@ void warn(const char* format, ...)
     va_end(arguments);
     fputc('\n', stderr);
     fflush(stderr);
+    va_start(arguments, format);
+    tell(format, arguments, true);
+    va_end(arguments);
+}
+
+void addConsoleListener(ConsoleListener listener)
+{
+    listeners().push_back(std::move(listener));
+}
+
+void clearConsoleListeners()
+{
+    listeners().clear();
 }

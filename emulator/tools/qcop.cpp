@@ -18,30 +18,51 @@
 // look like an option ('msg(int)' -42); "--" ends the options as well. A data option written
 // after MESSAGE is therefore an ARG, and where that makes one too many the error says why.
 //
-// Exit status: 0 sent, 1 no emulator could be reached, 2 a usage error.
+// A message to a channel that nobody listens on is sent all the same (the emulator's
+// transcript shows it), and qcop says so.
+//
+//   qcop --run 'advance 10m'      runs one script command in the running emulator
+//   qcop --run - < commands.txt   runs each line of standard input as it comes, one answer each
+//
+// --run sends the command line on the emulator's own channel "EMU/Control" with a channel of
+// this process's to answer on, and waits for the answer: the command's status and its error.
+//
+// Exit status: 0 sent (or every command succeeded), 1 no emulator could be reached, 2 a usage
+// error, 3 a command failed.
 
 #include "system/CommandLine.h"
 #include "framework/QCopArguments.h"
 
 #include <NubeskoBuilds.h>
 
+#include <qcopchannel_qws.h>
 #include <qcopclient_p.h>
 #include <qcopframe_p.h>
 #include <qcopserver.h>
 #include <qcstring.h>
+#include <qdatastream.h>
+#include <qeventloop.h>
+#include <qiodevice.h>
 #include <qstring.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum ExitCode { ExitOk = 0, ExitUnreachable = 1, ExitUsage = 2 };
+enum ExitCode { ExitOk = 0, ExitUnreachable = 1, ExitUsage = 2, ExitCommandFailed = 3 };
+
+// The emulator's control channel and its messages (the emulator's script/ShellControl.h).
+const char* const kControlChannel = "EMU/Control";
+const char* const kRunMessage = "run(QString,QString)";
+const char* const kResultMessage = "result(int,QString)";
 
 struct Settings
 {
@@ -49,6 +70,7 @@ struct Settings
     bool socketGiven { false };
     bool help { false };
     bool version { false };
+    std::string run;            // a command line for the emulator, "-" for standard input's
     // The data options append to it in their order.
     std::unique_ptr<QCopArguments> arguments { new QCopArguments };
 };
@@ -76,6 +98,17 @@ const std::vector<CommandLine::Option<Settings>>& optionTable()
           [](Settings& s, const std::string& value, std::string* error) { return addData(s, "--hex", value, error); } },
         { "qstring", "TEXT", "append TEXT as a QDataStream QString",
           [](Settings& s, const std::string& value, std::string* error) { return addData(s, "--qstring", value, error); } },
+        { "run", "LINE",
+          "run the script command LINE in the emulator (- for each line of standard input, as it comes) and wait "
+          "for its answer; no CHANNEL or MESSAGE then",
+          [](Settings& s, const std::string& value, std::string* error) {
+              if (value.empty()) {
+                  *error = "names no command";
+                  return false;
+              }
+              s.run = value;
+              return true;
+          } },
         { "help", nullptr, "print this manual and exit",
           [](Settings& s, const std::string&, std::string*) { return s.help = true; } },
         { "version", nullptr, "print the version and exit",
@@ -85,10 +118,11 @@ const std::vector<CommandLine::Option<Settings>>& optionTable()
 }
 
 const char* const kSynopsis = "qcop [OPTION]... CHANNEL MESSAGE [ARG...]";
+const char* const kRunSynopsis = "qcop [--socket PATH] --run LINE|-";
 
 std::string manual()
 {
-    std::string text = std::string("Usage: ") + kSynopsis + "\n"
+    std::string text = std::string("Usage: ") + kSynopsis + "\n   or: " + kRunSynopsis + "\n"
         + "Send one QCop message to a running nubesko-emu.\n\n"
         + CommandLine::wrap("The message's data is built from the data options, in the order given, then from the "
                             "ARGs: when MESSAGE carries an argument list such as 'activePlugIn(QString)', each ARG "
@@ -96,9 +130,17 @@ std::string manual()
                             "before CHANNEL: from CHANNEL on every word is positional, so that an ARG may look like "
                             "an option; \"--\" ends the options as well.", 0)
         + "\nOptions:\n" + CommandLine::describe(optionTable())
-        + "\nExit status:\n" + CommandLine::describeEntry("0", "sent")
+        + "\n"
+        + CommandLine::wrap("A message to a channel that nobody listens on is sent all the same, and qcop says so. "
+                            "With --run, the command line goes to the emulator's own channel " + std::string(kControlChannel)
+                            + ", runs as a line of a script would, and its answer comes back: nothing and status 0 "
+                              "when it did what it says, its error on standard error and status 3 when not. With "
+                              "--run -, each line of standard input runs as it comes, and each has one answer on "
+                              "standard output: \"ok\" or \"error: TEXT\".", 0)
+        + "\nExit status:\n" + CommandLine::describeEntry("0", "sent; with --run, every command did what it says")
         + CommandLine::describeEntry("1", "no emulator could be reached, or it did not take the message")
         + CommandLine::describeEntry("2", "a mistake on the command line")
+        + CommandLine::describeEntry("3", "with --run, a command failed")
         + "\nEnvironment:\n"
         + CommandLine::describeEntry(QCopServer::kSocketVariable,
                                      "the emulator's socket when --socket is not given; the emulator sets it for "
@@ -106,7 +148,10 @@ std::string manual()
         + "\nExamples:\n"
         + "  qcop EZX/System LCDOn\n"
         + "  qcop --qstring Nubesko EZX/HSFRAMEWORK 'deactivePlugIn()'\n"
-        + "  qcop EZX/HSFRAMEWORK 'activePlugIn(QString)' Nubesko\n";
+        + "  qcop --qstring Nubesko EZX/HSFRAMEWORK 'activePlugIn()'\n"
+        + "  qcop EMU/Control 'run(QString,QString)' 'lcd dim' ''\n"
+        + "  qcop --run 'advance 30m'\n"
+        + "  echo 'lcd dim' | qcop --run -\n";
     return text;
 }
 
@@ -114,6 +159,92 @@ int usageError(const std::string& text)
 {
     fprintf(stderr, "qcop: %s\n", text.c_str());
     return ExitUsage;
+}
+
+// The channel the emulator answers a command on: this process's own.
+class AnswerChannel : public QCopChannel
+{
+public:
+    AnswerChannel()
+        : QCopChannel(QCString(("EMU/Answer/" + std::to_string(getpid())).c_str()))
+    {
+    }
+    void receive(const QCString& msg, const QByteArray& data) override
+    {
+        if (msg != kResultMessage)
+            return;
+        QByteArray bytes = data;
+        QDataStream stream(bytes, IO_ReadOnly);
+        Q_INT32 status = 1;
+        QString error;
+        stream >> status >> error;
+        answered = true;
+        ok = !stream.hasError() && status == 0;
+        text = error.utf8().data() ? error.utf8().data() : "";
+        if (stream.hasError())
+            text = "the emulator's answer is not an int and a QString";
+    }
+
+    bool answered { false };
+    bool ok { false };
+    std::string text;
+};
+
+// Sends one command line and waits for its answer; false when the connection was lost first.
+bool runCommand(QCopClient& client, AnswerChannel& answer, const std::string& line)
+{
+    QByteArray data;
+    QDataStream stream(data, IO_WriteOnly);
+    stream << QString::fromUtf8(line.c_str()) << QString(answer.channel().data());
+    answer.answered = false;
+    if (!client.sendToServer(kControlChannel, kRunMessage, data) || !client.flush())
+        return false;
+    // No bound: each command bounds its own wait, and one that opens a modal screen answers
+    // once the screen has closed.
+    QEventLoop* loop = QEventLoop::instance();
+    while (!answer.answered && client.isConnected())
+        loop->processEvents(60000);
+    return answer.answered;
+}
+
+int runCommands(QCopClient& client, const std::string& socketPath, const std::string& run)
+{
+    client.install();
+    if (!QCopChannel::isRegistered(kControlChannel)) {
+        fprintf(stderr, "qcop: the emulator at %s takes no commands: nobody listens on %s\n", socketPath.c_str(),
+                kControlChannel);
+        return ExitUnreachable;
+    }
+    AnswerChannel answer;
+    const auto lost = [&socketPath] {
+        fprintf(stderr, "qcop: the emulator at %s went away before it answered\n", socketPath.c_str());
+        return ExitUnreachable;
+    };
+    if (run != "-") {
+        if (!runCommand(client, answer, run))
+            return lost();
+        if (answer.ok)
+            return ExitOk;
+        fprintf(stderr, "qcop: %s: %s\n", run.c_str(), answer.text.c_str());
+        return ExitCommandFailed;
+    }
+    int code = ExitOk;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        if (!runCommand(client, answer, line))
+            return lost();
+        if (answer.ok) {
+            puts("ok");
+        } else {
+            printf("error: %s\n", answer.text.c_str());
+            code = ExitCommandFailed;
+        }
+        fflush(stdout);
+    }
+    return code;
 }
 
 } // namespace
@@ -137,25 +268,33 @@ int main(int argc, char** argv)
     QCopArguments& arguments = *settings.arguments;
     std::string socketPath = settings.socketPath;
     const bool socketGiven = settings.socketGiven;
-    if (positional.size() < 2)
-        return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ")");
-    const char* channel = positional[0].c_str();
-    const char* message = positional[1].c_str();
-    if (!*channel)
-        return usageError("CHANNEL is empty");
-    if (!arguments.addMessageArguments(message, std::vector<std::string>(positional.begin() + 2, positional.end()), &error))
-        return usageError(error);
-
-    const QByteArray& data = arguments.data();
-    QCopFrame frame;
-    frame.channel = channel;
-    frame.message = message;
-    frame.data = data;
-    std::string encoded;
-    if (!frame.encode(&encoded)) {
-        fprintf(stderr, "qcop: the message is too large (the limit is %u bytes)\n", unsigned(QCopFrame::kMaxFrameBody));
-        return ExitUsage;
+    const bool running = !settings.run.empty();
+    const char* channel = "";
+    const char* message = "";
+    if (running) {
+        if (!positional.empty() || arguments.data().size() > 0)
+            return usageError("--run takes no CHANNEL, MESSAGE or data options: the command line is all it sends");
+    } else {
+        if (positional.size() < 2)
+            return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ", or " + kRunSynopsis + ")");
+        channel = positional[0].c_str();
+        message = positional[1].c_str();
+        if (!*channel)
+            return usageError("CHANNEL is empty");
+        if (!arguments.addMessageArguments(message, std::vector<std::string>(positional.begin() + 2, positional.end()),
+                                           &error))
+            return usageError(error);
+        QCopFrame frame;
+        frame.channel = channel;
+        frame.message = message;
+        frame.data = arguments.data();
+        std::string encoded;
+        if (!frame.encode(&encoded)) {
+            fprintf(stderr, "qcop: the message is too large (the limit is %u bytes)\n", unsigned(QCopFrame::kMaxFrameBody));
+            return ExitUsage;
+        }
     }
+    const QByteArray& data = arguments.data();
 
     if (!socketGiven) {
         const char* exported = getenv(QCopServer::kSocketVariable);
@@ -178,10 +317,17 @@ int main(int argc, char** argv)
         fprintf(stderr, "qcop: cannot reach the emulator at %s: %s\n", socketPath.c_str(), reason.data());
         return ExitUnreachable;
     }
+    if (running)
+        return runCommands(client, socketPath, settings.run);
+    // Asked before the send, so that the answer is not about a channel that the message
+    // itself made someone open.
+    const bool heard = client.isRegistered(channel);
     // Returning before the frame has left would lose it with the socket.
     if (!client.sendToServer(channel, message, data) || !client.flush()) {
         fprintf(stderr, "qcop: the emulator at %s did not take the message\n", socketPath.c_str());
         return ExitUnreachable;
     }
+    if (!heard)
+        fprintf(stderr, "qcop: nobody listens on %s; the message was sent all the same\n", channel);
     return ExitOk;
 }

@@ -52,7 +52,7 @@ struct ActionMapping
 
 // The one table of the window's commands.
 const ActionMapping kActions[] = {
-    { WindowAction::ZoomIn, SDLK_PLUS, SDLK_EQUALS, "+ or =", "zoom in (up to 4)" },
+    { WindowAction::ZoomIn, SDLK_PLUS, SDLK_EQUALS, "+ or =", "zoom in (up to 4, and no further than the desktop holds)" },
     { WindowAction::ZoomOut, SDLK_MINUS, SDLK_KP_MINUS, "-", "zoom out (down to 1)" },
     { WindowAction::Screenshot, SDLK_F12, SDLK_p, "F12 or P", "screenshot, a PNG in the current directory" },
     { WindowAction::NextTimer, SDLK_F5, SDLK_n, "F5 or N", "jump the clock to the next timer (hold to repeat)" },
@@ -62,6 +62,7 @@ const ActionMapping kActions[] = {
     { WindowAction::Focus, SDLK_f, SDLK_F8, "F or F8", "the idle screen's focus onto the plug-in, or away (keys go to it then)" },
     { WindowAction::EditMode, SDLK_e, SDLK_F9, "E or F9",
       "edit mode on, or off; in edit mode the arrows move the plug-in by 4 pixels" },
+    { WindowAction::Panel, SDLK_TAB, SDLK_F4, "Tab or F4", "the side panel shown, or hidden (remembered for the next run)" },
 };
 
 std::string desktopName(SDL_Keycode key)

@@ -8,9 +8,16 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
+
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -47,11 +54,26 @@ bool driverRequested(const char* name)
     return requested && name && strstr(requested, name) != nullptr;
 }
 
+// The panel's text: a face with the Latin-1 letters the transcript uses ("·", "×"); the GUI's
+// own built-in face has ASCII only.
+const char* const kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kPanelFontSize = 15.0f;
+
+bool isWhole(double scale)
+{
+    return fabs(scale - floor(scale + 0.5)) < 1e-6;
+}
+
 } // namespace
 
 SdlWindow::~SdlWindow()
 {
     DriverAllocations quiet;
+    if (m_guiStarted) {
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
     if (m_skinTexture)
         SDL_DestroyTexture(m_skinTexture);
     if (m_texture)
@@ -64,7 +86,40 @@ SdlWindow::~SdlWindow()
         SDL_Quit();
 }
 
-bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, std::string* error)
+void SdlWindow::setPanel(int width, bool shown)
+{
+    m_panelWidth = width;
+    m_panelShown = shown;
+}
+
+int SdlWindow::logicalWidth() const
+{
+    return m_skin ? m_skin->image().width() : m_width;
+}
+
+int SdlWindow::logicalHeight() const
+{
+    return m_skin ? m_skin->image().height() : m_height;
+}
+
+int SdlWindow::fitZoom() const
+{
+    SDL_Rect usable;
+    const int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return 1;
+    // The window manager's frame, once it has put one on (none before the window is shown).
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (m_window && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    int zoom = 1;
+    while (zoom < WindowSettings::kMaxZoom && windowWidth(zoom + 1) + left + right <= usable.w
+           && windowHeight(zoom + 1) + top + bottom <= usable.h)
+        ++zoom;
+    return zoom;
+}
+
+bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, std::string* error)
 {
     const char* hint = "; use --script FILE to run without one (SDL_VIDEODRIVER=offscreen opens a window nobody sees)";
     // Asked before SDL looks: it would try every driver, print what each one lacks and end on
@@ -74,6 +129,12 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, std::str
         return false;
     }
     DriverAllocations quiet;
+    if (renderer == WindowRenderer::Software) {
+        // Both, or SDL loads the GL stack anyway: the window's own framebuffer would be drawn
+        // through an accelerated renderer, and choosing it probes GL with a hidden window.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
         return false;
@@ -89,28 +150,19 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, std::str
     m_skin = skin;
     // Pixels stay square and sharp when scaled up.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    const int logicalWidth = m_skin ? m_skin->image().width() : width;
-    const int logicalHeight = m_skin ? m_skin->image().height() : height;
-    if (zoom == 0) {
-        SDL_Rect usable;
-        const bool fits = SDL_GetDisplayUsableBounds(0, &usable) != 0
-            || (logicalWidth * 2 <= usable.w && logicalHeight * 2 <= usable.h);
-        zoom = fits ? 2 : 1;
-    }
-    m_zoom = zoom;
-    m_window = SDL_CreateWindow("Nubesko emulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, logicalWidth * zoom,
-                                logicalHeight * zoom, SDL_WINDOW_RESIZABLE);
+    m_zoom = zoom == 0 ? fitZoom() : zoom;
+    m_scale = m_zoom;
+    m_window = SDL_CreateWindow("Nubesko emulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
+                                windowHeight(m_zoom), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!m_window) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+    m_renderer = SDL_CreateRenderer(m_window, -1, renderer == WindowRenderer::Software ? SDL_RENDERER_SOFTWARE : 0);
     if (!m_renderer) {
         *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
-    // Mouse positions arrive in these coordinates too: the skin's picture, or the screen.
-    SDL_RenderSetLogicalSize(m_renderer, logicalWidth, logicalHeight);
     m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!m_texture) {
         *error = std::string("cannot make the window's picture: ") + SDL_GetError();
@@ -128,11 +180,43 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, std::str
         SDL_SetTextureBlendMode(m_skinTexture, SDL_BLENDMODE_BLEND);
     }
 
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    // The panel's layout is made anew each run; nothing is written to the working directory.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    // A blinking cursor would need a frame every half second.
+    io.ConfigInputTextCursorBlink = false;
+    if (access(kPanelFont, R_OK) == 0)
+        io.Fonts->AddFontFromFileTTF(kPanelFont, kPanelFontSize);
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().WindowRounding = 0;
+    ImGui_ImplSDL2_InitForSDLRenderer(m_window);
+    ImGui_ImplSDLRenderer_Init(m_renderer);
+    m_guiStarted = true;
+
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11)
         m_descriptor = ConnectionNumber(info.info.x11.display);
     return true;
+}
+
+void SdlWindow::show(bool firstInstance)
+{
+    DriverAllocations quiet;
+    SDL_Rect usable;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+    if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(m_window, &width, &height);
+        const int x = firstInstance ? usable.x : std::max(usable.x, usable.x + usable.w - width);
+        const int y = usable.y + std::max(0, (usable.h - height) / 2);
+        SDL_SetWindowPosition(m_window, x, y);
+    }
+    SDL_ShowWindow(m_window);
+    m_needsRepaint = true;
 }
 
 const char* SdlWindow::driverName() const
@@ -141,21 +225,49 @@ const char* SdlWindow::driverName() const
     return name ? name : "none";
 }
 
+const char* SdlWindow::rendererName() const
+{
+    SDL_RendererInfo info;
+    if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0 || !info.name)
+        return "none";
+    return info.name;
+}
+
 void SdlWindow::setZoom(int zoom)
 {
-    if (zoom == m_zoom)
+    if (zoom == m_zoom && isWhole(m_scale) && int(m_scale) == zoom)
         return;
     m_zoom = zoom;
+    updateSize();
+}
+
+void SdlWindow::setPanelShown(bool shown)
+{
+    if (shown == m_panelShown)
+        return;
+    m_panelShown = shown;
+    m_panelInput = true;
     updateSize();
 }
 
 void SdlWindow::updateSize()
 {
     DriverAllocations quiet;
-    const int logicalWidth = m_skin ? m_skin->image().width() : m_width;
-    const int logicalHeight = m_skin ? m_skin->image().height() : m_height;
-    SDL_SetWindowSize(m_window, logicalWidth * m_zoom, logicalHeight * m_zoom);
+    SDL_SetWindowSize(m_window, windowWidth(m_zoom), windowHeight(m_zoom));
+    updateScale();
     m_needsRepaint = true;
+}
+
+void SdlWindow::updateScale()
+{
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    const double across = double(width - panelWidth()) / logicalWidth();
+    const double down = double(height) / logicalHeight();
+    // Never nothing: a window made narrower than its panel still shows a speck of the phone.
+    m_scale = std::max(0.05, std::min(across, down));
+    if (isWhole(m_scale))
+        m_zoom = int(m_scale + 0.5);
 }
 
 void SdlWindow::setTitle(const std::string& title)
@@ -171,6 +283,11 @@ bool SdlWindow::hasQueuedEvents()
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
+bool SdlWindow::onPanel(int x) const
+{
+    return m_panelShown && x >= int(floor(logicalWidth() * m_scale));
+}
+
 bool SdlWindow::pumpEvents(const Handlers& handlers)
 {
     bool any = false;
@@ -181,15 +298,59 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
     };
     while (!m_closed && next()) {
         any = true;
+        // The panel's GUI sees every event but those of the phone's side, which would only
+        // make it lay out a frame for nothing: what it wants (a text field's keys, clicks on
+        // its widgets) is then not the phone's.
+        bool forPanel = false;
+        bool panelWantsKeys = false;
+        if (m_panelShown && m_guiStarted) {
+            const ImGuiIO& io = ImGui::GetIO();
+            panelWantsKeys = io.WantCaptureKeyboard || io.WantTextInput;
+            switch (event.type) {
+            case SDL_MOUSEMOTION: {
+                const bool on = onPanel(event.motion.x);
+                forPanel = on || m_mouseOnPanel;
+                m_mouseOnPanel = on;
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // A click on the phone is the GUI's too while a text field has the keys:
+                // it takes them away from the field.
+                forPanel = onPanel(event.button.x) || io.WantCaptureMouse || panelWantsKeys;
+                break;
+            case SDL_MOUSEWHEEL:
+                forPanel = m_mouseOnPanel;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            case SDL_TEXTINPUT:
+                forPanel = panelWantsKeys;
+                break;
+            default:
+                forPanel = event.type == SDL_WINDOWEVENT;
+                break;
+            }
+            if (forPanel) {
+                DriverAllocations quiet;
+                ImGui_ImplSDL2_ProcessEvent(&event);
+                m_panelInput = true;
+                m_needsRepaint = true;
+            }
+        }
         switch (event.type) {
         case SDL_QUIT:
             m_closed = true;
             break;
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                updateScale();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 m_needsRepaint = true;
             break;
         case SDL_KEYDOWN: {
+            if (panelWantsKeys)
+                break;
             WindowAction action;
             if (KeyMap::actionFor(event.key.keysym.sym, &action)) {
                 if (!event.key.repeat || KeyMap::actionRepeats(action))
@@ -202,8 +363,11 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-            if (m_skin && event.button.button == SDL_BUTTON_LEFT) {
-                if (const Skin::Key* key = m_skin->keyAt(event.button.x, event.button.y)) {
+            if (!onPanel(event.button.x) && m_skin && event.button.button == SDL_BUTTON_LEFT) {
+                // The click map follows the scale shown, whole or not.
+                const int x = int(floor(event.button.x / m_scale));
+                const int y = int(floor(event.button.y / m_scale));
+                if (const Skin::Key* key = m_skin->keyAt(x, y)) {
                     m_pressedKey = int(key - m_skin->keys().data());
                     m_needsRepaint = true;
                     handlers.key(*key->key);
@@ -223,30 +387,79 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
     return any;
 }
 
-void SdlWindow::present(const QPixmap& frame)
+void SdlWindow::present(const QPixmap& frame, const std::function<void()>& buildPanel)
 {
     DriverAllocations quiet;
     m_needsRepaint = false;
     if (frame.width() != m_width || frame.height() != m_height || !frame.constBits())
         return;
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+    const ImDrawData* panel = nullptr;
+    if (m_panelShown && m_guiStarted && buildPanel) {
+        // A click is seen by the first frame and shown by the second.
+        const int frames = m_panelInput ? 2 : 1;
+        m_panelInput = false;
+        for (int i = 0; i < frames; ++i) {
+            ImGui_ImplSDLRenderer_NewFrame();
+            ImGui_ImplSDL2_NewFrame();
+            ImGui::NewFrame();
+            const float left = float(floor(logicalWidth() * m_scale));
+            ImGui::SetNextWindowPos(ImVec2(left, 0));
+            ImGui::SetNextWindowSize(ImVec2(float(windowWidth) - left, float(windowHeight)));
+            buildPanel();
+            ImGui::Render();
+        }
+        panel = ImGui::GetDrawData();
+    }
     // QRgb is 0xAARRGGBB in native order, which is what SDL calls ARGB8888.
     SDL_UpdateTexture(m_texture, nullptr, frame.constBits(), frame.bytesPerLine());
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
+    auto scaled = [this](int x, int y, int w, int h) {
+        const int left = int(floor(x * m_scale)), top = int(floor(y * m_scale));
+        return SDL_Rect { left, top, int(floor((x + w) * m_scale)) - left, int(floor((y + h) * m_scale)) - top };
+    };
     if (m_skin) {
-        SDL_RenderCopy(m_renderer, m_skinTexture, nullptr, nullptr);
+        const SDL_Rect phone = scaled(0, 0, logicalWidth(), logicalHeight());
+        SDL_RenderCopy(m_renderer, m_skinTexture, nullptr, &phone);
         const QRect& screen = m_skin->screenRect();
-        SDL_Rect at { screen.left(), screen.top(), screen.width(), screen.height() };
+        const SDL_Rect at = scaled(screen.left(), screen.top(), screen.width(), screen.height());
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &at);
         if (m_pressedKey >= 0 && m_pressedKey < int(m_skin->keys().size())) {
             const QRect& r = m_skin->keys()[size_t(m_pressedKey)].rect;
-            SDL_Rect key { r.left(), r.top(), r.width(), r.height() };
+            const SDL_Rect key = scaled(r.left(), r.top(), r.width(), r.height());
             SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 96);
             SDL_RenderFillRect(m_renderer, &key);
         }
     } else {
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        const SDL_Rect at = scaled(0, 0, m_width, m_height);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, &at);
     }
+    if (panel)
+        ImGui_ImplSDLRenderer_RenderDrawData(const_cast<ImDrawData*>(panel));
     SDL_RenderPresent(m_renderer);
+}
+
+bool SdlWindow::capture(QPixmap* picture, std::string* error)
+{
+    DriverAllocations quiet;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
+        *error = std::string("cannot read the window: ") + SDL_GetError();
+        return false;
+    }
+    QPixmap shot(width, height);
+    if (!shot.bits()
+        || SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.bits(), shot.bytesPerLine()) != 0) {
+        *error = std::string("cannot read the window: ") + SDL_GetError();
+        return false;
+    }
+    // The window holds no transparency: what it shows is opaque.
+    QRgb* pixels = shot.bits();
+    for (int i = 0; i < width * height; ++i)
+        pixels[i] |= 0xff000000u;
+    *picture = shot;
+    return true;
 }

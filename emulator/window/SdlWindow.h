@@ -14,12 +14,17 @@ class QPixmap;
 class Skin;
 
 // The desktop window that shows the phone's screen, scaled up without smoothing, inside the
-// skin's picture when there is one. It turns desktop key presses into phone keys and window
-// commands (KeyMap) and clicks on the skin's keys into phone keys.
+// skin's picture when there is one, and the side panel to its right when it is shown. It turns
+// desktop key presses into phone keys and window commands (KeyMap) and clicks on the skin's
+// keys into phone keys; what falls on the panel goes to the panel's GUI (Dear ImGui) instead.
 //
 // It never waits: the event loop waits on displayDescriptor() together with everything else,
 // and pumpEvents() is called when that descriptor is readable and before each wait (the
 // display library may have read events into its own queue while drawing).
+//
+// The phone is drawn at the scale the window's size gives: a whole zoom as the window opens
+// and after + and -, any scale after the user resizes the window freehand. shownScale() is
+// that scale, and the clicks are mapped back through it.
 class SdlWindow
 {
 public:
@@ -36,19 +41,35 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
+    // The panel's width in the window's pixels, and whether it starts shown; before open().
+    void setPanel(int width, bool shown);
+
     // False with *error set to one line when there is no display or the window cannot be
     // made. Without a display SDL would fall back to a driver that draws nowhere; those
     // drivers are used only when SDL_VIDEODRIVER asks for one by name. `skin` may be null and
-    // must outlive the window. A zoom of 0 is 2, or 1 where 2 would not fit the desktop.
-    bool open(int width, int height, int zoom, const Skin* skin, std::string* error);
+    // must outlive the window. A zoom of 0 is the largest whole one whose window fits the
+    // desktop's usable area (fitZoom()). The window is made hidden: show() places it.
+    bool open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, std::string* error);
+    // Shows the window: at the usable area's left edge for the first emulator, at its right
+    // edge for another one, so that two windows stand side by side.
+    void show(bool firstInstance);
 
     void setZoom(int zoom);
     int zoom() const { return m_zoom; }
+    // The largest whole zoom whose window, panel included, fits the desktop's usable area;
+    // at least 1.
+    int fitZoom() const;
+    // The scale the phone is drawn at now.
+    double shownScale() const { return m_scale; }
+    void setPanelShown(bool shown);
+    bool isPanelShown() const { return m_panelShown; }
     void setTitle(const std::string& title);
     // The display connection's descriptor, readable when events arrive; -1 when the video
     // driver has none that can be watched (then the caller pumps at intervals).
     int displayDescriptor() const { return m_descriptor; }
     const char* driverName() const;
+    // What draws the window: "software", or the accelerated renderer's name ("opengl", …).
+    const char* rendererName() const;
 
     // Handles the queued desktop events; returns whether there were any. Once the user has
     // closed the window it handles nothing more.
@@ -57,12 +78,26 @@ public:
     bool hasQueuedEvents();
     bool isClosed() const { return m_closed; }
     // Whether the window needs the frame again although the screen did not change (it was
-    // exposed, resized or zoomed, or a skin key was pressed or released).
+    // exposed, resized or zoomed, a skin key was pressed or released, or the panel had input).
     bool needsRepaint() const { return m_needsRepaint; }
-    void present(const QPixmap& frame);
+    // Draws the screen, and the panel through `buildPanel` (Dear ImGui calls that lay it out
+    // in one frame of its own; it must not run a nested loop). After input the panel is laid
+    // out twice, since a click changes what the second layout shows.
+    void present(const QPixmap& frame, const std::function<void()>& buildPanel);
+    // The whole window as it was last drawn, the panel included.
+    bool capture(QPixmap* picture, std::string* error);
 
 private:
     void updateSize();
+    void updateScale();
+    int logicalWidth() const;
+    int logicalHeight() const;
+    int panelWidth() const { return m_panelShown ? m_panelWidth : 0; }
+    // The window's size at a whole zoom.
+    int windowWidth(int zoom) const { return logicalWidth() * zoom + panelWidth(); }
+    int windowHeight(int zoom) const { return logicalHeight() * zoom; }
+    // Whether a mouse event at x (window pixels) is the panel's.
+    bool onPanel(int x) const;
 
     SDL_Window* m_window { nullptr };
     SDL_Renderer* m_renderer { nullptr };
@@ -72,6 +107,14 @@ private:
     int m_width { 0 };
     int m_height { 0 };
     int m_zoom { 1 };
+    double m_scale { 1 };
+    int m_panelWidth { 0 };
+    bool m_panelShown { false };
+    // Whether the panel's GUI has seen input since its last frame, and whether the mouse was
+    // over it (moving off it must take its hover away).
+    bool m_panelInput { true };
+    bool m_mouseOnPanel { false };
+    bool m_guiStarted { false };
     int m_descriptor { -1 };
     // The skin key under the mouse button, drawn pressed until the button is let go.
     int m_pressedKey { -1 };

@@ -4,13 +4,18 @@
 #include "system/Console.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
+#include "framework/PluginShell.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "screen/Recorder.h"
 #include "screen/Screenshots.h"
+#include "system/CommandLine.h"
+#include "window/EventLog.h"
 #include "window/SdlWindow.h"
+#include "window/WindowState.h"
+#include "framework/ConfigurationCheck.h"
 
 #include <HSPlugin.h>
 #include <qevent.h>
@@ -18,11 +23,14 @@
 #include <qeventloop_unix_p.h>
 
 #include <ctype.h>
+#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +58,81 @@ std::string fileStem(const std::string& name)
     return stem;
 }
 
+long long wallMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+std::string dateText(long long wallMs)
+{
+    const time_t seconds = time_t(wallMs / 1000);
+    tm local;
+    localtime_r(&seconds, &local);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+// The words of a window command: blanks separate them, '...' keeps blanks (as the panel
+// quotes a path). Other lines go to the command table, which splits them itself.
+std::vector<std::string> windowWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : line) {
+        if (c == '\'' ) {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+bool parseWhole(const std::string& text, int low, int high, int* value)
+{
+    char* end = nullptr;
+    const long number = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || number < low || number > high)
+        return false;
+    *value = int(number);
+    return true;
+}
+
+// The sample pictures drawn at build time beside bin/ (samples/), as wallpapers to pick.
+std::vector<std::string> wallpaperSamples()
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return {};
+    std::string dir(self, size_t(length));
+    dir = dir.substr(0, dir.rfind('/')) + "/../samples";
+    std::vector<std::string> samples;
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 4, 4, ".jpg") == 0))
+                samples.push_back(dir + "/" + name);
+        }
+        closedir(listing);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples;
+}
+
 } // namespace
 
 WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
@@ -59,17 +142,45 @@ WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, Backlight& bac
     , m_backlight(backlight)
     , m_settings(settings)
     , m_build(build)
+    , m_wallStartMs(wallMs())
 {
 }
 
 WindowSession::~WindowSession()
 {
     QEventLoop::instance()->setIdleHandler(nullptr);
+    if (m_ownRecorder && m_ownRecorder->isOpen()) {
+        std::string error;
+        record("stop", &error);
+    }
+}
+
+void WindowSession::setLog(const EventLog* log)
+{
+    m_log = log;
+    m_panel.reset(log ? new SidePanel(*log) : nullptr);
+}
+
+void WindowSession::setInstance(const std::string& socketPath, bool first)
+{
+    m_socketPath = socketPath;
+    // The socket's own name tells two emulators apart: "qcop" for the default place's, the
+    // fresh directory's name ("qcop-XXXXXX") for another's.
+    std::string name = socketPath;
+    if (name.size() > 7 && name.compare(name.size() - 7, 7, "/socket") == 0)
+        name.erase(name.size() - 7);
+    m_instance = socketPath.empty() ? std::string("no socket") : name.substr(name.rfind('/') + 1);
+    m_window.show(first);
 }
 
 int WindowSession::run()
 {
-    KeyMap::print();
+    if (m_instance.empty())
+        setInstance(std::string(), true);
+    if (m_verbose)
+        KeyMap::print();
+    say("window: %s (the desktop holds %d), %s renderer, panel %s", zoomText().c_str(), m_window.fitZoom(),
+        m_window.rendererName(), m_window.isPanelShown() ? "shown" : "hidden");
     QEventLoop* loop = QEventLoop::instance();
     loop->setClockSpeed(m_settings.speed);
     if (m_window.displayDescriptor() >= 0) {
@@ -103,9 +214,26 @@ void WindowSession::timerEvent(QTimerEvent* e)
     }
 }
 
+void WindowSession::setBusy(bool busy)
+{
+    m_advancing = busy;
+    if (m_displayWatch)
+        m_displayWatch->setEnabled(!busy);
+}
+
 void WindowSession::idle()
 {
     QEventLoop* loop = QEventLoop::instance();
+    // Idle while busy: inside a modal screen that the idle work opened, where the display is
+    // the user's again. (The clock's jump, the other busy time, has no idle pass.)
+    if (m_advancing)
+        setBusy(false);
+    if (m_idleWork) {
+        setBusy(true);
+        m_idleWork();
+        setBusy(false);
+        updateTitle();
+    }
     // Drawing talks to the display, which may queue events that its descriptor no longer
     // shows: read them before the loop waits again.
     for (;;) {
@@ -113,13 +241,36 @@ void WindowSession::idle()
             loop->exit(0);
             return;
         }
-        if (PhoneScreen::panelChangeCount() != m_shown || m_window.needsRepaint()) {
+        // What the side panel shows changed: a line in the log, or the phone's state.
+        bool panelChanged = false;
+        if (m_window.isPanelShown() && m_panel) {
+            std::string shown = panelSignature();
+            if (m_log->changeCount() != m_logShown || shown != m_panelShownState) {
+                m_logShown = m_log->changeCount();
+                m_panelShownState = std::move(shown);
+                panelChanged = true;
+            }
+        }
+        const bool screenChanged = PhoneScreen::panelChangeCount() != m_shown;
+        if (screenChanged || panelChanged || m_window.needsRepaint()) {
             m_shown = PhoneScreen::panelChangeCount();
             const QPixmap& panel = PhoneScreen::panel();
-            m_window.present(panel);
-            if (m_recorder)
-                m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
+            std::function<void()> build;
+            SidePanel::State state;
+            if (m_panel && m_window.isPanelShown()) {
+                state = panelState();
+                build = [this, &state] { m_panel->build(state, &m_panelCommands); };
+            }
+            m_window.present(panel, build);
+            if (screenChanged) {
+                if (m_recorder && m_recorder->isOpen())
+                    m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
+                if (m_ownRecorder && m_ownRecorder->isOpen())
+                    m_ownRecorder->addFrame(panel, QEventLoopUnix::monotonicMs());
+            }
             updateTitle();
+            // After the frame: a command may open a nested loop, which draws frames itself.
+            runPanelCommands();
         }
         if (!m_window.hasQueuedEvents())
             return;
@@ -150,13 +301,18 @@ void WindowSession::action(WindowAction action)
     switch (action) {
     case WindowAction::ZoomIn:
     case WindowAction::ZoomOut: {
-        const int zoom = m_window.zoom() + (action == WindowAction::ZoomIn ? 1 : -1);
-        if (zoom >= WindowSettings::kMinZoom && zoom <= WindowSettings::kMaxZoom) {
-            m_window.setZoom(zoom);
-            updateTitle();
-        }
+        // From the scale shown, which a free resize may have left between two whole ones.
+        const double scale = m_window.shownScale();
+        int zoom = action == WindowAction::ZoomIn ? int(scale + 1e-6) + 1 : int(scale - 1e-6 + 0.999999) - 1;
+        zoom = std::max(zoom, WindowSettings::kMinZoom);
+        std::string error;
+        if (zoom <= std::min(WindowSettings::kMaxZoom, m_window.fitZoom()))
+            setZoom(zoom, &error);
         break;
     }
+    case WindowAction::Panel:
+        setPanelShown(!m_window.isPanelShown());
+        break;
     case WindowAction::Screenshot:
         screenshot();
         break;
@@ -231,6 +387,205 @@ void WindowSession::phoneKey(const PhoneKey& key)
         warn("move: %s", error.c_str());
 }
 
+std::string WindowSession::describeCommands()
+{
+    const struct {
+        const char* usage;
+        const char* help;
+    } commands[] = {
+        { "advance DURATION", "the clock moves on at once, firing what falls due, then runs on in real time" },
+        { "next", "the clock jumps to the next timer's deadline (the F5 key)" },
+        { "speed N", "the clock runs N times faster than real time (1 to 86400)" },
+        { "zoom N", "the window's scale, 1 to 4" },
+        { "panel on|off", "the side panel shown or hidden (remembered)" },
+        { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory (the F12 key)" },
+        { "screenshot --window FILE", "the whole window as PNG, the panel included" },
+        { "record FILE|stop", "start recording the screen as an animated GIF, or end the recording" },
+        { "lcd off", "the display off (the L key): DPL_BKLGT_DIMMED on the way there" },
+    };
+    std::string text;
+    for (const auto& command : commands)
+        text += CommandLine::describeEntry(command.usage, command.help);
+    return text;
+}
+
+bool WindowSession::runCommand(const std::string& line, std::string* error)
+{
+    const std::vector<std::string> words = windowWords(line);
+    if (words.empty()) {
+        *error = "no command";
+        return false;
+    }
+    const std::string& name = words[0];
+    const size_t count = words.size() - 1;
+    auto usage = [error](const char* text) {
+        *error = std::string("wrong number of arguments; usage: ") + text;
+        return false;
+    };
+    if (name == "next") {
+        if (count != 0)
+            return usage("next");
+        jumpToNextTimer();
+        return true;
+    }
+    if (name == "advance")
+        return advance(line, error);
+    if (name == "speed") {
+        int speed = 0;
+        if (count != 1)
+            return usage("speed N");
+        if (!parseWhole(words[1], 1, WindowSettings::kMaxSpeed, &speed)) {
+            *error = "'" + words[1] + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
+            return false;
+        }
+        setSpeed(speed);
+        return true;
+    }
+    if (name == "zoom") {
+        int zoom = 0;
+        if (count != 1)
+            return usage("zoom N");
+        if (!parseWhole(words[1], WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &zoom)) {
+            *error = "'" + words[1] + "' is not a zoom from 1 to 4";
+            return false;
+        }
+        return setZoom(zoom, error);
+    }
+    if (name == "panel") {
+        if (count != 1 || (words[1] != "on" && words[1] != "off"))
+            return usage("panel on|off");
+        setPanelShown(words[1] == "on");
+        return true;
+    }
+    if (name == "screenshot" && count == 0) {
+        screenshot();
+        return true;
+    }
+    if (name == "screenshot" && words[1] == "--window") {
+        if (count != 2)
+            return usage("screenshot --window FILE");
+        return windowScreenshot(words[2], error);
+    }
+    if (name == "record") {
+        if (count != 1)
+            return usage("record FILE|stop");
+        return record(words[1], error);
+    }
+    if (name == "lcd" && count == 1 && words[1] == "off") {
+        // The display key's dark panel: it sends what the plug-in listens to on the way there.
+        if (PhoneScreen::backlight() != PhoneScreen::Backlight::Off)
+            m_backlight.toggleDisplay();
+        return true;
+    }
+    if (!m_runCommandLine) {
+        *error = "unknown command '" + name + "'";
+        return false;
+    }
+    return m_runCommandLine(line, error);
+}
+
+bool WindowSession::advance(const std::string& line, std::string* error)
+{
+    // The command table's advance runs the virtual clock; the window's clock is real time, so
+    // it is switched over for the advance as the next-timer jump does.
+    if (!m_runCommandLine) {
+        *error = "unknown command 'advance'";
+        return false;
+    }
+    QEventLoop* loop = QEventLoop::instance();
+    m_advancing = true;
+    if (m_displayWatch)
+        m_displayWatch->setEnabled(false);
+    loop->setClockMode(QEventLoop::Virtual);
+    const bool ok = m_runCommandLine(line, error);
+    loop->setClockMode(QEventLoop::Real);
+    if (m_displayWatch)
+        m_displayWatch->setEnabled(true);
+    m_advancing = false;
+    startTitleTimer();
+    updateTitle();
+    return ok;
+}
+
+bool WindowSession::setZoom(int zoom, std::string* error)
+{
+    m_window.setZoom(zoom);
+    updateTitle();
+    return true;
+}
+
+void WindowSession::setPanelShown(bool shown)
+{
+    if (shown && !m_panel) {
+        warn("panel: this window has no panel");
+        return;
+    }
+    m_window.setPanelShown(shown);
+    say("panel %s", shown ? "shown" : "hidden");
+    std::string error;
+    if (!WindowState::setPanelShown(shown, &error))
+        warn("panel: %s", error.c_str());
+    updateTitle();
+}
+
+void WindowSession::runPanelCommands()
+{
+    // Taken first: a command may open a nested loop whose frames add more.
+    std::vector<std::string> commands;
+    commands.swap(m_panelCommands);
+    for (const std::string& line : commands) {
+        std::string error;
+        if (runCommand(line, &error)) {
+            m_lastResult = line + ": ok";
+        } else {
+            m_lastResult = line + ": " + error;
+            warn("%s: %s", line.c_str(), error.c_str());
+        }
+    }
+}
+
+bool WindowSession::windowScreenshot(const std::string& path, std::string* error)
+{
+    // Drawn anew first, so that the picture is what the window shows now.
+    m_window.present(PhoneScreen::panel(), m_panel ? std::function<void()>([this] {
+        const SidePanel::State state = panelState();
+        m_panel->build(state, &m_panelCommands);
+    }) : std::function<void()>());
+    QPixmap picture;
+    if (!m_window.capture(&picture, error) || !Screenshots::savePng(picture, path, error))
+        return false;
+    say("screenshot --window: %s, %dx%d", path.c_str(), picture.width(), picture.height());
+    return true;
+}
+
+bool WindowSession::record(const std::string& argument, std::string* error)
+{
+    if (argument == "stop") {
+        Recorder* recorder = m_ownRecorder && m_ownRecorder->isOpen() ? m_ownRecorder.get()
+            : (m_recorder && m_recorder->isOpen() ? m_recorder : nullptr);
+        if (!recorder) {
+            *error = "nothing is being recorded";
+            return false;
+        }
+        if (!recorder->finish(QEventLoopUnix::monotonicMs(), error))
+            return false;
+        const int frames = recorder->framesWritten();
+        say("recording stopped, %d frame%s", frames, frames == 1 ? "" : "s");
+        return true;
+    }
+    if ((m_recorder && m_recorder->isOpen()) || (m_ownRecorder && m_ownRecorder->isOpen())) {
+        *error = "a recording is running already: record stop ends it";
+        return false;
+    }
+    const QPixmap& panel = PhoneScreen::panel();
+    m_ownRecorder.reset(new Recorder);
+    if (!m_ownRecorder->open(argument, panel.width(), panel.height(), 1, error))
+        return false;
+    m_ownRecorder->addFrame(panel, QEventLoopUnix::monotonicMs());
+    say("recording: %s", argument.c_str());
+    return true;
+}
+
 void WindowSession::setSpeed(int speed)
 {
     QEventLoop* loop = QEventLoop::instance();
@@ -259,6 +614,7 @@ void WindowSession::jumpToNextTimer()
     loop->setClockMode(QEventLoop::Virtual);
     const int fired = loop->advanceClock(std::max(0LL, next - loop->now()));
     loop->setClockMode(QEventLoop::Real);
+    PluginShell::clockMoved();
     if (m_displayWatch)
         m_displayWatch->setEnabled(true);
     m_advancing = false;
@@ -314,7 +670,8 @@ void WindowSession::updateTitle()
 {
     QEventLoop* loop = QEventLoop::instance();
     const long long next = nextDeadline();
-    std::string title = m_home.pluginName() + " emulator · " + m_build + " · zoom " + std::to_string(m_window.zoom()) + " · clock "
+    std::string title = m_home.pluginName() + " emulator · " + m_build + (m_instance.empty() ? "" : " · " + m_instance)
+        + " · " + zoomText() + " · clock "
         + clockText(loop->now()) + " · next tick " + (next < 0 ? std::string("none") : clockText(next));
     if (loop->clockSpeed() != 1)
         title += " · ×" + std::to_string(loop->clockSpeed());
@@ -328,4 +685,72 @@ void WindowSession::updateTitle()
         return;
     m_title = title;
     m_window.setTitle(title);
+}
+
+std::string WindowSession::zoomText() const
+{
+    const double scale = m_window.shownScale();
+    char text[32];
+    if (std::abs(scale - double(int(scale + 0.5))) < 1e-6)
+        snprintf(text, sizeof text, "zoom %d", int(scale + 0.5));
+    else
+        snprintf(text, sizeof text, "zoom %.2f", scale);
+    return text;
+}
+
+std::string WindowSession::panelSignature()
+{
+    QEventLoop* loop = QEventLoop::instance();
+    std::string text = std::to_string(loop->now() / kMinuteMs) + " " + std::to_string(nextDeadline()) + " "
+        + std::to_string(loop->clockSpeed()) + " " + zoomText() + " " + std::to_string(int(PhoneScreen::backlight()))
+        + " " + std::to_string(m_home.isPluginLive()) + std::to_string(m_home.isPluginSuspended())
+        + std::to_string(m_home.isCovered()) + std::to_string(m_home.isPluginFocused()) + std::to_string(m_home.isEditMode())
+        + m_lastResult;
+    if (HSPlugin* plugin = m_home.plugin()) {
+        const QRect rect = plugin->pluginRect();
+        text += " " + std::to_string(rect.left()) + "," + std::to_string(rect.top()) + "," + std::to_string(rect.width())
+            + "," + std::to_string(rect.height());
+    }
+    struct stat info;
+    if (!m_configurationPath.empty() && stat(m_configurationPath.c_str(), &info) == 0)
+        text += " " + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    return text;
+}
+
+SidePanel::State WindowSession::panelState()
+{
+    QEventLoop* loop = QEventLoop::instance();
+    SidePanel::State state;
+    state.title = m_home.pluginName() + " emulator · " + m_build;
+    state.instance = m_socketPath.empty() ? std::string("no QCop socket") : m_instance + ": " + m_socketPath;
+    const long long now = loop->now();
+    state.clock = dateText(m_wallStartMs + now);
+    state.elapsed = clockText(now) + " of virtual time";
+    const long long next = nextDeadline();
+    state.nextDeadline = next < 0 ? std::string("none")
+                                  : dateText(m_wallStartMs + next) + " (in " + clockText(std::max(0LL, next - now)) + ")";
+    state.speed = loop->clockSpeed();
+    state.zoom = zoomText();
+    state.fitZoom = m_window.fitZoom();
+    state.depth = m_settings.depth;
+    state.renderer = m_window.rendererName();
+    state.live = m_home.isPluginLive();
+    state.suspended = m_home.isPluginSuspended();
+    state.covered = m_home.isInBackground();
+    state.focused = m_home.isPluginFocused();
+    state.editMode = m_home.isEditMode();
+    state.display = PhoneScreen::backlightName(PhoneScreen::backlight());
+    if (HSPlugin* plugin = m_home.plugin()) {
+        const QRect rect = plugin->pluginRect();
+        state.rectangle = std::to_string(rect.left()) + "," + std::to_string(rect.top()) + " "
+            + std::to_string(rect.width()) + "×" + std::to_string(rect.height());
+    }
+    state.recording = (m_recorder && m_recorder->isOpen()) || (m_ownRecorder && m_ownRecorder->isOpen());
+    state.configurationPath = m_configurationPath;
+    if (!m_configurationPath.empty())
+        state.configuration = pluginConfigurationAsRead(m_configurationPath, m_home.pluginName());
+    static const std::vector<std::string> samples = wallpaperSamples();
+    state.wallpaperSamples = samples;
+    state.lastResult = m_lastResult;
+    return state;
 }

@@ -1,62 +1,107 @@
 #ifndef NUBESKO_EMU_WINDOWSESSION_H
 #define NUBESKO_EMU_WINDOWSESSION_H
 
+#include "window/SidePanel.h"
 #include "window/WindowSettings.h"
 
 #include <qobject.h>
 #include <qpoint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Backlight;
 class DescriptorWatch;
+class EventLog;
 class HomeScreen;
 class Recorder;
 class SdlWindow;
 struct PhoneKey;
 
-// The window front end: the real clock under the user's control, and the window's commands.
+// The window front end: the real clock under the user's control, the window's commands and
+// its side panel.
 //
 // Nothing wakes it while nothing is due: the event loop waits in one poll() on the display
 // connection, the QCop sockets, the signal pipe and the next timer. The idle handler (called
 // at every loop level, so the settings screen's nested loop keeps the window alive too) draws
-// a changed screen and reads what the display library queued meanwhile; the only timer of its
-// own is the title's clock, which ticks once a minute of the clock.
+// a changed screen or panel and reads what the display library queued meanwhile; the only
+// timer of its own is the title's clock, which ticks once a minute of the clock. The panel is
+// drawn only when something it shows changed (a line in the log, the clock's minute, the
+// phone's state) or it had input: it never animates.
 //
 // The clock: real time, `speed` times as fast; the next-timer command jumps it to the next
 // deadline of the phone's timers (the title's runs on real time and is none of them), firing
 // what falls due there as a script's advance does.
 //
-// The idle screen's focus and edit mode are the user's too, through the same HomeScreen calls
-// as the script's focus, edit-mode and move: in edit mode the joystick drags the plug-in.
+// Every key, panel control and command line goes through runCommand(): the window's own
+// commands (the clock's jumps and speed, the zoom, the panel, the window's screenshot and
+// recording, the dark display) are handled here, the rest by the one command table that the
+// script mode runs too.
 class WindowSession : public QObject
 {
 public:
+    // Runs one command line of the shared command table: false with *error set when it is
+    // unknown, wrong or failed.
+    using CommandRunner = std::function<bool(const std::string& line, std::string* error)>;
+    // The panel's width in the window's pixels: room for its longest rows in its 15-pixel face.
+    static constexpr int kPanelWidth = 420;
+
     WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
                   const std::string& build);
     ~WindowSession() override;
 
     // Records what the panel shows, in real time; the recorder must outlive the session.
     void setRecorder(Recorder* recorder) { m_recorder = recorder; }
+    void setCommandRunner(CommandRunner runner) { m_runCommandLine = std::move(runner); }
+    // The log the panel shows; it must outlive the session.
+    void setLog(const EventLog* log);
+    // This emulator among others: its QCop socket (empty: none), and whether it has the
+    // default one (the first emulator's).
+    void setInstance(const std::string& socketPath, bool first);
+    void setConfigurationPath(const std::string& path) { m_configurationPath = path; }
+    // Prints the key map at start.
+    void setVerbose(bool verbose) { m_verbose = verbose; }
+    // Work of another front end (the shell control's commands), done on each idle pass. While
+    // it runs the display waits, as during the clock's jump, so that a key cannot start a
+    // command inside it; a modal screen it opens gives the display back to the user.
+    void setIdleWork(std::function<void()> work) { m_idleWork = std::move(work); }
     // Runs until the window is closed or the emulator is interrupted.
     int run();
+
+    // Runs one command line: the window's own commands here, the others through the
+    // command runner. False with *error set to one line.
+    bool runCommand(const std::string& line, std::string* error);
+    // The window's own commands as the manual shows them.
+    static std::string describeCommands();
 
 protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
     void idle();
+    void setBusy(bool busy);
     void pumpDisplay();
     void action(WindowAction action);
     void phoneKey(const PhoneKey& key);
     void jumpToNextTimer();
+    bool advance(const std::string& line, std::string* error);
     void setSpeed(int speed);
+    bool setZoom(int zoom, std::string* error);
+    void setPanelShown(bool shown);
     void screenshot();
+    bool windowScreenshot(const std::string& path, std::string* error);
+    bool record(const std::string& argument, std::string* error);
+    void runPanelCommands();
     void updateTitle();
     void startTitleTimer();
     // The next deadline of the phone's timers (the title's is not one), or -1.
     long long nextDeadline();
+    std::string zoomText() const;
+    SidePanel::State panelState();
+    // What the panel shows that can change without a line in the log.
+    std::string panelSignature();
 
     HomeScreen& m_home;
     SdlWindow& m_window;
@@ -64,6 +109,18 @@ private:
     WindowSettings m_settings;
     std::string m_build;
     Recorder* m_recorder { nullptr };
+    // A recording started from the panel or a command line.
+    std::unique_ptr<Recorder> m_ownRecorder;
+    CommandRunner m_runCommandLine;
+    std::unique_ptr<SidePanel> m_panel;
+    const EventLog* m_log { nullptr };
+    std::vector<std::string> m_panelCommands;
+    std::string m_lastResult;
+    std::string m_socketPath;
+    std::string m_instance;
+    std::string m_configurationPath;
+    bool m_verbose { false };
+    std::function<void()> m_idleWork;
     std::unique_ptr<DescriptorWatch> m_displayWatch;
     std::unique_ptr<DescriptorWatch> m_interruptWatch;
     int m_titleTimer { 0 };
@@ -73,6 +130,10 @@ private:
     bool m_dragging { false };
     QPoint m_dragTo;
     unsigned long m_shown { ~0UL };
+    unsigned long m_logShown { ~0UL };
+    std::string m_panelShownState;
+    // The wall clock when the session began: the virtual clock's date is this plus its time.
+    long long m_wallStartMs { 0 };
     std::string m_title;
 };
 

@@ -3,6 +3,13 @@
 
 #include <string>
 
+// What draws the window: SDL's own software renderer (the default: it loads no GL stack, which
+// would be most of the window's memory), or the accelerated one SDL picks for the desktop.
+enum class WindowRenderer {
+    Software,
+    Accelerated,
+};
+
 // How the window shows the phone, and how a session is recorded. `depth` and `record` serve
 // the script mode too; there `speed` is the pace at which the recording plays the virtual
 // clock.
@@ -14,8 +21,12 @@ struct WindowSettings
     // more often than the window can show it.
     static constexpr int kMaxSpeed = 86400;
 
-    // 0: 2, or 1 where twice the size would not fit the desktop.
+    // 0: the largest that fits the desktop, panel included.
     int zoom { 0 };
+    WindowRenderer renderer { WindowRenderer::Software };
+    // Remembered: as the last window left it (WindowState).
+    enum class Panel { Remembered, Shown, Hidden };
+    Panel panel { Panel::Remembered };
     int depth { 32 };           // 16 (RGB565) or 32
     std::string skin;           // empty: the default skin for the screen's size, if there is one
     bool noSkin { false };
@@ -34,6 +45,7 @@ enum class WindowAction {
     Display,        // the display off, or on again
     Focus,          // the idle screen's focus onto the plug-in, or away
     EditMode,       // the idle screen's edit mode on, or off
+    Panel,          // the side panel shown, or hidden
 };
 
 #endif

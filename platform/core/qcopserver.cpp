@@ -489,13 +489,18 @@ void QCopServer::handleFrame(Client* client, const QCopFrame& frame)
 // A client delivers its own sends to its own channels, so the origin is left out.
 void QCopServer::route(Client* origin, const QCString& channel, const QCString& msg, const QByteArray& data)
 {
-    if (qcopHasLocalChannel(channel))
+    bool heard = qcopHasLocalChannel(channel);
+    if (heard)
         qcopDeliverLocal(channel, msg, data);
 
     std::shared_ptr<std::string> bytes;
     for (auto& entry : m_clients) {
         Client* client = entry.second;
-        if (client == origin || client->dropped || !client->channels.count(channel))
+        if (client->dropped || !client->channels.count(channel))
+            continue;
+        // The sender's own channels have it from the sender's own loop.
+        heard = true;
+        if (client == origin)
             continue;
         if (!bytes) {
             QCopFrame frame;
@@ -513,6 +518,8 @@ void QCopServer::route(Client* origin, const QCString& channel, const QCString& 
         }
         queue(client, bytes);
     }
+    if (!heard && m_unheard)
+        m_unheard(channel, msg);
     // A route for a client's frame runs inside clientReadable(), which still holds that client
     // and sweeps after its own work. A send from this process has no such caller (its local
     // delivery is posted, not called back), so the clients it dropped are swept here.

@@ -4,6 +4,7 @@
 #include "qobject.h"
 #include "qcstring.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,6 +67,10 @@ public:
     QCString runtimeDirectory() const { return m_runtimeDirectory; }
     QCString directoryRefusal() const { return m_directoryRefusal; }
     int clientCount() const { return int(m_clients.size()); }
+    // Told of each message, sent here or by a client, that reaches no channel of that name
+    // anywhere (none here, no other client's): a sender cannot see that for itself.
+    using UnheardHandler = std::function<void(const QCString& channel, const QCString& msg)>;
+    void setUnheardHandler(UnheardHandler handler) { m_unheard = std::move(handler); }
 
 private slots:
     void acceptConnections(int fd);
@@ -104,6 +109,7 @@ private:
     QCString m_defaultRefusal;
     QCString m_socketPath;
     QCString m_error;
+    UnheardHandler m_unheard;
     QCopServerTransport* m_transport { nullptr };
     std::map<int, Client*> m_clients;
     int m_nextClientId { 1 };

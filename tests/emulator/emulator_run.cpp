@@ -145,6 +145,9 @@ bool EmulatorProcess::start(const EmulatorHome& home, const std::vector<std::str
     ChildProcess::Environment changes;
     if (!environment.count("XDG_RUNTIME_DIR"))
         changes.push_back({ "XDG_RUNTIME_DIR", home.runtime() });
+    // The window's remembered state is the test's own, never the developer's.
+    if (!environment.count("XDG_STATE_HOME"))
+        changes.push_back({ "XDG_STATE_HOME", home.root() + "/state" });
     for (const auto& variable : environment) {
         if (variable.second.empty())
             changes.push_back({ variable.first, std::nullopt });

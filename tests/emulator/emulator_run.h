@@ -77,7 +77,8 @@ public:
 
     // Starts `nubesko-emu --build BUILD --home HOME ARGS...` in the home's working directory,
     // with `environment` added to (or, for an empty value, removed from) this process's, and
-    // XDG_RUNTIME_DIR set to the home's runtime directory unless `environment` names it.
+    // XDG_RUNTIME_DIR set to the home's runtime directory and XDG_STATE_HOME to ROOT/state
+    // (where the window remembers its panel) unless `environment` names them.
     bool start(const EmulatorHome& home, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment = {});
     // Leaves out --home, so that the emulator makes a temporary one (under TMPDIR).
@@ -90,6 +91,7 @@ public:
     // after `timeoutMs`.
     int wait(int timeoutMs = 60000) { return m_child.wait(timeoutMs); }
     void signal(int number) { m_child.signal(number); }
+    pid_t pid() const { return m_child.pid(); }
     std::string out() const { return m_child.out(); }
     std::string err() const { return m_child.err(); }
 

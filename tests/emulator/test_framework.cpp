@@ -641,17 +641,28 @@ TEST_F(Framework, WindowWithoutDisplayFailsInOneLine)
 
 // With SDL's display-less driver the window runs in real time, prints the key map and ends
 // cleanly on SIGTERM.
+// The key map is the manual's, and a --verbose window's at start; a plain start is a few lines.
 TEST_F(Framework, WindowRunsAndEndsOnTerminate)
 {
-    EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.start(home, {}, { { "SDL_VIDEODRIVER", "dummy" } }));
-    ASSERT_TRUE(emulator.waitForOutput("window close")) << emulator.out() << emulator.err();
-    EXPECT_THAT(emulator.out(), HasSubstr("plug-in: created and activated"));
-    EXPECT_THAT(emulator.out(), HasSubstr("F1"));
-    EXPECT_THAT(emulator.out(), HasSubstr("left soft key"));
-    emulator.signal(SIGTERM);
-    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
-    EXPECT_THAT(emulator.out(), HasSubstr("plug-in: destroyed"));
+    for (bool verbose : { false, true }) {
+        SCOPED_TRACE(verbose ? "--verbose" : "plain");
+        EmulatorProcess emulator;
+        std::vector<std::string> arguments;
+        if (verbose)
+            arguments.push_back("--verbose");
+        ASSERT_TRUE(emulator.start(home, arguments, { { "SDL_VIDEODRIVER", "dummy" } }));
+        ASSERT_TRUE(emulator.waitForOutput("window: ")) << emulator.out() << emulator.err();
+        EXPECT_THAT(emulator.out(), HasSubstr("plug-in: created and activated"));
+        if (verbose) {
+            EXPECT_THAT(emulator.out(), HasSubstr("keys:\n"));
+            EXPECT_THAT(emulator.out(), HasSubstr("left soft key"));
+        } else {
+            EXPECT_THAT(emulator.out(), Not(HasSubstr("keys:")));
+        }
+        emulator.signal(SIGTERM);
+        EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+        EXPECT_THAT(emulator.out(), HasSubstr("plug-in: destroyed"));
+    }
 }
 
 } // namespace

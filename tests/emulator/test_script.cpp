@@ -208,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase { "suspend_with_argument", "suspend 1", nullptr, "usage: suspend" },
         LineCase { "resume", "resume", "resume", nullptr },
         LineCase { "resume_with_argument", "resume 1", nullptr, "usage: resume" },
+        LineCase { "reload", "reload", "reload", nullptr },
+        LineCase { "reload_with_argument", "reload lib.so", nullptr, "usage: reload" },
         LineCase { "quit", "quit", "quit", nullptr },
         LineCase { "quit_with_status", "quit 0", nullptr, "usage: quit" },
         // focus on|off, edit-mode on|off
@@ -258,7 +260,8 @@ TEST(ScriptLanguage, EveryCommandOfTheTableIsInTheTest)
     // Each command has a good line above; a new command without rows fails here.
     const std::string rows[] = { "advance", "qcop", "wait-file", "expect-file", "screenshot", "expect-screenshot",
                                  "wallpaper", "lcd", "key", "settings", "suspend", "resume", "focus", "edit-mode",
-                                 "move", "language", "expect-message", "expect-no-message", "expect-plugin", "quit" };
+                                 "move", "language", "expect-message", "expect-no-message", "expect-plugin", "reload",
+                                 "quit" };
     std::vector<std::string> names;
     for (const ScriptParser::Usage& usage : ScriptParser::usages())
         names.push_back(usage.name);

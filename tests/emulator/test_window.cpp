@@ -127,7 +127,7 @@ protected:
     void openWindow(EmulatorHome& home, EmulatorProcess& emu, const std::vector<std::string>& arguments = {})
     {
         ASSERT_TRUE(emu.start(home, arguments, display()));
-        ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+        ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
         m_window = findWindow();
         ASSERT_FALSE(m_window.empty()) << emu.err();
         xdotool({ "mousemove", "--window", m_window, "10", "10" });
@@ -168,7 +168,7 @@ TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
     EmulatorHome home;
     EmulatorProcess emu;
     ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } }));
-    ASSERT_TRUE(emu.waitForOutput("keys:")) << emu.err();
+    ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
@@ -210,7 +210,7 @@ TEST_F(WindowTest, ZoomedWindowTakesAScreenshotWithAKeyAndTheSkinsKeysClick)
 {
     EmulatorHome home;
     EmulatorProcess emu;
-    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "3" }));
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "3", "--panel", "hidden" }));
     const std::string& window = m_window;
 
     // The window is the skin's picture at three times its size.
@@ -311,6 +311,95 @@ TEST_F(WindowTest, FocusAndEditModeKeysDriveThePlugin)
     ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(false)")) << emu.out();
     EXPECT_THAT(waitForTitle(window, "clock"), Not(HasSubstr("edit mode")));
 
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+struct WindowSize
+{
+    int width, height;
+};
+
+// The phone's picture: the default skin's.
+WindowSize skinSize()
+{
+    const NubeskoBuild& row = currentBuildRow();
+    const auto size = sizeOf(std::string(NUBESKO_SKIN_DIR) + "/phone-" + std::to_string(row.screenWidth) + "x"
+                             + std::to_string(row.screenHeight) + ".png");
+    return { size.first, size.second };
+}
+
+// The panel is beside the phone, Tab hides it and shows it again, and the next window starts
+// as the last one left it. The zoom a window opens at is the largest whole one whose window,
+// panel included, fits the desktop (this fixture's 1280x1800), and + stops there.
+TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
+{
+    EmulatorHome home;
+    const WindowSize skin = skinSize();
+    ASSERT_GT(skin.width, 0);
+    auto geometry = [this](const std::string& window) {
+        const std::string out = xdotool({ "getwindowgeometry", "--shell", window }).out;
+        std::smatch found;
+        WindowSize size { 0, 0 };
+        if (std::regex_search(out, found, std::regex("WIDTH=([0-9]+)\nHEIGHT=([0-9]+)")))
+            size = { std::stoi(found[1]), std::stoi(found[2]) };
+        return size;
+    };
+    int panel = 0;
+    {
+        EmulatorProcess emu;
+        ASSERT_NO_FATAL_FAILURE(openWindow(home, emu));
+        EXPECT_THAT(emu.out(), HasSubstr("panel shown"));
+        const WindowSize shown = geometry(m_window);
+        xdotool({ "key", "Tab" });
+        ASSERT_TRUE(emu.waitForOutput("panel hidden")) << emu.out() << emu.err();
+        WindowSize hidden = shown;
+        for (int attempt = 0; attempt < 500 && hidden.width == shown.width; ++attempt) {
+            poll(nullptr, 0, 20);
+            hidden = geometry(m_window);
+        }
+        panel = shown.width - hidden.width;
+        EXPECT_GT(panel, 0);
+        EXPECT_EQ(hidden.height, shown.height);
+        ASSERT_EQ(hidden.width % skin.width, 0) << hidden.width;
+        const int zoom = hidden.width / skin.width;
+        EXPECT_EQ(hidden.height, skin.height * zoom);
+        // The largest that fits with the panel: one more would not.
+        EXPECT_LE(skin.width * zoom + panel, 1280);
+        EXPECT_LE(skin.height * zoom, 1800);
+        EXPECT_TRUE(zoom == 4 || skin.width * (zoom + 1) + panel > 1280 || skin.height * (zoom + 1) > 1800) << zoom;
+        EXPECT_THAT(waitForTitle(m_window, "zoom " + std::to_string(zoom)), HasSubstr("zoom " + std::to_string(zoom)));
+
+        // + goes no further (the next-timer key shows that the keys before it were handled).
+        xdotool({ "key", "Tab", "plus", "n" });
+        ASSERT_TRUE(emu.waitForOutput("jumped to the next timer")) << emu.out();
+        EXPECT_THAT(waitForTitle(m_window, "next tick"), HasSubstr("zoom " + std::to_string(zoom) + " "));
+        EXPECT_EQ(geometry(m_window).width, skin.width * zoom + panel);
+        xdotool({ "key", "Tab" });
+        ASSERT_TRUE(emu.waitForOutput("timer event fired\npanel hidden")) << emu.out();
+        emu.signal(SIGTERM);
+        EXPECT_EQ(emu.wait(), 0) << emu.err();
+    }
+    EXPECT_THAT(readFile(home.root() + "/state/nubesko/window"), HasSubstr("panel=hidden"));
+    EmulatorProcess again;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, again));
+    EXPECT_THAT(again.out(), HasSubstr("panel hidden"));
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0) << again.err();
+}
+
+// SDL's software renderer draws the window unless the accelerated one is asked for: no GL
+// library is loaded, nor the GL drivers' compilers.
+TEST_F(WindowTest, NoGlLibraryIsLoadedByDefault)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu));
+    EXPECT_THAT(emu.out(), HasSubstr("software renderer"));
+    const std::string maps = readFile("/proc/" + std::to_string(emu.pid()) + "/maps");
+    ASSERT_FALSE(maps.empty());
+    for (const char* library : { "/libGL.so", "/libGLX", "/libEGL", "/libOpenGL", "_dri.so", "/libLLVM", "/libgallium" })
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }

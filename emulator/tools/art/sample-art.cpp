@@ -285,24 +285,25 @@ std::vector<SkinKey> skinKeys(int screenWidth, int top, int margin)
     const char* const digits[] = { "1", "2", "3", "4", "5", "6", "7", "8", "9", "0" };
     const char* const letters[] = { "1", "2 abc", "3 def", "4 ghi", "5 jkl", "6 mno", "7 pqrs", "8 tuv", "9 wxyz", "0 +" };
     const int columnWidth = (w - 2 * 8) / 3;
-    const int digitsTop = top + 2 * pad + 28 + 10;
+    const int digitsTop = top + 2 * pad + 28 + 6;
     for (int i = 0; i < 10; ++i) {
         const int column = i == 9 ? 1 : i % 3;
         const int row = i == 9 ? 3 : i / 3;
-        keys.push_back({ digits[i], letters[i], QRect(margin + column * (columnWidth + 8), digitsTop + row * 22, columnWidth, 18) });
+        keys.push_back({ digits[i], letters[i], QRect(margin + column * (columnWidth + 8), digitsTop + row * 20, columnWidth, 18) });
     }
     return keys;
 }
 
 bool writeSkin(const std::string& dir, int screenWidth, int screenHeight)
 {
-    const int margin = 16, top = 28, gap = 12;
+    // Kept short: twice the portrait phone (518 pixels) fits a 1080-pixel desktop.
+    const int margin = 16, top = 22, gap = 8;
     const int keypadTop = top + screenHeight + gap;
     std::vector<SkinKey> keys = skinKeys(screenWidth, keypadTop, margin);
     int bottom = 0;
     for (const SkinKey& key : keys)
         bottom = std::max(bottom, key.rect.bottom() + 1);
-    const int w = screenWidth + 2 * margin, h = bottom + 18;
+    const int w = screenWidth + 2 * margin, h = bottom + 12;
 
     QPixmap picture = transparent(w, h);
     fillWithin(picture, QRect(0, 0, w, h), roundedRect(0.5, 0.5, w - 0.5, h - 0.5, 22), qRgb(48, 52, 60));

@@ -1,0 +1,35 @@
+#ifndef NUBESKO_EMU_PLUGINSHELL_H
+#define NUBESKO_EMU_PLUGINSHELL_H
+
+#include <string>
+
+// The plug-in's shell commands, as the emulator runs them.
+//
+// The plug-in hands its command lines to libc's system() and takes every symbol from the
+// process that loads it. The emulator executables export their own symbols, and a dlopen'ed
+// library's undefined symbols are looked up in the executable before the libraries it needs:
+// so the system() defined in PluginShell.cpp is the plug-in's, while libc keeps its own for
+// everyone inside libc. It runs /bin/sh -c as libc's does, and says each command on one
+// transcript line "shell: COMMAND: exit status N, M ms".
+//
+// The children see the emulator's virtual wall clock (the real time at start plus the virtual
+// time elapsed): libfaketime is preloaded into /bin/sh, and so into everything it starts,
+// reading the time from a file that the emulator rewrites as its clock moves. Only the child's
+// environment carries the preload; the emulator itself never has it.
+class PluginShell
+{
+public:
+    enum class Clock { Virtual, Real };
+    // Called once before the plug-in's first command; `directory` holds the clock's file
+    // and outlives the run. Says in one line when the children cannot be given the virtual
+    // clock (no libfaketime) and keep the real one.
+    static void setUp(Clock clock, const std::string& directory);
+    // Rewrites the clock's file for the loop's present time, when it has moved since.
+    static void clockMoved();
+    // Where libfaketime is found; empty when it is not installed.
+    static std::string faketimeLibrary();
+    // The wall-clock time the children see now, in seconds since the epoch.
+    static long long virtualWallTime();
+};
+
+#endif

@@ -1,0 +1,83 @@
+#ifndef NUBESKO_EMU_SIDEPANEL_H
+#define NUBESKO_EMU_SIDEPANEL_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class EventLog;
+
+// The side panel beside the phone: what the emulator knows, live, and a control for each of
+// its commands. It is laid out with Dear ImGui in a frame the window opens (SdlWindow), and it
+// does nothing itself: every control hands back a command's script text ("advance 10m",
+// "lcd dim", "qcop EZX/System LCDOn"), which the session runs through the one command table
+// after the frame, so that the panel can do nothing a script cannot, and a command that runs a
+// nested loop (the settings screen) never runs inside a frame.
+class SidePanel
+{
+public:
+    // What the panel shows, gathered by the session before each frame.
+    struct State
+    {
+        std::string title;              // the emulator of which plug-in, and the build
+        std::string instance;           // the QCop socket, or why there is none
+        std::string clock;              // the virtual clock as date and time
+        std::string elapsed;            // how much virtual time has passed
+        std::string nextDeadline;       // "none", or the time and how far away
+        int speed { 1 };
+        std::string zoom;               // as the title says it
+        int fitZoom { 1 };
+        int depth { 32 };
+        std::string renderer;
+        bool live { false };
+        bool suspended { false };
+        bool covered { false };
+        bool focused { false };
+        bool editMode { false };
+        std::string display;            // on, dimmed, off
+        std::string rectangle;          // "x,y wxh", or empty
+        bool recording { false };
+        std::string configurationPath;
+        std::vector<std::pair<std::string, std::string>> configuration;
+        std::vector<std::string> wallpaperSamples;
+        std::string lastResult;         // the last command and how it went
+    };
+
+    explicit SidePanel(const EventLog& log);
+
+    // Lays the panel out as one GUI window filling the frame's next window rectangle; the
+    // commands asked for are appended to `commands`.
+    void build(const State& state, std::vector<std::string>* commands);
+
+    // A word of a command line, quoted so that the script's word splitting gives it back.
+    static std::string quoted(const std::string& word);
+
+private:
+    void clockSection(const State& state, std::vector<std::string>* commands);
+    void pluginSection(const State& state, std::vector<std::string>* commands);
+    void displaySection(const State& state, std::vector<std::string>* commands);
+    void messageSection(std::vector<std::string>* commands);
+    void captureSection(const State& state, std::vector<std::string>* commands);
+    void configurationSection(const State& state);
+    void commandSection(const State& state, std::vector<std::string>* commands);
+    void logSection();
+
+    const EventLog& m_log;
+    std::string m_advance { "10m" };
+    std::string m_moveX { "0" };
+    std::string m_moveY { "0" };
+    std::string m_wallpaper;
+    std::string m_language;
+    std::string m_channel { "EZX/System" };
+    std::string m_message { "LCDOn" };
+    std::string m_arguments;
+    std::string m_windowShot { "window.png" };
+    std::string m_record { "session.gif" };
+    std::string m_command;
+    std::string m_filter;
+    bool m_warningsOnly { false };
+    // The log follows its newest line while it is scrolled to the end.
+    unsigned long m_logSeen { ~0UL };
+};
+
+#endif

@@ -1,0 +1,102 @@
+#include "window/WindowState.h"
+
+#include "system/InputFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+
+namespace {
+
+const char* const kPanelKey = "panel";
+// A line or two; anything much larger is not the window's state.
+constexpr size_t kMaxStateBytes = 64 * 1024;
+
+// Makes each missing directory of `dir` (mode 0700: the state is the user's alone).
+bool makeDirectories(const std::string& dir)
+{
+    for (size_t at = 1; at <= dir.size(); ++at) {
+        if (at != dir.size() && dir[at] != '/')
+            continue;
+        const std::string part = dir.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace WindowState {
+
+std::string path()
+{
+    const char* state = getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/nubesko/window";
+    const char* home = getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/nubesko/window";
+    return {};
+}
+
+bool panelShown(bool fallback)
+{
+    const std::string file = path();
+    if (file.empty())
+        return fallback;
+    // In the user's own directory, but read as any file by name: a FIFO there must not hold
+    // the window's start.
+    std::string text, ignored;
+    if (!readRegularFile(file, kMaxStateBytes, &text, &ignored))
+        return fallback;
+    std::istringstream in(text);
+    std::string line;
+    const std::string key = std::string(kPanelKey) + "=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) == 0) {
+            const std::string value = line.substr(key.size());
+            if (value == "shown" || value == "hidden")
+                return value == "shown";
+        }
+    }
+    return fallback;
+}
+
+bool setPanelShown(bool shown, std::string* error)
+{
+    const std::string file = path();
+    if (file.empty()) {
+        *error = "neither XDG_STATE_HOME nor HOME names a directory for the window's state";
+        return false;
+    }
+    const std::string dir = file.substr(0, file.rfind('/'));
+    if (!makeDirectories(dir)) {
+        *error = "cannot make " + dir + ": " + strerror(errno);
+        return false;
+    }
+    // Complete before it replaces the old file, so that a crash leaves one or the other.
+    const std::string temporary = file + ".new";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string text = std::string(kPanelKey) + "=" + (shown ? "shown" : "hidden") + "\n";
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+        ok = close(fd) == 0 && ok;
+    }
+    ok = ok && rename(temporary.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        *error = "cannot write " + file + ": " + strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace WindowState

@@ -1,0 +1,281 @@
+// A running emulator driven from outside: script commands over its control channel (qcop
+// --run), a script on standard input line by line, the plug-in reloaded when its library
+// file is replaced, and the examples of every --help.
+
+#include "emulator_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include <stdio.h>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const std::map<std::string, std::string> kInvisibleWindow = {
+    { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } };
+
+std::string socketOf(const EmulatorProcess& emulator)
+{
+    std::smatch found;
+    const std::string out = emulator.out();
+    return std::regex_search(out, found, std::regex("qcop socket: (.*)\n")) ? found[1].str() : std::string();
+}
+
+class Control : public ::testing::Test
+{
+protected:
+    ProcessResult run(const std::string& line, const std::string& socket)
+    {
+        return runProcess({ qcopTool(), "--socket", socket, "--run", line });
+    }
+    EmulatorHome home;
+};
+
+// Every command a script has reaches a window; each answers its status, a mistake its error,
+// and the window goes on.
+TEST_F(Control, ScriptCommandsRunInARunningWindowAndAnswer)
+{
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, {}, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: pluginName()")) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+    ASSERT_FALSE(socket.empty()) << emulator.out();
+
+    const struct {
+        const char* line;
+        int status;
+        const char* said;      // on the emulator's transcript, or in the error
+    } cases[] = {
+        { "advance 2h", 0, "advance 2h: 2 timer events fired" },
+        { "focus on", 0, "plug-in: setFocused(true)" },
+        { "lcd dim", 0, "message EZX/System DPL_BKLGT_DIMMED" },
+        { "suspend", 0, "plug-in: suspend()" },
+        { "suspend", 3, "already in front" },
+        { "resume", 0, "plug-in: resume()" },
+        { "expect-plugin live", 0, "expect-plugin live: ok" },
+        { "expect-plugin none", 3, "a plug-in object is live" },
+        { "advance 3x", 3, "bad duration '3x'" },
+        { "frobnicate", 3, "unknown command 'frobnicate'" },
+        { "screenshot shot.png", 0, "screenshot shot.png: " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProcessResult result = run(c.line, socket);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0)
+            EXPECT_TRUE(emulator.waitForOutput(c.said)) << emulator.out();
+        else
+            EXPECT_THAT(result.err, HasSubstr(c.said));
+    }
+    EXPECT_TRUE(fileExists(home.workPath("shot.png")));
+
+    // Standard input's lines, one answer each, in order.
+    ChildProcess many;
+    const std::string script = home.workPath("lines.txt");
+    writeFile(script, "lcd on\n# a comment\nnonsense here\nexpect-plugin live\n");
+    ASSERT_TRUE(many.start({ "/bin/sh", "-c", qcopTool() + " --socket '" + socket + "' --run - < '" + script + "'" }));
+    EXPECT_EQ(many.wait(), 3) << many.err();
+    EXPECT_EQ(many.out(), "ok\nerror: unknown command 'nonsense'\nok\n");
+
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+}
+
+// qcop says so when a message reaches nobody, and so does the emulator's transcript; --run
+// with nobody taking commands is one line and status 1.
+TEST_F(Control, MessagesThatNobodyHearsAreSaid)
+{
+    writeFile(home.workPath("script.txt"), "wait-file sent 20s\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt", "--no-system-channel" }));
+    ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
+    const std::string socket = socketOf(emulator);
+
+    ProcessResult unheard = runProcess({ qcopTool(), "--socket", socket, "EZX/System", "LCDOn" });
+    EXPECT_EQ(unheard.status, 0);
+    EXPECT_THAT(unheard.err, HasSubstr("nobody listens on EZX/System"));
+    ProcessResult typed = runProcess({ qcopTool(), "--socket", socket, "EZX/HSFRAMEWORK", "activePlugIn(QString)", "Nubesko" });
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.err, "");
+    writeFile(home.workPath("sent"), "yes\n");
+    ASSERT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr("qcop: nobody listens on EZX/System (LCDOn)"));
+    EXPECT_THAT(emulator.out(), HasSubstr("qcop: nobody listens for activePlugIn(QString) on EZX/HSFRAMEWORK"));
+
+    ProcessResult gone = runProcess({ qcopTool(), "--socket", socket, "--run", "advance 1s" });
+    EXPECT_EQ(gone.status, 1);
+}
+
+// Each line runs as it comes: the writer sends the next only once the emulator has done what
+// the last one said, which an emulator reading the whole script first would never see.
+TEST_F(Control, ScriptOnStandardInputRunsLineByLine)
+{
+    const std::string shot = home.workPath("first.png");
+    const std::string pipeline = "{ echo 'screenshot first.png'; n=0; while [ ! -s first.png ] && [ $n -lt 400 ]; do "
+                                 "sleep 0.05; n=$((n+1)); done; echo 'advance 60m'; echo 'expect-plugin live'; } | XDG_RUNTIME_DIR='"
+        + home.runtime() + "' '" + std::string(NUBESKO_EMU) + "' --build " + currentBuild() + " --home '" + home.home()
+        + "' --script -";
+    ProcessResult result = runProcess({ "/bin/sh", "-c", pipeline }, home.work(), 60000);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_THAT(result.out, HasSubstr("screenshot first.png"));
+    EXPECT_THAT(result.out, HasSubstr("advance 60m: 1 timer event fired"));
+    EXPECT_THAT(result.out, HasSubstr("script: end"));
+
+    // A mistake in a stream that is no terminal ends the run as in a file, naming its line.
+    ProcessResult wrong = runProcess({ "/bin/sh", "-c", "printf 'advance 1s\\nbogus\\nadvance 1s\\n' | XDG_RUNTIME_DIR='"
+                                                         + home.runtime() + "' '" + NUBESKO_EMU + "' --build " + currentBuild()
+                                                         + " --home '" + home.home() + "' --script -" },
+                                     home.work(), 60000);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_THAT(wrong.err, HasSubstr("stdin:2: unknown command 'bogus'"));
+}
+
+// A rebuild replaces the file (renamed over, or written in place); the plug-in is taken out
+// and started from the new file, a broken build leaves no plug-in and a line, and the next
+// good one loads. The run's clock goes on.
+TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
+{
+    const std::string library = home.root() + "/libnubesko-test.so";
+    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    ASSERT_FALSE(built.empty());
+    ASSERT_TRUE(writeFile(library, built));
+
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+    ASSERT_EQ(run("advance 90m", socket).status, 0);
+
+    const std::string next = library + ".new";
+    ASSERT_TRUE(writeFile(next, built));
+    ASSERT_EQ(rename(next.c_str(), library.c_str()), 0);
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: library loaded")) << emulator.out() << emulator.err();
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0);
+
+    ASSERT_TRUE(writeFile(library, "not a library\n"));
+    for (int i = 0; i < 600 && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
+        usleep(50000);
+    ASSERT_THAT(emulator.err(), HasSubstr("is not a plug-in library")) << emulator.out();
+    EXPECT_EQ(run("expect-plugin none", socket).status, 0);
+    ProcessResult settings = run("settings", socket);
+    EXPECT_EQ(settings.status, 0) << settings.err;
+
+    ASSERT_TRUE(writeFile(library, built));
+    const std::string out = emulator.out();
+    for (int i = 0; i < 600 && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
+        usleep(50000);
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0) << emulator.out() << emulator.err();
+    // The clock went on from where it was.
+    ProcessResult clock = run("advance 30m", socket);
+    EXPECT_EQ(clock.status, 0);
+    EXPECT_TRUE(emulator.waitForOutput("advance 30m: ")) << emulator.out();
+    EXPECT_THAT(emulator.out(), HasSubstr("clock 02:0"));
+
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_EQ(readFile(home.home() + "/.plugin-builds/plugin-1.so"), "") << "a private copy was left behind";
+}
+
+} // namespace
+
+namespace {
+
+// The example lines of a manual: those after "Examples:", each the command before its
+// description (two blanks or more apart).
+std::vector<std::string> examplesOf(const std::string& manual)
+{
+    std::vector<std::string> examples;
+    std::istringstream lines(manual.substr(std::min(manual.size(), manual.find("Examples:"))));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.compare(0, 2, "  ") == 0) {
+        const std::string text = line.substr(2);
+        examples.push_back(text.substr(0, text.find("  ")));
+    }
+    return examples;
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The example as a shell line, its program words replaced by the built programs' paths.
+std::string asBuilt(const std::string& example, const std::string& name, const std::string& path)
+{
+    return std::regex_replace(example, std::regex("(^|\\| )" + name + " "), "$1" + shellQuoted(path) + " ");
+}
+
+std::string programBeside(const std::string& name)
+{
+    const std::string emu = NUBESKO_EMU;
+    return emu.substr(0, emu.rfind('/') + 1) + name;
+}
+
+} // namespace
+
+// Every example of every manual runs as printed: the emulators' against a demo script and an
+// invisible window, qcop's against a running window, each without a complaint.
+TEST(HelpExamples, EveryExampleWorks)
+{
+    if (currentBuild() != "gen1")
+        GTEST_SKIP() << "the examples name gen1; run once";
+    EmulatorHome home;
+    writeFile(home.workPath("demo.txt"), "advance 60m\nscreenshot demo.png\n");
+    const std::string environment = "export XDG_RUNTIME_DIR=" + shellQuoted(home.runtime())
+        + "; unset NUBESKO_QCOP_SOCKET; export SDL_VIDEODRIVER=offscreen; unset DISPLAY WAYLAND_DISPLAY; cd "
+        + shellQuoted(home.work()) + "; ";
+    const std::string platform = currentBuildRow().platform;
+    for (const std::string& program : { programBeside("nubesko-emu"), programBeside("nubesko-emu-" + platform) }) {
+        ProcessResult help = runProcess({ program, "--help" });
+        ASSERT_EQ(help.status, 0);
+        const std::vector<std::string> examples = examplesOf(help.out);
+        ASSERT_GE(examples.size(), 3u) << help.out;
+        for (const std::string& example : examples) {
+            SCOPED_TRACE(program + ": " + example);
+            const std::string line = asBuilt(example, "nubesko-emu", program);
+            ASSERT_NE(line, example);
+            ChildProcess run;
+            ASSERT_TRUE(run.start({ "/bin/sh", "-c", environment + "exec " + line + " --home " + shellQuoted(home.home()) }));
+            if (example.find("--script") == std::string::npos && example.find("--info") == std::string::npos) {
+                // The window: up, then told to quit.
+                for (int i = 0; i < 1200 && run.out().find("plug-in: pluginName()") == std::string::npos && !run.hasExited(); ++i)
+                    usleep(50000);
+                ProcessResult quit = runProcess({ "/bin/sh", "-c", environment + shellQuoted(qcopTool()) + " --run quit" });
+                EXPECT_EQ(quit.status, 0) << quit.err << run.out() << run.err();
+            }
+            EXPECT_EQ(run.wait(60000), 0) << run.out() << run.err();
+            EXPECT_THAT(run.out() + run.err(), Not(HasSubstr("nobody listens")));
+        }
+    }
+    EXPECT_TRUE(fileExists(home.workPath("demo.png")));
+
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, {}, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: pluginName()")) << emulator.err();
+    ProcessResult help = runProcess({ qcopTool(), "--help" });
+    const std::vector<std::string> examples = examplesOf(help.out);
+    ASSERT_GE(examples.size(), 3u) << help.out;
+    for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
+        const std::string line = asBuilt(example, "qcop", qcopTool());
+        ASSERT_NE(line, example);
+        ProcessResult result = runProcess({ "/bin/sh", "-c", environment + line });
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(runProcess({ qcopTool(), "--socket", socketOf(emulator), "--run", "quit" }).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(emulator.out(), Not(HasSubstr("nobody listens")));
+    EXPECT_THAT(emulator.err(), Not(HasSubstr("ignored")));
+}
