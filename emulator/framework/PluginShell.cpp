@@ -1,6 +1,6 @@
 #include "framework/PluginShell.h"
 
-#include "system/Console.h"
+#include "system/Transcript.h"
 
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
