@@ -6,9 +6,8 @@
 
 // The emulator's transcript and its problems. say(): what the emulator did, one line on
 // standard output (the script mode's transcript, which tests read). warn(): a problem, one
-// line on standard error,
-// prefixed "nubesko-emu: ". Both end the line themselves and flush, so their lines keep their
-// order with those of the shell commands the plug-in starts.
+// line on standard error, prefixed "nubesko-emu: ". Both end the line themselves and flush, so
+// their lines keep their order with those of the shell commands the plug-in starts.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
