@@ -2,7 +2,7 @@
 
 #include "framework/ListeningChannel.h"
 #include "script/ScriptCommands.h"
-#include "system/Console.h"
+#include "system/Transcript.h"
 
 #include <qcopchannel_qws.h>
 #include <qdatastream.h>

@@ -162,6 +162,19 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithOne)
     EXPECT_THAT(emu.err(), HasSubstr("no display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
 }
 
+TEST(WindowWithoutDisplay, ANamedDriverThatFindsNoDisplayFailsInOneLine)
+{
+    // SDL_VIDEODRIVER names the driver outright, so the emulator lets SDL try, and SDL's
+    // failure is the one line.
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "x11" } }));
+    EXPECT_EQ(emu.wait(), 1);
+    EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+    EXPECT_THAT(emu.err(), HasSubstr("cannot open a window"));
+    EXPECT_THAT(emu.err(), Not(HasSubstr("no display: neither")));
+}
+
 TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
 {
     // Asked for by name, the off-screen driver opens a window nobody sees, and SIGTERM ends it.
@@ -187,7 +200,7 @@ TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
         { "unknown line", "picture p.png\n", "skin.txt:1: unknown line 'picture'" },
         { "no screen", "image p.png\n", "has no screen line" },
         { "other screen size", "image p.png\nscreen 0 0 100 100\n", "has a screen of 100x100" },
-        { "missing image", "image none.png\n" + screen, "cannot read its image" },
+        { "missing image", "image none.png\n" + screen, "its image ./none.png does not exist" },
         { "key outside", "image p.png\n" + screen + "key up 0 0 5000 5\n", "the key up lies outside its image" },
     };
     EmulatorHome home;
