@@ -86,18 +86,17 @@ BENCHMARK(BM_FloorCopy)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 240,
 // kept), and the whole 200 × 100 picture (open, fstat for its size, read, close).
 void BM_FloorRefreshFiles(benchmark::State& state)
 {
-    const std::string dir = makeTempDir("nubesko-floor-");
+    const TempDir dir("nubesko-floor-");
     const std::vector<uchar> png = pngBytes(benchWeatherPicture(200, 100));
-    const std::string status = dir + "/zNubesko", settings = dir + "/setup/plg_idle_Nubesko.cfg";
-    const std::string picture = dir + "/local/plugins/Nubesko/weather.png";
-    const bool made = !dir.empty() && ::mkdir((dir + "/setup").c_str(), 0755) == 0
-        && ::mkdir((dir + "/local").c_str(), 0755) == 0 && ::mkdir((dir + "/local/plugins").c_str(), 0755) == 0
-        && ::mkdir((dir + "/local/plugins/Nubesko").c_str(), 0755) == 0
+    const std::string status = dir.path("zNubesko"), settings = dir.path("setup/plg_idle_Nubesko.cfg");
+    const std::string picture = dir.path("local/plugins/Nubesko/weather.png");
+    const bool made = !dir.root().empty() && ::mkdir(dir.path("setup").c_str(), 0755) == 0
+        && ::mkdir(dir.path("local").c_str(), 0755) == 0 && ::mkdir(dir.path("local/plugins").c_str(), 0755) == 0
+        && ::mkdir(dir.path("local/plugins/Nubesko").c_str(), 0755) == 0
         && writeFile(status, "00:00:00_00/00/0000\n") && writeFile(settings, "[Nubesko]\nShowUpdateLine = 1\n")
         && writeFile(picture, std::string(png.begin(), png.end()));
     if (!made) {
-        benchFail(state, "cannot write the files in " + dir);
-        removeTree(dir);
+        benchFail(state, "cannot write the files in " + dir.root());
         return;
     }
     char line[256];
@@ -118,12 +117,11 @@ void BM_FloorRefreshFiles(benchmark::State& state)
         if (fd >= 0)
             ::close(fd);
         if (!lineRead || !settingsSeen || !pictureRead) {
-            benchFail(state, "cannot read the files in " + dir);
+            benchFail(state, "cannot read the files in " + dir.root());
             break;
         }
         benchmark::ClobberMemory();
     }
-    removeTree(dir);
 }
 BENCHMARK(BM_FloorRefreshFiles);
 
