@@ -405,7 +405,9 @@ private:
         // run (its expectations see what they did), one of their own in the window.
         if (!m_runner)
             m_windowCommands.reset(new ScriptCommands(*m_homeScreen));
-        m_control.reset(new ShellControl(m_runner ? m_runner->commands() : *m_windowCommands));
+        m_control.reset(new ShellControl([this](const std::string& line) {
+            return m_runner ? m_runner->commands().run(line) : m_windowCommands->run(line);
+        }));
         if (m_options.watch) {
             m_reloader.reset(new PluginReloader(*m_homeScreen, m_libraryPath));
             if (m_reloader->isWatching())
@@ -432,7 +434,7 @@ private:
             code = m_runner->exitCode();
             m_runner.reset();
         } else {
-            WindowSession session(*m_homeScreen, *m_window, *m_backlight, m_options.window, m_options.build);
+            WindowSession session(*m_homeScreen, *m_window, m_options.window, m_options.build);
             if (m_recorder.isOpen())
                 session.setRecorder(&m_recorder);
             // The panel's controls and the window's keys run the script's commands through the
@@ -450,7 +452,14 @@ private:
             session.setInstance(server.isListening() ? std::string(server.socketPath().data()) : std::string(),
                                 !server.isListening() || server.isAtDefault());
             session.setIdleWork([this] { idleWork(); });
+            // A shell's lines reach the window's own commands (next, zoom, panel, ...) too.
+            m_control->setCommandRunner([&session](const std::string& line) {
+                CommandResult result;
+                result.ok = session.runCommand(line, &result.error);
+                return result;
+            });
             code = session.run();
+            m_control->setCommandRunner([this](const std::string& line) { return m_windowCommands->run(line); });
         }
         // The loops end with one of these three.
         return code == ExitOk ? ExitOk : code == ExitInterrupted ? ExitInterrupted : ExitFailed;

@@ -58,7 +58,7 @@ const ActionMapping kActions[] = {
     { WindowAction::NextTimer, SDLK_F5, SDLK_n, "F5 or N", "jump the clock to the next timer (hold to repeat)" },
     { WindowAction::Slower, SDLK_F6, 0, "F6", "the clock slower" },
     { WindowAction::Faster, SDLK_F7, 0, "F7", "the clock faster (10, 60, 600, 3600 times)" },
-    { WindowAction::Display, SDLK_l, 0, "L", "display off, or on again" },
+    { WindowAction::Display, SDLK_l, 0, "L", "the backlight a step on: lit, dimmed, off, lit" },
     { WindowAction::Focus, SDLK_f, SDLK_F8, "F or F8", "the idle screen's focus onto the plug-in, or away (keys go to it then)" },
     { WindowAction::EditMode, SDLK_e, SDLK_F9, "E or F9",
       "edit mode on, or off; in edit mode the arrows move the plug-in by 4 pixels" },

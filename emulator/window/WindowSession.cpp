@@ -135,11 +135,10 @@ std::vector<std::string> wallpaperSamples()
 
 } // namespace
 
-WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
+WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSettings& settings,
                              const std::string& build)
     : m_home(home)
     , m_window(window)
-    , m_backlight(backlight)
     , m_settings(settings)
     , m_build(build)
     , m_wallStartMs(wallMs())
@@ -339,9 +338,17 @@ void WindowSession::action(WindowAction action)
         setSpeed(next);
         break;
     }
-    case WindowAction::Display:
-        m_backlight.toggleDisplay();
+    case WindowAction::Display: {
+        // The display key steps through what the plug-in hears: lit, dimmed, off, lit again.
+        const PhoneScreen::Backlight light = PhoneScreen::backlight();
+        const char* line = light == PhoneScreen::Backlight::On ? "lcd dim"
+            : light == PhoneScreen::Backlight::Dimmed          ? "lcd off"
+                                                               : "lcd on";
+        std::string error;
+        if (!runCommand(line, &error))
+            warn("%s: %s", line, error.c_str());
         break;
+    }
     case WindowAction::Focus: {
         const bool on = !m_home.isPluginFocused();
         say("focus %s", on ? "on" : "off");
@@ -401,7 +408,6 @@ std::string WindowSession::describeCommands()
         { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory (the F12 key)" },
         { "screenshot --window FILE", "the whole window as PNG, the panel included" },
         { "record FILE|stop", "start recording the screen as an animated GIF, or end the recording" },
-        { "lcd off", "the display off (the L key): DPL_BKLGT_DIMMED on the way there" },
     };
     std::string text;
     for (const auto& command : commands)
@@ -471,12 +477,6 @@ bool WindowSession::runCommand(const std::string& line, std::string* error)
             return usage("record FILE|stop");
         return record(words[1], error);
     }
-    if (name == "lcd" && count == 1 && words[1] == "off") {
-        // The display key's dark panel: it sends what the plug-in listens to on the way there.
-        if (PhoneScreen::backlight() != PhoneScreen::Backlight::Off)
-            m_backlight.toggleDisplay();
-        return true;
-    }
     if (!m_runCommandLine) {
         *error = "unknown command '" + name + "'";
         return false;
@@ -509,7 +509,13 @@ bool WindowSession::advance(const std::string& line, std::string* error)
 
 bool WindowSession::setZoom(int zoom, std::string* error)
 {
+    if (zoom > m_window.fitZoom()) {
+        *error = "zoom " + std::to_string(zoom) + " does not fit the desktop, which holds zoom "
+            + std::to_string(m_window.fitZoom());
+        return false;
+    }
     m_window.setZoom(zoom);
+    say("zoom %d", zoom);
     updateTitle();
     return true;
 }

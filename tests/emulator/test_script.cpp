@@ -23,6 +23,8 @@ std::string meaning(const ScriptParser::Command& c)
         add("ms=" + std::to_string(c.durationMs));
     if (c.on)
         add("on");
+    if (c.off)
+        add("off");
     if (c.key)
         add(std::string("key=") + c.key->name);
     if (c.x || c.y)
@@ -188,11 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase { "wallpaper_file", "wallpaper sky.jpg", "wallpaper path=sky.jpg", nullptr },
         LineCase { "wallpaper_empty_name", "wallpaper \"\"", nullptr, "the file name is empty" },
         LineCase { "wallpaper_without_file", "wallpaper", nullptr, "usage: wallpaper FILE" },
-        // lcd on|dim
+        // lcd on|dim|off
         LineCase { "lcd_on", "lcd on", "lcd on", nullptr },
         LineCase { "lcd_dim", "lcd dim", "lcd", nullptr },
-        LineCase { "lcd_off_is_not_a_state", "lcd off", nullptr, "lcd takes on or dim, not 'off'" },
-        LineCase { "lcd_without_state", "lcd", nullptr, "usage: lcd on|dim" },
+        LineCase { "lcd_off", "lcd off", "lcd off", nullptr },
+        LineCase { "lcd_bright_is_not_a_state", "lcd bright", nullptr, "lcd takes on, dim or off, not 'bright'" },
+        LineCase { "lcd_without_state", "lcd", nullptr, "usage: lcd on|dim|off" },
         // key NAME
         LineCase { "key_joystick", "key up", "key key=up", nullptr },
         LineCase { "key_soft", "key soft2", "key key=soft2", nullptr },

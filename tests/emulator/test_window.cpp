@@ -261,13 +261,18 @@ TEST_F(WindowTest, NextTimerKeyShowsADayOfUpdatesInSecondsAndTheDisplayKeyDarken
     EXPECT_EQ(jumps, 48u);
     EXPECT_THAT(waitForTitle(window, "clock 24:00 · next tick 24:30"), HasSubstr("clock 24:00 · next tick 24:30"));
 
-    // The display key: off sends what the plug-in listens to, and the title says so.
+    // The display key steps lit, dimmed, off, lit, each step sending what the plug-in listens
+    // to, and the title says where it is.
     xdotool({ "key", "l" });
-    ASSERT_TRUE(emu.waitForOutput("message EZX/System DPL_BKLGT_DIMMED")) << emu.out();
-    EXPECT_THAT(emu.out(), HasSubstr("display off: sent DPL_BKLGT_DIMMED"));
+    ASSERT_TRUE(emu.waitForOutput("lcd dim: sent DPL_BKLGT_DIMMED\nmessage EZX/System DPL_BKLGT_DIMMED")) << emu.out();
+    EXPECT_THAT(waitForTitle(window, "display dimmed"), HasSubstr("display dimmed"));
+    xdotool({ "key", "l" });
+    ASSERT_TRUE(emu.waitForOutput("lcd off: the display off, sent DPL_BKLGT_DIMMED\nmessage EZX/System DPL_BKLGT_DIMMED"))
+        << emu.out();
     EXPECT_THAT(waitForTitle(window, "display off"), HasSubstr("display off"));
     xdotool({ "key", "l" });
-    ASSERT_TRUE(emu.waitForOutput("message EZX/System LCDOn")) << emu.out();
+    ASSERT_TRUE(emu.waitForOutput("lcd on: the display on, sent LCDOn\nmessage EZX/System LCDOn")) << emu.out();
+    EXPECT_THAT(waitForTitle(window, "next tick 24:30"), Not(HasSubstr("display")));
 
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
@@ -386,6 +391,55 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
     EXPECT_THAT(again.out(), HasSubstr("panel hidden"));
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(), 0) << again.err();
+}
+
+// The window's own commands reach it from a shell as its keys and panel reach them, each
+// answering its status; a mistyped one answers its error and the window goes on.
+TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "2", "--panel", "shown" }));
+    std::smatch found;
+    const std::string out = emu.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
+    const std::string socket = found[1];
+    const struct {
+        const char* line;
+        int status;
+        const char* said;      // on the emulator's transcript, or in the error
+    } cases[] = {
+        { "zoom 1", 0, "\nzoom 1\n" },
+        { "panel off", 0, "panel hidden" },
+        { "panel on", 0, "panel shown" },
+        { "speed 60", 0, "60 times real time" },
+        { "next", 0, "jumped to the next timer" },
+        { "lcd off", 0, "lcd off: the display off, sent DPL_BKLGT_DIMMED" },
+        { "lcd on", 0, "lcd on: the display on, sent LCDOn" },
+        { "screenshot --window window.png", 0, "screenshot --window: window.png, " },
+        { "record session.gif", 0, "recording: session.gif" },
+        { "record stop", 0, "recording stopped, " },
+        { "record stop", 3, "nothing is being recorded" },
+        { "zoom 9", 3, "'9' is not a zoom from 1 to 4" },
+        { "speed", 3, "usage: speed N" },
+        { "panel maybe", 3, "usage: panel on|off" },
+        { "lcd bright", 3, "lcd takes on, dim or off, not 'bright'" },
+        { "nxet", 3, "unknown command 'nxet'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line });
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0)
+            EXPECT_TRUE(emu.waitForOutput(c.said)) << emu.out();
+        else
+            EXPECT_THAT(result.err, HasSubstr(c.said));
+    }
+    EXPECT_THAT(waitForTitle(m_window, "zoom 1"), HasSubstr("×60"));
+    EXPECT_GT(sizeOf(home.workPath("window.png")).first, currentBuildRow().screenWidth);
+    EXPECT_TRUE(fileExists(home.workPath("session.gif")));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
 
 // SDL's software renderer draws the window unless the accelerated one is asked for: no GL
