@@ -23,7 +23,7 @@ public:
         std::string instance;           // the QCop socket, or why there is none
         std::string clock;              // the virtual clock as date and time
         std::string elapsed;            // how much virtual time has passed
-        std::string nextDeadline;       // "none", or the time and how far away
+        std::vector<std::string> deadlines;   // the phone's next timers, soonest first
         int speed { 1 };
         std::string zoom;               // as the title says it
         int fitZoom { 1 };

@@ -39,6 +39,8 @@ constexpr long long kMinuteMs = 60000;
 constexpr int kPumpIntervalMs = 10;
 // How far one press of the joystick moves the plug-in in edit mode.
 constexpr int kMoveStep = 4;
+// How many of the timers to come the panel lists.
+constexpr size_t kListedDeadlines = 4;
 // The steps of the faster and slower commands.
 const int kSpeeds[] = { 1, 10, 60, 600, 3600 };
 
@@ -72,6 +74,37 @@ std::string dateText(long long wallMs)
     localtime_r(&seconds, &local);
     char text[32];
     strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+// A timer's interval as a script's durations read: 30m, 1h30m, 15s, 250ms.
+std::string durationText(long long ms)
+{
+    if (ms <= 0 || ms % 1000 != 0)
+        return std::to_string(ms) + "ms";
+    std::string text;
+    const long long s = ms / 1000;
+    if (s >= 3600)
+        text += std::to_string(s / 3600) + "h";
+    if (s % 3600 >= 60)
+        text += std::to_string(s % 3600 / 60) + "m";
+    if (s % 60)
+        text += std::to_string(s % 60) + "s";
+    return text;
+}
+
+// Whose timer it is: a QTimer is known by the object it belongs to.
+std::string receiverText(const QObject& object)
+{
+    auto named = [](const QObject& o) {
+        std::string text = o.className();
+        if (o.name() && *o.name())
+            text += std::string(" '") + o.name() + "'";
+        return text;
+    };
+    std::string text = named(object);
+    if (object.parent())
+        text += " of " + named(*object.parent());
     return text;
 }
 
@@ -704,6 +737,21 @@ std::string WindowSession::zoomText() const
     return text;
 }
 
+std::vector<std::string> WindowSession::deadlines()
+{
+    QEventLoop* loop = QEventLoop::instance();
+    const long long now = loop->now();
+    std::vector<std::string> lines;
+    for (const QEventLoop::TimerDue& timer : loop->upcomingTimers(kListedDeadlines)) {
+        std::string line = dateText(m_wallStartMs + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
+            + "), interval " + durationText(timer.interval);
+        if (timer.object)
+            line += std::string(", ") + receiverText(*timer.object);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string WindowSession::panelSignature()
 {
     QEventLoop* loop = QEventLoop::instance();
@@ -712,6 +760,8 @@ std::string WindowSession::panelSignature()
         + " " + std::to_string(m_home.isPluginLive()) + std::to_string(m_home.isPluginSuspended())
         + std::to_string(m_home.isCovered()) + std::to_string(m_home.isPluginFocused()) + std::to_string(m_home.isEditMode())
         + m_lastResult;
+    for (const std::string& line : deadlines())
+        text += "\n" + line;
     if (HSPlugin* plugin = m_home.plugin()) {
         const QRect rect = plugin->pluginRect();
         text += " " + std::to_string(rect.left()) + "," + std::to_string(rect.top()) + "," + std::to_string(rect.width())
@@ -732,9 +782,7 @@ SidePanel::State WindowSession::panelState()
     const long long now = loop->now();
     state.clock = dateText(m_wallStartMs + now);
     state.elapsed = clockText(now) + " of virtual time";
-    const long long next = nextDeadline();
-    state.nextDeadline = next < 0 ? std::string("none")
-                                  : dateText(m_wallStartMs + next) + " (in " + clockText(std::max(0LL, next - now)) + ")";
+    state.deadlines = deadlines();
     state.speed = loop->clockSpeed();
     state.zoom = zoomText();
     state.fitZoom = m_window.fitZoom();

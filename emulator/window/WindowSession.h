@@ -98,6 +98,8 @@ private:
     void startTitleTimer();
     // The next deadline of the phone's timers (the title's is not one), or -1.
     long long nextDeadline();
+    // The next few deadlines as the panel lists them: when, how far away, whose timer.
+    std::vector<std::string> deadlines();
     std::string zoomText() const;
     SidePanel::State panelState();
     // What the panel shows that can change without a line in the log.
