@@ -365,7 +365,8 @@ private:
                                                            : panel == WindowSettings::Panel::Shown);
         std::string error;
         if (!m_window->open(m_options.screenWidth, m_options.screenHeight, m_options.window.zoom,
-                            useSkin ? &m_skin : nullptr, m_options.window.renderer, &error)) {
+                            useSkin ? &m_skin : nullptr, m_options.window.renderer,
+                            m_homeScreen->pluginName() + " emulator", &error)) {
             warn("%s", error.c_str());
             return ExitFailed;
         }

@@ -119,7 +119,8 @@ int SdlWindow::fitZoom() const
     return zoom;
 }
 
-bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, std::string* error)
+bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, const std::string& title,
+                     std::string* error)
 {
     const char* hint = "; use --script FILE to run without one (SDL_VIDEODRIVER=offscreen opens a window nobody sees)";
     // Asked before SDL looks: it would try every driver, print what each one lacks and end on
@@ -152,7 +153,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     m_zoom = zoom == 0 ? fitZoom() : zoom;
     m_scale = m_zoom;
-    m_window = SDL_CreateWindow("Nubesko emulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
                                 windowHeight(m_zoom), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!m_window) {
         *error = std::string("cannot open a window: ") + SDL_GetError();

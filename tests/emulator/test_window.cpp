@@ -110,9 +110,9 @@ protected:
 
     // The emulator's window, moved to the screen's corner so that all of it can be clicked;
     // empty when it did not appear.
-    std::string findWindow()
+    std::string findWindow(const std::string& name = "Nubesko emulator")
     {
-        ProcessResult found = xdotool({ "search", "--sync", "--name", "Nubesko emulator" });
+        ProcessResult found = xdotool({ "search", "--sync", "--name", name });
         std::istringstream ids(found.out);
         std::string id;
         ids >> id;
@@ -124,11 +124,12 @@ protected:
     // Starts the emulator with a window on the virtual display and finds that window
     // (m_window); the pointer rests on it, since the keyboard goes to the window under the
     // pointer (there is no window manager).
-    void openWindow(EmulatorHome& home, EmulatorProcess& emu, const std::vector<std::string>& arguments = {})
+    void openWindow(EmulatorHome& home, EmulatorProcess& emu, const std::vector<std::string>& arguments = {},
+                    const std::string& name = "Nubesko emulator")
     {
         ASSERT_TRUE(emu.start(home, arguments, display()));
         ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
-        m_window = findWindow();
+        m_window = findWindow(name);
         ASSERT_FALSE(m_window.empty()) << emu.err();
         xdotool({ "mousemove", "--window", m_window, "10", "10" });
     }
@@ -438,6 +439,23 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
     EXPECT_THAT(waitForTitle(m_window, "zoom 1"), HasSubstr("×60"));
     EXPECT_GT(sizeOf(home.workPath("window.png")).first, currentBuildRow().screenWidth);
     EXPECT_TRUE(fileExists(home.workPath("session.gif")));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// The window is the hosted plug-in's emulator: its title, and its screenshots' names, carry
+// the name the plug-in goes by, here the one --name gives it.
+TEST_F(WindowTest, TitleNamesTheHostedPlugin)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--name", "Clockwork", "--panel", "hidden" }, "Clockwork emulator"));
+    const std::string title = waitForTitle(m_window, "clock");
+    EXPECT_THAT(title, HasSubstr("Clockwork emulator · " + currentBuild()));
+    EXPECT_THAT(title, Not(HasSubstr("Nubesko")));
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("screenshot: ")) << emu.err();
+    EXPECT_TRUE(fileExists(home.workPath("clockwork-" + currentBuild() + "-001.png"))) << emu.out();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
