@@ -377,7 +377,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "# comment\n\nadvance 10 minutes\n", 1, "script.txt:3: wrong number of arguments" },
         { "advance 10x\n", 1, "script.txt:1: bad duration '10x'" },
         { "key hash\n", 1, "script.txt:1: unknown key 'hash'" },
-        { "lcd off\n", 1, "script.txt:1: lcd takes on or dim" },
+        { "lcd bright\n", 1, "script.txt:1: lcd takes on, dim or off" },
         { "expect-plugin none\nquit\n", 1, "script.txt:1: expect-plugin: a plug-in object is live" },
         { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: cannot read nowhere.txt" },
         { "expect-message EZX/System LCDOn\n", 1, "script.txt:1: expect-message: no EZX/System LCDOn" },
