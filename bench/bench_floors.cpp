@@ -8,7 +8,7 @@
 //   blend    the platform painter's source-over of the real picture onto an opaque one
 //   line     the update line as the view draws it (a ZText in the band, with its shadow)
 //   rows     for a paint: memcpy of the exposed rows from the picture into the widget's store
-//   block    for a full paint: one memcpy of the whole picture into a store of its size
+//   block    for a full paint: the whole picture into a store of its size as one block
 //
 // The pictures are the ones the view benchmarks give the plug-in (bench_view.cpp), encoded by
 // the same encoder, so the decode floors decode the very bytes the plug-in reads.
@@ -125,13 +125,22 @@ void BM_FloorPaintRows(benchmark::State& state)
 }
 BENCHMARK(BM_FloorPaintRows)->ArgNames({ "w", "h" })->Args({ 20, 20 });
 
-// For a full paint: the picture's bytes into a store of its size in one memcpy.
+// For a full paint: the picture's bytes into a store of its size as one block, in memcpys of
+// 1 KiB. One memcpy of the whole block would be the C library's string-move instruction,
+// which on some x86 cores is ten times slower for some placements of the two buffers; the
+// pieces are never slower than its good case.
 void BM_FloorPaintBlock(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     std::vector<QRgb> picture(size_t(w) * size_t(h), 0xff405060u), store(picture.size());
+    const size_t bytes = picture.size() * sizeof(QRgb);
+    // Not expanded in place by the compiler, which would use that instruction again.
+    static void* (*const volatile libraryCopy)(void*, const void*, size_t) = std::memcpy;
     for (auto _ : state) {
-        std::memcpy(store.data(), picture.data(), picture.size() * sizeof(QRgb));
+        uchar* to = reinterpret_cast<uchar*>(store.data());
+        const uchar* from = reinterpret_cast<const uchar*>(picture.data());
+        for (size_t done = 0; done < bytes; done += 1024)
+            libraryCopy(to + done, from + done, bytes - done < 1024 ? bytes - done : 1024);
         benchmark::ClobberMemory();
     }
 }

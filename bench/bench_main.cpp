@@ -1,6 +1,7 @@
 // One program for every benchmark. The application object exists for the whole run, on the
 // virtual clock so that the plug-in's update timer never fires while a benchmark measures.
 
+#include "bench_peers.h"
 #include "bench_ratios.h"
 #include "benchsupport.h"
 
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
     QApplication app(appArgc, argv);
     QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
 
+    registerPeerBenchmarks();
+
     // The library's own choice of display (--benchmark_format, --benchmark_color), wrapped.
     std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
     BenchReporter reporter(std::move(display), format, BenchReporter::Ratios::Print);
@@ -120,6 +123,7 @@ int main(int argc, char** argv)
     // The library refuses a file reporter without a file to write.
     benchmark::RunSpecifiedBenchmarks(&reporter, outNamed ? &fileReporter : nullptr);
     endPluginSession();
+    endPeers();
     benchmark::Shutdown();
     return benchFailed() ? 1 : 0;
 }

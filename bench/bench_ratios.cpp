@@ -1,5 +1,7 @@
 #include "bench_ratios.h"
 
+#include "bench_peers.h"
+
 #include <cstdio>
 #include <iostream>
 
@@ -36,6 +38,22 @@ std::vector<Ratio> ratios()
         table.push_back({ std::string("refreshPicture, ") + size.label, "BM_ViewRefreshPicture" + a, picture, 1.15 });
         table.push_back({ std::string("full paint, ") + size.label, "BM_ViewPaintFull" + a, { "BM_FloorPaintBlock" + a },
                           1.1 });
+    }
+    // Against the peers doing the same (bench_peers.cpp): ahead of them, and by 5 % for the
+    // refreshes.
+    for (const std::string& peer : peerNames()) {
+        const std::string p = peerBenchmarkPrefix(peer);
+        const std::string label = peer == "qt5" ? " vs Qt 5" : " vs " + peer;
+        table.push_back({ "paint 20x20" + label, "BM_ViewPaint/w:20/h:20", { p + "Paint/w:20/h:20" }, 1.0 });
+        for (const auto& size : sizes) {
+            const std::string a = size.args;
+            table.push_back({ std::string("full paint, ") + size.label + label, "BM_ViewPaintFull" + a,
+                              { p + "PaintFull" + a }, 1.0 });
+            table.push_back({ std::string("refreshPicture, ") + size.label + label, "BM_ViewRefreshPicture" + a,
+                              { p + "RefreshPicture" + a }, 0.95 });
+            table.push_back({ std::string("refreshBackground, ") + size.label + label, "BM_ViewRefreshBackground" + a,
+                              { p + "RefreshBackground" + a }, 0.95 });
+        }
     }
     // The wallpaper against libjpeg's decode at the scale the load uses (1/8 for the photo).
     table.push_back({ "wallpaper JPEG 240x320", "BM_LoadWallpaperJpeg/w:240/h:320",
@@ -133,11 +151,18 @@ void BenchReporter::collect(const std::vector<Run>& runs)
         const bool aggregate = run.run_type == Run::RT_Aggregate;
         if (aggregate && run.aggregate_name != "median")
             continue;
-        const std::string name = run.run_name.str();
+        std::string name = run.run_name.str();
+        // The library adds this to the names of benchmarks on manual time (the peers').
+        const std::string manual = "/manual_time";
+        if (name.size() > manual.size() && name.compare(name.size() - manual.size(), manual.size(), manual) == 0)
+            name.erase(name.size() - manual.size());
         Figure& time = m_times[name];
         // The median, once there is one, wins over any single repetition.
         if (aggregate || !time.median) {
-            time.value = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            // A peer's time is its child's CPU time, reported as manual time.
+            const bool peer = name.compare(0, 7, "BM_Peer") == 0;
+            time.value = (peer ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime())
+                / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             time.median = aggregate;
         }
         for (const auto& counter : run.counters) {
@@ -172,7 +197,7 @@ bool BenchReporter::figure(const std::string& name, double* value, const char* c
 void BenchReporter::printRatios(std::ostream& out) const
 {
     char line[160];
-    std::snprintf(line, sizeof line, "\n%-40s %12s %12s %8s %8s\n", "operation", "now", "floor", "ratio", "goal");
+    std::snprintf(line, sizeof line, "\n%-44s %12s %12s %8s %8s\n", "operation", "now", "against", "ratio", "goal");
     out << line;
     for (const Ratio& r : ratios()) {
         double now = 0, floor = 0;
@@ -183,11 +208,11 @@ void BenchReporter::printRatios(std::ostream& out) const
             floor += part;
         }
         if (!complete || floor <= 0) {
-            std::snprintf(line, sizeof line, "%-40s %12s %12s %8s   <= %.2fx\n", r.operation.c_str(), "not run", "", "",
+            std::snprintf(line, sizeof line, "%-44s %12s %12s %8s   <= %.2fx\n", r.operation.c_str(), "not run", "", "",
                           r.goal);
         } else {
             const double ratio = now / floor;
-            std::snprintf(line, sizeof line, "%-40s %s   %s %7.2fx   <= %.2fx%s\n", r.operation.c_str(),
+            std::snprintf(line, sizeof line, "%-44s %s   %s %7.2fx   <= %.2fx%s\n", r.operation.c_str(),
                           formatTime(now).c_str(), formatTime(floor).c_str(), ratio, r.goal,
                           ratio <= r.goal ? "" : "   over");
         }
@@ -198,11 +223,11 @@ void BenchReporter::printRatios(std::ostream& out) const
     const double floorBytes = 2.0 * 200 * 100 * 4 + 64 * 1024;
     double peak = 0;
     if (!figure("BM_ViewActivationHeap/iterations:5", &peak, "heap_peak") || peak <= 0) {
-        std::snprintf(line, sizeof line, "%-40s %12s %12s %8s   <= %.2fx\n", "heap peak during activation, 200x100",
+        std::snprintf(line, sizeof line, "%-44s %12s %12s %8s   <= %.2fx\n", "heap peak during activation, 200x100",
                       "not run", "", "", 1.3);
     } else {
         const double ratio = peak / floorBytes;
-        std::snprintf(line, sizeof line, "%-40s %8.1f KiB   %8.1f KiB %7.2fx   <= %.2fx%s\n",
+        std::snprintf(line, sizeof line, "%-44s %8.1f KiB   %8.1f KiB %7.2fx   <= %.2fx%s\n",
                       "heap peak during activation, 200x100", peak / 1024, floorBytes / 1024, ratio, 1.3,
                       ratio <= 1.3 ? "" : "   over");
     }

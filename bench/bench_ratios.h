@@ -11,9 +11,9 @@
 // The reporter of this program, for the display and for --benchmark_out alike: it hands every
 // run to the reporter of the chosen format (console, json or csv) and, for the display, prints
 // after the table each operation of the view against its floor measured in the same run
-// (bench_floors.cpp), with its goal:
+// (bench_floors.cpp) and against the peers doing the same (bench_peers.cpp), with its goal:
 //
-//   operation                              now        floor      ratio   goal
+//   operation                              now        against    ratio   goal
 //   paint of a 20×20 exposed rectangle     0.19 µs    0.12 µs    1.6×    ≤ 1.3×
 //
 // The ratios follow the console table on standard output; with json or csv they go to

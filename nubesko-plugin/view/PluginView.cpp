@@ -83,15 +83,16 @@ void PluginView::refreshPicture()
     // The pixmap is shared until the painter writes to it: the background stays as it is, so
     // every refresh starts again from it and never draws the line over an earlier one.
     picture = background;
-    // The copy is taken before the weather picture is decoded rather than by the painter's
-    // first write: then the freshly decoded pixels are blended while they are still in the
-    // cache, instead of after a copy of the whole background has gone through it.
-    picture.detach();
 
     QPainter painter(&picture);
-    QPixmap weather;
-    weather.load(weatherPicturePath(), 0, QPixmap::Auto);
-    painter.drawPixmap(QPoint(0, 0), weather);
+    {
+        // Decoded before the painter's first write copies the background, so that the
+        // decoder's working memory is gone before the copy is made, and freed right after the
+        // blend: no more than two pictures and the background are ever held at once.
+        QPixmap weather;
+        weather.load(weatherPicturePath(), 0, QPixmap::Auto);
+        painter.drawPixmap(QPoint(0, 0), weather);
+    }
 
     if (showUpdTime) {
         QString line = readStatusLine();

@@ -50,10 +50,45 @@ struct SpngCtx
     SpngCtx& operator=(const SpngCtx&) = delete;
 };
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SSSE3__)
+// With SSSE3 (every x86-64 CPU of the last fifteen years, but not the baseline the code is
+// built for) one byte shuffle moves red and blue of four pixels, where SSE2 takes six
+// operations.
+__attribute__((target("ssse3"))) void rgbaToArgbSsse3(const uchar* in, QRgb* out, size_t n)
+{
+    typedef char Bytes16 __attribute__((vector_size(16)));
+    typedef long long Words2 __attribute__((vector_size(16), aligned(1)));
+    const Bytes16 order = { 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15 };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Words2 v = *reinterpret_cast<const Words2*>(in + i * 4);
+        *reinterpret_cast<Words2*>(out + i) = Words2(__builtin_ia32_pshufb128(Bytes16(v), order));
+    }
+    for (; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, in + i * 4, 4);
+        out[i] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+    }
+}
+bool haveSsse3()
+{
+    // Before main the CPU's features may not have been read yet.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+const bool g_haveSsse3 = haveSsse3();
+#endif
+
 // RGBA bytes as libspng writes them to 0xAARRGGBB. Read as a host-order word on a little-endian
 // machine the bytes are 0xAABBGGRR, so only red and blue trade places.
 void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
 {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SSSE3__)
+    if (g_haveSsse3) {
+        rgbaToArgbSsse3(in, out, n);
+        return;
+    }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     for (size_t i = 0; i < n; ++i) {
         const uchar* p = in + i * 4;

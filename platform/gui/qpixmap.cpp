@@ -17,7 +17,7 @@ struct QPixmap::Data : QShared
     {
         pixels.resize(other.pixels.size());
         if (!pixels.empty())
-            std::memcpy(pixels.data(), other.pixels.data(), pixels.size() * sizeof(QRgb));
+            QRaster::copyBlock(pixels.data(), other.pixels.data(), pixels.size() * sizeof(QRgb));
     }
     Data& operator=(const Data&) = delete;
 

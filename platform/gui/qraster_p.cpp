@@ -112,6 +112,19 @@ void blendRect(const QPaintTarget& t, const QRasterRect& r, QRgb value)
     }
 }
 
+void copyBlock(void* dst, const void* src, size_t bytes)
+{
+    // Through a pointer the compiler cannot see through: a memcpy of a known size of 1 KiB is
+    // otherwise expanded in place as that very instruction.
+    static void* (*const volatile libraryCopy)(void*, const void*, size_t) = std::memcpy;
+    constexpr size_t piece = 1024;
+    uchar* d = static_cast<uchar*>(dst);
+    const uchar* s = static_cast<const uchar*>(src);
+    for (; bytes > piece; bytes -= piece, d += piece, s += piece)
+        libraryCopy(d, s, piece);
+    libraryCopy(d, s, bytes);
+}
+
 void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)
 {
     if (w <= 0 || h <= 0 || dst == src)
@@ -135,9 +148,9 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
             return;
         }
         // Whole rows of two rasters without padding are one block: a full paint is one
-        // memcpy instead of one call per row.
+        // block copy instead of one call per row.
         if (w == dstStride && w == srcStride) {
-            std::memcpy(dst, src, bytes * size_t(h));
+            copyBlock(dst, src, bytes * size_t(h));
             return;
         }
         for (; h > 0; --h, dst += dstStride, src += srcStride)

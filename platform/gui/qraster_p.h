@@ -111,6 +111,13 @@ inline void blendRow(QRgb* dst, const QRgb* src, int n)
 void fillRect(const QPaintTarget& t, const QRasterRect& r, QRgb value);
 void blendRect(const QPaintTarget& t, const QRasterRect& r, QRgb value);
 
+// Copies a block of bytes between buffers that do not overlap, as memcpy does, yet never with
+// the CPU's string-move instructions: the C library uses them for blocks above a couple of
+// KiB, and the compiler for copies of a known size, and on some x86 cores they run ten times
+// slower for some placements of the two buffers (a 240 × 320 picture took 100 µs instead of
+// 8). Pieces of 1 KiB keep to the library's vector loops, as fast as the good case.
+void copyBlock(void* dst, const void* src, size_t bytes);
+
 // Copies rows of pixels; source and destination may be the same raster and overlap.
 void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h);
 // Source-over of rows of pixels; source and destination must not overlap.

@@ -130,7 +130,9 @@ for run in cmake pkg-config; do
                 "expect-screenshot $work/reference.png: ok (largest difference 0, tolerance 0)"; do
         grep -qxF -- "$line" "$transcript" || { cat "$transcript"; fail "$run: no line '$line'"; }
     done
-    if grep -i 'nubesko' "$transcript" | grep -v '^qcop socket: ' | grep -v '^home: '; then
+    # Paths into the test's own folder may hold the word (a checkout in /tmp/nubesko-…); only
+    # what the emulator says of the plug-in counts.
+    if sed "s|$work|WORK|g" "$transcript" | grep -i 'nubesko' | grep -v '^qcop socket: ' | grep -v '^home: '; then
         fail "$run: the transcript names Nubesko while hosting another plug-in"
     fi
     [[ -d $work/run-$run/home/local/plugins/Clockline ]] || fail "$run: no data directory local/plugins/Clockline"
