@@ -248,6 +248,17 @@ private:
         }
         PhoneScreen::setWallpaper(wallpaper);
 
+        const std::string& shots = m_options.window.screenshotDir;
+        struct stat info;
+        if (!shots.empty() && stat(shots.c_str(), &info) != 0) {
+            warn("--screenshot-dir %s: %s", shots.c_str(), strerror(errno));
+            return ExitUsage;
+        }
+        if (!shots.empty() && !S_ISDIR(info.st_mode)) {
+            warn("--screenshot-dir %s: not a directory", shots.c_str());
+            return ExitUsage;
+        }
+
         if (!m_options.language.empty()) {
             QString error;
             if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(m_options.language.c_str()), &error)) {
@@ -300,6 +311,8 @@ private:
         // A temporary home in /tmp stays where it is shown; the files the emulator writes
         // (or reads later: the skin, a script's wallpapers) stay where they were named.
         std::vector<std::string> keep { m_home.path(), m_options.window.skin };
+        if (!m_options.window.screenshotDir.empty())
+            keep.push_back(m_options.window.screenshotDir + "/screenshot.png");
         if (m_runner) {
             for (const std::string& file : m_runner->filesNamed())
                 keep.push_back(file);

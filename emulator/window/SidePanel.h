@@ -49,6 +49,9 @@ public:
     // commands asked for are appended to `commands`.
     void build(const State& state, std::vector<std::string>* commands);
 
+    // The window shot's file starts out there rather than in the working directory.
+    void setScreenshotDirectory(const std::string& dir) { m_windowShot = dir + "/window.png"; }
+
     // A word of a command line, quoted so that the script's word splitting gives it back.
     static std::string quoted(const std::string& word);
 

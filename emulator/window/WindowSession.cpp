@@ -191,6 +191,8 @@ void WindowSession::setLog(const EventLog* log)
 {
     m_log = log;
     m_panel.reset(log ? new SidePanel(*log) : nullptr);
+    if (m_panel && !m_settings.screenshotDir.empty())
+        m_panel->setScreenshotDirectory(m_settings.screenshotDir);
 }
 
 void WindowSession::setInstance(const std::string& socketPath, bool first)
@@ -666,7 +668,9 @@ void WindowSession::jumpToNextTimer()
 void WindowSession::screenshot()
 {
     char cwd[PATH_MAX];
-    const std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    const std::string dir = !m_settings.screenshotDir.empty() ? m_settings.screenshotDir
+        : getcwd(cwd, sizeof cwd)                             ? cwd
+                                                              : ".";
     std::string path;
     for (int n = 1; n < 10000; ++n) {
         char name[160];

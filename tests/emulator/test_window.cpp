@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -172,6 +173,20 @@ TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
     ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+TEST(WindowWithoutDisplay, ScreenshotDirectoryMustBeOne)
+{
+    EmulatorHome home;
+    writeFile(home.workPath("plain"), "x");
+    for (const char* dir : { "missing", "plain" }) {
+        SCOPED_TRACE(dir);
+        EmulatorProcess emu;
+        ASSERT_TRUE(emu.start(home, { "--screenshot-dir", dir }, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" } }));
+        EXPECT_EQ(emu.wait(), 2);
+        EXPECT_THAT(emu.err(), HasSubstr(std::string("--screenshot-dir ") + dir + ": "));
+        EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+    }
 }
 
 TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
@@ -444,18 +459,21 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
 }
 
 // The window is the hosted plug-in's emulator: its title, and its screenshots' names, carry
-// the name the plug-in goes by, here the one --name gives it.
+// the name the plug-in goes by, here the one --name gives it. The screenshots go where
+// --screenshot-dir says.
 TEST_F(WindowTest, TitleNamesTheHostedPlugin)
 {
     EmulatorHome home;
+    ASSERT_EQ(mkdir(home.workPath("shots").c_str(), 0700), 0);
     EmulatorProcess emu;
-    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--name", "Clockwork", "--panel", "hidden" }, "Clockwork emulator"));
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--name", "Clockwork", "--panel", "hidden", "--screenshot-dir", "shots" },
+                                       "Clockwork emulator"));
     const std::string title = waitForTitle(m_window, "clock");
     EXPECT_THAT(title, HasSubstr("Clockwork emulator · " + currentBuild()));
     EXPECT_THAT(title, Not(HasSubstr("Nubesko")));
     xdotool({ "key", "F12" });
     ASSERT_TRUE(emu.waitForOutput("screenshot: ")) << emu.err();
-    EXPECT_TRUE(fileExists(home.workPath("clockwork-" + currentBuild() + "-001.png"))) << emu.out();
+    EXPECT_TRUE(fileExists(home.workPath("shots/clockwork-" + currentBuild() + "-001.png"))) << emu.out();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
