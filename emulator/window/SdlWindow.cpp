@@ -136,8 +136,23 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // With one window system named and no driver asked for, only that system's driver is
+    // tried: a display that does not answer is then said as such, not by the next driver's
+    // complaint or by SDL settling for a driver that draws nowhere.
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && *x11;
+    const bool hasWayland = wayland && *wayland;
+    const char* driverNamed = getenv("SDL_VIDEODRIVER");
+    const bool oneSystem = !(driverNamed && *driverNamed) && hasX11 != hasWayland;
+    if (oneSystem)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
+        if (oneSystem)
+            *error = std::string("cannot open the display ") + (hasX11 ? x11 : wayland) + " named by "
+                + (hasX11 ? "DISPLAY" : "WAYLAND_DISPLAY") + ": " + SDL_GetError() + hint;
+        else
+            *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
         return false;
     }
     m_initialised = true;

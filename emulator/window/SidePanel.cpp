@@ -222,7 +222,7 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     if (ImGui::Button("screenshot"))
         commands->push_back("screenshot");
     ImGui::SameLine();
-    ImGui::TextDisabled("the screen, numbered in the current directory");
+    ImGui::TextDisabled("the screen, numbered, in the screenshot directory");
     if (textField("##window", &m_windowShot, 130) || (ImGui::SameLine(), ImGui::Button("window shot")))
         commands->push_back("screenshot --window " + quoted(m_windowShot));
     if (state.recording) {

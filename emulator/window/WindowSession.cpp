@@ -440,7 +440,7 @@ std::string WindowSession::describeCommands()
         { "speed N", "the clock runs N times faster than real time (1 to 86400)" },
         { "zoom N", "the window's scale, 1 to 4" },
         { "panel on|off", "the side panel shown or hidden (remembered)" },
-        { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory (the F12 key)" },
+        { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory or --screenshot-dir (the F12 key)" },
         { "screenshot --window FILE", "the whole window as PNG, the panel included" },
         { "record FILE|stop", "start recording the screen as an animated GIF, or end the recording" },
     };

@@ -164,6 +164,20 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithOne)
     EXPECT_THAT(emu.err(), HasSubstr("no display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
 }
 
+// A display that is named but does not answer is said as such, in one line.
+TEST(WindowWithoutDisplay, DisplayThatDoesNotAnswerIsNamed)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    // The private /tmp has no X socket; a display number far above what servers pick keeps
+    // clear of their abstract sockets, which no mount namespace hides.
+    ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", ":4391" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "" } }));
+    EXPECT_EQ(emu.wait(), 1);
+    EXPECT_THAT(emu.err(), HasSubstr("cannot open the display :4391 named by DISPLAY"));
+    EXPECT_THAT(emu.err(), Not(HasSubstr("offscreen' video driver")));
+    EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+}
+
 TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
 {
     // Asked for by name, the off-screen driver opens a window nobody sees, and SIGTERM ends it.
