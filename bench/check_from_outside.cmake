@@ -4,7 +4,7 @@
 # and JSON on standard output. Every benchmark with a counter of its own runs, so that the CSV
 # header must name them all.
 #
-#   cmake -DBENCH=path/to/nubesko-bench -DPLUGIN=path/to/libnubesko-gen1.so -P check_from_outside.cmake
+#   cmake -DBENCH=path/to/nubesko-bench -DPLUGIN=path/to/libnubesko-gen1.so [-DSANITIZE=ON] -P check_from_outside.cmake
 
 foreach(variable BENCH PLUGIN)
     if(NOT DEFINED ${variable})
@@ -37,7 +37,19 @@ else()
     # The context (date, machine) comes first, then the header.
     file(STRINGS ${dir}/out.csv header REGEX "^name,")
     string(JSON benchmarks ERROR_VARIABLE jsonError LENGTH "${json}" benchmarks)
-    if(NOT header MATCHES "\"heap_peak\"" OR NOT header MATCHES "\"pixels\"")
+    # A sanitizer build cannot count the heap, so its heap benchmark is skipped and has no
+    # counter to name.
+    set(counters "pixels")
+    if(NOT SANITIZE)
+        list(APPEND counters "heap_peak")
+    endif()
+    set(unnamed "")
+    foreach(counter IN LISTS counters)
+        if(NOT header MATCHES "\"${counter}\"")
+            list(APPEND unnamed ${counter})
+        endif()
+    endforeach()
+    if(unnamed)
         set(failure "the CSV header names not every counter: ${header}")
     elseif(jsonError OR benchmarks LESS 3)
         set(failure "standard output is not the JSON of three benchmarks: ${jsonError}")

@@ -1,6 +1,7 @@
 #include "PrivateTmp.h"
 
 #include "FilePaths.h"
+#include "UserDirectory.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -19,12 +20,15 @@
 
 #include <set>
 
-const char* const kSharedTmpLock = "/tmp/nubesko-shared-tmp.lock";
+const char* const kSharedTmpLockName = "lock";
+const char* const kSharedTmpLockVariable = "NUBESKO_SHARED_TMP_LOCK_FD";
+const char* const kTmpIsolationVariable = "NUBESKO_TMP_ISOLATION";
 
 namespace {
 
 // The /tmp this process came from, open for the rest of its life once it has a private one.
 int g_outsideTmp = -1;
+TmpIsolation g_isolation = TmpIsolation::Failed;
 
 bool fail(std::string* error, const std::string& what)
 {
@@ -187,17 +191,92 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep, s
     return true;
 }
 
-bool holdSharedTmpLock(std::string* error)
+namespace {
+
+// This user's lock file in `directory`: ours and regular, or -1 with `error`. A lock this
+// call makes gets its mode outright (the umask may have left it unreadable even to us); one
+// found is never changed. Read-only is all that flock() needs.
+int openLockFile(const UserDirectory& directory, std::string* error)
 {
-    // Deliberately never closed: the lock lasts as long as the process.
-    const int fd = open(kSharedTmpLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string path = directory.path() + "/" + kSharedTmpLockName;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = openat(directory.fd(), kSharedTmpLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = openat(directory.fd(), kSharedTmpLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd >= 0)
+                fchmod(fd, 0600);
+        }
+        if (fd < 0) {
+            fail(error, "cannot open " + path);
+            return -1;
+        }
+        struct stat info;
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
+            close(fd);
+            if (error)
+                *error = path + " is not a regular file of ours";
+            return -1;
+        }
+        return fd;
+    }
+    if (error)
+        *error = "cannot open " + path + ": it keeps changing";
+    return -1;
+}
+
+// The descriptor a holder handed down (kSharedTmpLockVariable), when it is of the same file
+// as `own`; -1 otherwise. A variable that names anything else is ignored.
+int inheritedLock(int own)
+{
+    const char* value = getenv(kSharedTmpLockVariable);
+    if (!value || !*value)
+        return -1;
+    char* end = nullptr;
+    const long fd = strtol(value, &end, 10);
+    if (*end || fd < 3 || fd > INT_MAX || fd == own)
+        return -1;
+    struct stat inherited, mine;
+    if (fstat(int(fd), &inherited) != 0 || fstat(own, &mine) != 0 || inherited.st_dev != mine.st_dev
+        || inherited.st_ino != mine.st_ino)
+        return -1;
+    return int(fd);
+}
+
+} // namespace
+
+bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::string& base)
+{
+    UserDirectory directory;
+    if (!directory.open(base + "/nubesko-shared-tmp-" + std::to_string(getuid()), error))
+        return false;
+    int fd = openLockFile(directory, error);
     if (fd < 0)
-        return fail(error, std::string("cannot open ") + kSharedTmpLock);
-    // Whoever made it, every user's runs must be able to take it.
-    fchmod(fd, 0666);
+        return false;
+    // The holder's own descriptor: its lock is ours already, and flock() on it returns at
+    // once, where a descriptor of our own would wait for the holder, which waits for us.
+    const int inherited = inheritedLock(fd);
+    if (inherited >= 0) {
+        close(fd);
+        fd = inherited;
+    }
     while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return fail(error, std::string("cannot lock ") + kSharedTmpLock);
+        if (errno != EINTR) {
+            fail(error, "cannot lock " + directory.path() + "/" + kSharedTmpLockName);
+            close(fd);
+            return false;
+        }
+    }
+    // Deliberately never closed, and handed down to every program started from here.
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0)
+        fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+    setenv(kSharedTmpLockVariable, std::to_string(fd).c_str(), 1);
+    if (held) {
+        held->path = directory.path() + "/" + kSharedTmpLockName;
+        held->refusal = directory.refusal();
+        held->inherited = inherited >= 0;
     }
     return true;
 }
@@ -216,12 +295,32 @@ std::string outsideTmpPath(const std::string& path)
 TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep, std::vector<std::string>* unkept)
 {
     std::string error;
-    if (enterPrivateTmp(&error, keep, unkept))
-        return TmpIsolation::Private;
-    fprintf(stderr, "%s: no private /tmp (%s); taking turns with other runs through %s\n", program, error.c_str(),
-            kSharedTmpLock);
-    if (holdSharedTmpLock(&error))
-        return TmpIsolation::SharedLocked;
-    fprintf(stderr, "%s: %s\n", program, error.c_str());
-    return TmpIsolation::Failed;
+    const char* forced = getenv(kTmpIsolationVariable);
+    if (forced && strcmp(forced, "shared") == 0)
+        error = std::string(kTmpIsolationVariable) + "=shared";
+    else if (enterPrivateTmp(&error, keep, unkept))
+        return g_isolation = TmpIsolation::Private;
+    // In the shared /tmp every path means what it says: nothing is lost.
+    if (unkept)
+        unkept->clear();
+    SharedTmpLock lock;
+    std::string lockError;
+    if (!holdSharedTmpLock(&lockError, &lock)) {
+        fprintf(stderr, "%s: no private /tmp (%s), and no lock to take turns with: %s\n", program, error.c_str(),
+                lockError.c_str());
+        return TmpIsolation::Failed;
+    }
+    // A program started by a holder runs in its turn, and has nothing to say.
+    if (!lock.inherited) {
+        if (!lock.refusal.empty())
+            fprintf(stderr, "%s: %s; the lock is in a directory beside it\n", program, lock.refusal.c_str());
+        fprintf(stderr, "%s: no private /tmp (%s); taking turns with this user's other runs through %s\n", program,
+                error.c_str(), lock.path.c_str());
+    }
+    return g_isolation = TmpIsolation::SharedLocked;
+}
+
+TmpIsolation currentTmpIsolation()
+{
+    return g_isolation;
 }

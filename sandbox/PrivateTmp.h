@@ -29,17 +29,39 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep = 
 // another process.
 std::string outsideTmpPath(const std::string& path);
 
-// The fallback where no namespace can be had: blocks until this process holds the lock that
-// every such run on the machine takes (kSharedTmpLock), and keeps it until the process ends,
-// so that the runs sharing /tmp take turns. False, with `error`, when the lock file cannot be
-// opened or locked.
-bool holdSharedTmpLock(std::string* error);
-extern const char* const kSharedTmpLock;
+// The fallback where no namespace can be had: blocks until this process holds this user's
+// lock for runs that share /tmp, and keeps it until the process ends, so that such runs take
+// turns. The lock is kSharedTmpLockName in this user's directory `base`/nubesko-shared-tmp-UID
+// (UserDirectory: made 0700 and checked; something planted there means one of ours beside it),
+// opened without following a link and refused unless it is a regular file of ours; its mode
+// is set only when this call makes it. Another user's runs have locks of their own: they could
+// not take our status file's place anyway.
+//
+// The hold is handed down: the descriptor stays open across exec and kSharedTmpLockVariable
+// names it, so that a program started by a holder (a test's emulator with --private-tmp) runs
+// in its parent's turn instead of waiting for the parent, which waits for it. The variable
+// counts only when its descriptor is the very lock file; anything else is ignored.
+//
+// False, with `error`, when the lock cannot be had; `held` says where it is, why the preferred
+// directory was passed over, and whether the hold was inherited.
+struct SharedTmpLock {
+    std::string path;
+    std::string refusal;
+    bool inherited { false };
+};
+bool holdSharedTmpLock(std::string* error, SharedTmpLock* held = nullptr, const std::string& base = "/tmp");
+extern const char* const kSharedTmpLockName;
+extern const char* const kSharedTmpLockVariable;
 
 // enterPrivateTmp(), else holdSharedTmpLock(); the fallback, or a failure of both, is said
-// once on standard error as "program: ...".
+// once on standard error as "program: ...". kTmpIsolationVariable=shared skips the namespace,
+// so that the fallback can be tried on a machine that has namespaces.
 enum class TmpIsolation { Private, SharedLocked, Failed };
 TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& keep = {},
                         std::vector<std::string>* unkept = nullptr);
+extern const char* const kTmpIsolationVariable;
+
+// What isolateTmp() gave this process; Failed before it was called.
+TmpIsolation currentTmpIsolation();
 
 #endif

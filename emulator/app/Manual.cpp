@@ -7,6 +7,7 @@
 #include "screen/PhoneKeys.h"
 #include "script/ScriptParser.h"
 
+#include <PrivateTmp.h>
 #include <qcopserver.h>
 
 namespace {
@@ -48,6 +49,11 @@ std::string environment()
         + CommandLine::describeEntry("XDG_RUNTIME_DIR", "where the QCop socket's private directory is made "
                                                         "(default /tmp)")
         + CommandLine::describeEntry("TMPDIR", "where a temporary home is made (default /tmp)")
+        + CommandLine::describeEntry(std::string(kTmpIsolationVariable) + "=shared",
+                                     "--private-tmp takes turns with the user's other runs instead of making a "
+                                     "namespace, as where the kernel gives none")
+        + CommandLine::describeEntry(kSharedTmpLockVariable,
+                                     "set by a run that holds the turn, so that the programs it starts run in it")
         + CommandLine::describeEntry("DISPLAY, WAYLAND_DISPLAY", "the display for the window")
         + CommandLine::describeEntry("SDL_VIDEODRIVER", "the window system driver SDL uses (x11, wayland, ...)");
 }

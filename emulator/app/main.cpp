@@ -4,6 +4,7 @@
 #include "framework/Backlight.h"
 #include "framework/ConfigurationCheck.h"
 #include "system/Console.h"
+#include "system/InputFile.h"
 #include "framework/HomeDirectory.h"
 #include "framework/HomeScreen.h"
 #include "system/Interrupt.h"
@@ -260,6 +261,11 @@ private:
         }
 
         if (!m_options.language.empty()) {
+            std::string unusable;
+            if (!checkRegularFile(m_options.language, InputFile::kNoLimit, &unusable)) {
+                warn("language file %s", unusable.c_str());
+                return ExitUsage;
+            }
             QString error;
             if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(m_options.language.c_str()), &error)) {
                 warn("language file %s", error.isEmpty() ? m_options.language.c_str() : error.utf8().data());
@@ -345,6 +351,9 @@ private:
     {
         m_server.reset(new QCopServer(QCopServer::Place::UserDefault));
         QCopServer& server = *m_server;
+        if (server.isListening() && !server.directoryRefusal().isEmpty())
+            warn("qcop: %s; the sockets are in %s instead, where qcop finds them", server.directoryRefusal().data(),
+                 server.runtimeDirectory().data());
         if (server.isListening() && !server.isAtDefault())
             say("qcop: the default socket %s %s; this emulator listens on a fresh one", server.defaultPath().data(),
                 server.defaultRefusal().data());

@@ -14,7 +14,9 @@
 namespace {
 
 // mkdir -p: every missing component, mode 0700 for what is made here (the home holds the
-// user's configuration).
+// user's configuration), set outright: mkdir's mode is narrowed by the umask, and under 0277
+// or 0777 the home would be a directory its owner cannot enter. What was there is left as it
+// is.
 bool makePath(const std::string& path, std::string* failed)
 {
     std::string partial;
@@ -27,7 +29,12 @@ bool makePath(const std::string& path, std::string* failed)
         at = slash + 1;
         if (partial.empty())
             continue;
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (mkdir(partial.c_str(), 0700) == 0) {
+            if (chmod(partial.c_str(), 0700) != 0) {
+                *failed = partial + ": " + strerror(errno);
+                return false;
+            }
+        } else if (errno != EEXIST) {
             *failed = partial + ": " + strerror(errno);
             return false;
         }
@@ -78,6 +85,8 @@ bool HomeDirectory::prepare(const std::string& path, Keep keep)
             return false;
         }
         m_path = buffer.data();
+        // mkdtemp's 0700 goes through the umask too.
+        chmod(m_path.c_str(), 0700);
         m_temporary = true;
         m_remove = keep == Keep::No;
     } else {

@@ -1,6 +1,7 @@
 #include "framework/HomeScreen.h"
 
 #include "system/Console.h"
+#include "system/InputFile.h"
 #include "framework/EmulatorHost.h"
 #include "framework/ListeningChannel.h"
 #include "screen/PhoneKeys.h"
@@ -290,6 +291,11 @@ bool HomeScreen::changeLanguage(const std::string& file, std::string* error)
     if (file.empty()) {
         QApplication::clearLanguage();
     } else {
+        std::string unusable;
+        if (!checkRegularFile(file, InputFile::kNoLimit, &unusable)) {
+            *error = "language file " + unusable;
+            return false;
+        }
         QString problem;
         if (!QApplication::loadLanguageFile(QString::fromLocal8Bit(file.c_str()), &problem)) {
             *error = "language file " + (problem.isEmpty() ? file + " does not load" : std::string(problem.utf8().data()));

@@ -1,5 +1,6 @@
 #include "framework/PluginLibrary.h"
 
+#include "system/InputFile.h"
 #include "system/PlatformRecord.h"
 #include "system/ProgramPlaces.h"
 
@@ -113,9 +114,14 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
 {
     const std::string target = m_copyDirectory + "/plugin-" + std::to_string(++m_copies) + ".so";
     std::string why;
-    const int in = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = in < 0 ? -1 : open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    bool ok = in >= 0 && out >= 0;
+    InputFile source;
+    if (!source.open(m_path, InputFile::kNoLimit, &why)) {
+        m_error = "cannot read the plug-in library: " + why;
+        return false;
+    }
+    const int in = source.fd();
+    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    bool ok = out >= 0;
     if (!ok)
         why = strerror(errno);
     char buffer[65536];
@@ -129,8 +135,6 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
         why = strerror(errno);
         ok = false;
     }
-    if (in >= 0)
-        close(in);
     if (!ok) {
         unlink(target.c_str());
         m_error = "cannot copy plug-in library " + m_path + " to " + target + ": " + why;
@@ -160,7 +164,7 @@ bool PluginLibrary::checkPlatform(const std::string& file)
         return false;
     case PlatformRecord::Status::Unreadable:
         replaceAll(&error, file, m_path);
-        m_error = "cannot read plug-in library " + m_path + ": " + error;
+        m_error = "cannot read the plug-in library: " + error;
         return false;
     }
     return false;

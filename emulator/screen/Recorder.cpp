@@ -1,5 +1,7 @@
 #include "screen/Recorder.h"
 
+#include "system/InputFile.h"
+
 #include <gif_lib.h>
 
 #include <errno.h>
@@ -84,17 +86,14 @@ Recorder::~Recorder()
 
 bool Recorder::open(const std::string& path, int width, int height, int speed, std::string* error)
 {
-    // Opened here rather than by the library, which would make the file readable by its
-    // owner only, whatever the umask says.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = "cannot write the recording " + path + ": " + strerror(errno);
+    if (!m_file.open(path, error)) {
+        *error = "cannot write the recording " + error->substr(strlen("cannot write "));
         return false;
     }
     int code = 0;
-    m_gif = EGifOpenFileHandle(fd, &code);
+    m_gif = EGifOpen(this, &Recorder::writeBytes, &code);
     if (!m_gif) {
-        ::close(fd);
+        m_file.discard();
         *error = "cannot write the recording " + path + ": " + gifError(code);
         return false;
     }
@@ -104,7 +103,10 @@ bool Recorder::open(const std::string& path, int width, int height, int speed, s
     m_speed = std::max(1, speed);
     EGifSetGifVersion(m_gif, true);
     if (EGifPutScreenDesc(m_gif, width, height, 8, 0, nullptr) != GIF_OK) {
-        *error = "cannot write the recording " + path + ": " + gifError(m_gif->Error);
+        *error = "cannot write the recording " + path + ": " + failure(m_gif->Error);
+        EGifCloseFile(m_gif, &code);
+        m_gif = nullptr;
+        m_file.discard();
         return false;
     }
     // The application extension that makes players loop the animation for ever.
@@ -112,7 +114,10 @@ bool Recorder::open(const std::string& path, int width, int height, int speed, s
     if (EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
         || EGifPutExtensionBlock(m_gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(m_gif, 3, loop) != GIF_OK
         || EGifPutExtensionTrailer(m_gif) != GIF_OK) {
-        *error = "cannot write the recording " + path + ": " + gifError(m_gif->Error);
+        *error = "cannot write the recording " + path + ": " + failure(m_gif->Error);
+        EGifCloseFile(m_gif, &code);
+        m_gif = nullptr;
+        m_file.discard();
         return false;
     }
     return true;
@@ -197,9 +202,34 @@ bool Recorder::finish(long long timeMs, std::string* error)
     int code = 0;
     const int closed = EGifCloseFile(m_gif, &code);
     m_gif = nullptr;
-    if (closed != GIF_OK || m_failed) {
-        *error = "cannot write the recording " + m_path + (closed != GIF_OK ? ": " + gifError(code) : std::string());
-        return false;
+    // The file's own failure (a full disk) says more than the library's "failed to write".
+    std::string written;
+    if (closed == GIF_OK && !m_failed) {
+        if (m_file.commit(&written))
+            return true;
+    } else {
+        // A write of ours that failed (a full disk) is said in the file's own words.
+        if (m_file.write("", 0, &written))
+            written.clear();
+        m_file.discard();
     }
-    return true;
+    if (!written.empty())
+        *error = "cannot write the recording " + written.substr(strlen("cannot write "));
+    else
+        *error = "cannot write the recording " + m_path + (closed != GIF_OK ? ": " + gifError(code) : std::string());
+    return false;
+}
+
+// The library's words for a failure, unless the file's own (a full disk) say more.
+std::string Recorder::failure(int gifCode) const
+{
+    return m_file.failedErrno() ? describeWriteError(m_file.failedErrno()) : gifError(gifCode);
+}
+
+// giflib's output: into the temporary, remembering why a write failed.
+int Recorder::writeBytes(GifFileType* gif, const unsigned char* bytes, int size)
+{
+    Recorder* recorder = static_cast<Recorder*>(gif->UserData);
+    std::string ignored;
+    return size >= 0 && recorder->m_file.write(bytes, size_t(size), &ignored) ? size : 0;
 }

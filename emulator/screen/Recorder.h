@@ -1,6 +1,8 @@
 #ifndef NUBESKO_EMU_RECORDER_H
 #define NUBESKO_EMU_RECORDER_H
 
+#include "system/OutputFile.h"
+
 #include <qpixmap.h>
 
 #include <string>
@@ -20,7 +22,9 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // False with *error naming the file when it cannot be written.
+    // False with *error naming the file when it cannot be written. The recording is written
+    // beside it and takes the name only when finish() succeeds (system/OutputFile.h): a
+    // failed, full or killed recording leaves an earlier file of that name as it was.
     bool open(const std::string& path, int width, int height, int speed, std::string* error);
     bool isOpen() const { return m_gif != nullptr; }
     const std::string& path() const { return m_path; }
@@ -36,7 +40,11 @@ public:
 private:
     bool writePending(long long untilMs);
 
+    std::string failure(int gifCode) const;
+    static int writeBytes(GifFileType* gif, const unsigned char* bytes, int size);
+
     GifFileType* m_gif { nullptr };
+    OutputFile m_file;
     std::string m_path;
     int m_width { 0 };
     int m_height { 0 };

@@ -1,5 +1,9 @@
 #include "screen/Screenshots.h"
 
+#include "system/OutputFile.h"
+
+#include <qimageio_p.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -7,23 +11,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace Screenshots {
 
 bool savePng(const QPixmap& picture, const std::string& path, std::string* error)
 {
-    // The encoder only says that it failed; opening the file first tells why it would.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = "cannot write " + path + ": " + strerror(errno);
+    std::vector<uchar> bytes;
+    if (picture.isNull()
+        || !qt_encodePng(picture.constBits(), picture.width(), picture.height(), picture.width(), &bytes)) {
+        *error = "cannot write " + path + ": the picture cannot be encoded as PNG";
         return false;
     }
-    close(fd);
-    if (!picture.save(QString::fromLocal8Bit(path.c_str()), "PNG")) {
-        *error = "cannot write " + path + ": the PNG could not be written in full (is the disk full?)";
-        return false;
-    }
-    return true;
+    OutputFile file;
+    return file.open(path, error) && file.write(bytes.data(), bytes.size(), error) && file.commit(error);
 }
 
 Comparison compare(const QPixmap& actual, const QPixmap& expected, int tolerance)

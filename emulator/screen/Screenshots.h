@@ -10,8 +10,8 @@
 // screenshot tests both make.
 namespace Screenshots {
 
-// Writes `picture` as PNG; false with *error saying why ("cannot write PATH: No such file or
-// directory").
+// Writes `picture` as PNG, whole or not at all (system/OutputFile.h: a failure leaves the old
+// file); false with *error saying why ("cannot write PATH: no space left on the device").
 bool savePng(const QPixmap& picture, const std::string& path, std::string* error);
 
 struct Comparison

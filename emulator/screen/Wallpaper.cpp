@@ -1,5 +1,7 @@
 #include "screen/Wallpaper.h"
 
+#include "system/InputFile.h"
+
 #include <qimagescale_p.h>
 #include <qstring.h>
 
@@ -80,6 +82,11 @@ bool loadWallpaper(const std::string& path, int width, int height, QPixmap* wall
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         *error = "wallpaper " + path + ": no such file";
+        return false;
+    }
+    std::string unusable;
+    if (!checkRegularFile(path, InputFile::kNoLimit, &unusable)) {
+        *error = "wallpaper " + unusable;
         return false;
     }
     if (!qt_loadToCover(path.c_str(), width, height, wallpaper)) {

@@ -10,6 +10,7 @@
 #include "screen/Wallpaper.h"
 #include "script/WaitFile.h"
 #include "system/Console.h"
+#include "system/InputFile.h"
 
 #include <qcopchannel_qws.h>
 #include <qeventloop.h>
@@ -17,6 +18,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -140,15 +142,10 @@ CommandResult ScriptCommands::expectFile(const Command& command)
 {
     const std::string& path = command.path;
     const std::string& expected = command.text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return failed("expect-file: cannot read " + path + ": " + strerror(errno));
     std::string content;
-    char buffer[4096];
-    size_t n;
-    while (content.size() < kMaxExpectedFileBytes && (n = fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, n);
-    fclose(file);
+    std::string error;
+    if (!readRegularFile(path, kMaxExpectedFileBytes, &content, &error))
+        return failed("expect-file: " + error);
     if (command.contains) {
         if (content.find(expected) == std::string::npos)
             return failed("expect-file: " + path + " does not contain \"" + expected + "\"");
@@ -179,6 +176,19 @@ CommandResult ScriptCommands::expectScreenshot(const Command& command)
     const std::string actualPath = Screenshots::besideReference(reference, "actual");
     std::string error;
     QPixmap expected;
+    std::string unusable;
+    if (!checkRegularFile(reference, InputFile::kNoLimit, &unusable)) {
+        struct stat info;
+        const bool missing = lstat(reference.c_str(), &info) != 0 && errno == ENOENT;
+        std::string saved;
+        if (!Screenshots::savePng(actual, actualPath, &error))
+            saved = "; " + error;
+        else if (missing)
+            saved = "; the screen is in " + actualPath + ", which becomes the reference when renamed to " + reference;
+        else
+            saved = "; the screen is in " + actualPath;
+        return failed("expect-screenshot: " + (missing ? "the reference " + reference + " does not exist" : unusable) + saved);
+    }
     if (!expected.load(QString::fromLocal8Bit(reference.c_str()), "PNG")) {
         const std::string saved =
             Screenshots::savePng(actual, actualPath, &error) ? "; the screen is in " + actualPath : "; " + error;

@@ -3,6 +3,7 @@
 #include "framework/DescriptorWatch.h"
 #include "screen/Screenshots.h"
 #include "system/Console.h"
+#include "system/InputFile.h"
 #include "system/Interrupt.h"
 
 #include <qeventloop.h>
@@ -75,27 +76,11 @@ ScriptRunner::Load ScriptRunner::load()
         m_input->keepGoing = isatty(STDIN_FILENO);
         return Load::Ok;
     }
-    {
-        std::ifstream file;
-        std::istream* in = &std::cin;
-        if (m_name != "-") {
-            file.open(m_name, std::ios::binary);
-            if (!file) {
-                warn("cannot read the script %s: %s", m_name.c_str(), strerror(errno));
-                return Load::Unreadable;
-            }
-            in = &file;
-        }
-        char buffer[65536];
-        while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
-            text.append(buffer, size_t(in->gcount()));
-            if (text.size() > kMaxScriptBytes) {
-                warn("the script %s is larger than %zu bytes", shown.c_str(), kMaxScriptBytes);
-                return Load::Unreadable;
-            }
-        }
+    std::string error;
+    if (!readRegularFile(m_name, kMaxScriptBytes, &text, &error)) {
+        warn("cannot read the script: %s", error.c_str());
+        return Load::Unreadable;
     }
-    m_name = shown;
 
     std::istringstream lines(text);
     std::string raw;

@@ -1,5 +1,7 @@
 #include "system/PlatformRecord.h"
 
+#include "system/InputFile.h"
+
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -132,23 +134,11 @@ bool findInNotes(const Reader& reader, const std::vector<unsigned char>& notes, 
 
 Status read(const std::string& path, std::string* platform, std::string* error)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = strerror(errno);
+    InputFile file;
+    if (!file.open(path, InputFile::kNoLimit, error))
         return Status::Unreadable;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        *error = strerror(errno);
-        close(fd);
-        return Status::Unreadable;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file";
-        close(fd);
-        return Status::Unreadable;
-    }
-    Reader reader(fd, static_cast<unsigned long long>(info.st_size));
+    const int fd = file.fd();
+    Reader reader(fd, static_cast<unsigned long long>(file.size()));
     Status status = Status::NotElf;
     int readError = 0;
     std::vector<unsigned char> header;
@@ -157,7 +147,6 @@ Status read(const std::string& path, std::string* platform, std::string* error)
             *error = strerror(readError);
             result = Status::Unreadable;
         }
-        close(fd);
         return result;
     };
 

@@ -2,18 +2,18 @@
 
 #include <FilePaths.h>
 #include "screen/PhoneKeys.h"
+#include "system/InputFile.h"
 #include "system/ProgramPlaces.h"
 
 #include <qstring.h>
 
 
-#include <fstream>
 #include <sstream>
 
 namespace {
 
 // A skin file is a few dozen lines; anything much larger is not one.
-constexpr std::streamoff kMaxSkinBytes = 64 * 1024;
+constexpr size_t kMaxSkinBytes = 64 * 1024;
 
 bool readNumbers(std::istringstream& words, int count, int* values)
 {
@@ -33,17 +33,16 @@ bool Skin::load(const std::string& path, int screenWidth, int screenHeight, std:
 {
     m_path = path;
     m_keys.clear();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "cannot read the skin " + path;
+    std::string text;
+    std::string unreadable;
+    if (!readRegularFile(path, kMaxSkinBytes, &text, &unreadable)) {
+        *error = "the skin " + unreadable;
         return false;
     }
-    file.seekg(0, std::ios::end);
-    if (file.tellg() > kMaxSkinBytes) {
-        *error = "the skin " + path + " is not a skin file (larger than 64 KiB)";
-        return false;
-    }
-    file.seekg(0);
+    // An editor's byte-order mark is no part of the first line.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    std::istringstream file(text);
 
     std::string imageName;
     bool haveScreen = false;
@@ -92,6 +91,10 @@ bool Skin::load(const std::string& path, int screenWidth, int screenHeight, std:
         return false;
     }
     const std::string imagePath = imageName[0] == '/' ? imageName : directoryOf(path) + "/" + imageName;
+    if (!checkRegularFile(imagePath, InputFile::kNoLimit, &unreadable)) {
+        *error = "the skin " + path + ": its image " + unreadable;
+        return false;
+    }
     if (!m_image.load(QString::fromLocal8Bit(imagePath.c_str()))) {
         *error = "the skin " + path + ": cannot read its image " + imagePath;
         return false;

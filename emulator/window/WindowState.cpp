@@ -1,5 +1,7 @@
 #include "window/WindowState.h"
 
+#include "system/InputFile.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 
 namespace {
 
 const char* const kPanelKey = "panel";
+// A line or two; anything much larger is not the window's state.
+constexpr size_t kMaxStateBytes = 64 * 1024;
 
 // Makes each missing directory of `dir` (mode 0700: the state is the user's alone).
 bool makeDirectories(const std::string& dir)
@@ -47,7 +51,12 @@ bool panelShown(bool fallback)
     const std::string file = path();
     if (file.empty())
         return fallback;
-    std::ifstream in(file);
+    // In the user's own directory, but read as any file by name: a FIFO there must not hold
+    // the window's start.
+    std::string text, ignored;
+    if (!readRegularFile(file, kMaxStateBytes, &text, &ignored))
+        return fallback;
+    std::istringstream in(text);
     std::string line;
     const std::string key = std::string(kPanelKey) + "=";
     while (std::getline(in, line)) {

@@ -5,7 +5,9 @@
 #include "qeventloop_unix_p.h"
 #include "qsocketnotifier.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -17,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -325,6 +329,8 @@ namespace {
 
 // Longest directory name for which "/qcop-XXXXXX/socket" still fits a socket address.
 constexpr size_t kMaxRuntimeDirectory = sizeof(sockaddr_un::sun_path) - 21;
+// mkdtemp's suffix on a directory beside a refused one.
+const char* const kBesideSuffix = ".XXXXXX";
 
 bool refuse(QCString* error, const QCString& text)
 {
@@ -334,6 +340,8 @@ bool refuse(QCString* error, const QCString& text)
 }
 
 // A directory of this user's alone: not a symlink, owned by us, no access for anyone else.
+// Decided on a descriptor opened without following a link, so that a swap after the lstat()
+// (which only finds the words) changes nothing; a FIFO is refused without being opened.
 bool isPrivateDirectory(const QCString& path, QCString* error)
 {
     struct stat info;
@@ -342,6 +350,13 @@ bool isPrivateDirectory(const QCString& path, QCString* error)
     if (S_ISLNK(info.st_mode))
         return refuse(error, path + " is a symbolic link, not a directory of our own");
     if (!S_ISDIR(info.st_mode))
+        return refuse(error, path + " is not a directory");
+    const int fd = open(path.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(error, path + ": " + strerror(errno));
+    const bool statted = fstat(fd, &info) == 0;
+    close(fd);
+    if (!statted || !S_ISDIR(info.st_mode))
         return refuse(error, path + " is not a directory");
     if (info.st_uid != getuid())
         return refuse(error, path + " belongs to uid " + QCString().setNum(int(info.st_uid)) + ", not to us");
@@ -354,11 +369,12 @@ bool isPrivateDirectory(const QCString& path, QCString* error)
 }
 
 // $XDG_RUNTIME_DIR when it is this user's: set, absolute, a directory that we own and nobody
-// else may write to, short enough for a socket path under it.
+// else may write to, short enough for a socket path under it (and under a directory beside
+// "nubesko").
 QCString usableRuntimeBase()
 {
     const char* base = getenv("XDG_RUNTIME_DIR");
-    if (!base || base[0] != '/' || strlen(base) + strlen("/nubesko") > kMaxRuntimeDirectory)
+    if (!base || base[0] != '/' || strlen(base) + strlen("/nubesko") + strlen(kBesideSuffix) > kMaxRuntimeDirectory)
         return QCString();
     struct stat info;
     if (stat(base, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 022))
@@ -374,26 +390,105 @@ QCString runtimeDirectoryPath()
     return base + "/nubesko";
 }
 
+// The directories of ours beside `preferred` ("PREFERRED.XXXXXX"), by name. Another user can
+// make none of them: a directory made by someone else is theirs, and in a sticky /tmp only
+// we can move ours.
+std::vector<QCString> directoriesBeside(const QCString& preferred)
+{
+    const std::string path = preferred.data();
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".";
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(parent.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.size() == prefix.size() + strlen(kBesideSuffix) - 1 && name.compare(0, prefix.size(), prefix) == 0)
+                names.push_back(name);
+        }
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<QCString> ours;
+    for (const std::string& name : names) {
+        const QCString candidate = (parent == "/" ? std::string() : parent).c_str() + QCString("/") + name.c_str();
+        if (isPrivateDirectory(candidate, nullptr))
+            ours.push_back(candidate);
+    }
+    return ours;
+}
+
+// What Make chose in this process, so that it chooses the same again (a private /tmp entered
+// meanwhile no longer shows the refused name, and would otherwise get a directory of its own).
+struct Chosen {
+    QCString preferred;
+    QCString path;
+    QCString refusal;
+};
+
+Chosen& chosenDirectory()
+{
+    static Chosen* chosen = new Chosen;
+    return *chosen;
+}
+
 } // namespace
 
-QCString QCopClient::runtimeDirectory(Directory mode, QCString* error)
+QCString QCopClient::runtimeDirectory(Directory mode, QCString* error, QCString* passedOver)
 {
     const QCString path = runtimeDirectoryPath();
-    if (mode == Directory::Make) {
-        if (mkdir(path.data(), 0700) == 0) {
-            // mkdir's mode is narrowed by the umask, which may take the owner's own bits.
-            if (chmod(path.data(), 0700) != 0) {
-                refuse(error, path + ": " + strerror(errno));
-                return QCString();
-            }
-        } else if (errno != EEXIST) {
-            refuse(error, "cannot create " + path + ": " + strerror(errno));
+    if (passedOver)
+        *passedOver = QCString();
+    if (mode == Directory::Find)
+        return isPrivateDirectory(path, error) ? path : QCString();
+
+    Chosen& chosen = chosenDirectory();
+    if (chosen.preferred == path && isPrivateDirectory(chosen.path, nullptr)) {
+        if (passedOver)
+            *passedOver = chosen.refusal;
+        return chosen.path;
+    }
+    if (mkdir(path.data(), 0700) == 0) {
+        // mkdir's mode is narrowed by the umask, which may take the owner's own bits. Only a
+        // directory made here is changed: nobody else can move it away in a sticky /tmp.
+        if (chmod(path.data(), 0700) != 0) {
+            refuse(error, path + ": " + strerror(errno));
             return QCString();
         }
-    }
-    if (!isPrivateDirectory(path, error))
+    } else if (errno != EEXIST) {
+        refuse(error, "cannot create " + path + ": " + strerror(errno));
         return QCString();
-    return path;
+    }
+    QCString refusal;
+    QCString result;
+    if (isPrivateDirectory(path, &refusal)) {
+        result = path;
+        refusal = QCString();
+    } else {
+        // Whatever holds the name stays as it is; the sockets go to a directory of ours beside
+        // it, the first there is, so that qcop (defaultSocketPath()) finds them.
+        const std::vector<QCString> beside = directoriesBeside(path);
+        if (!beside.empty()) {
+            result = beside.front();
+        } else {
+            QCString pattern = path + kBesideSuffix;
+            std::vector<char> made(pattern.data(), pattern.data() + pattern.length() + 1);
+            if (!mkdtemp(made.data())) {
+                refuse(error, refusal + "; cannot create a directory beside it: " + strerror(errno));
+                return QCString();
+            }
+            chmod(made.data(), 0700);
+            result = made.data();
+            if (!isPrivateDirectory(result, error))
+                return QCString();
+        }
+    }
+    chosen.preferred = path;
+    chosen.path = result;
+    chosen.refusal = refusal;
+    if (passedOver)
+        *passedOver = refusal;
+    return result;
 }
 
 QCString QCopClient::defaultSocketPath(QCString* error)
@@ -402,9 +497,16 @@ QCString QCopClient::defaultSocketPath(QCString* error)
     struct stat info;
     // Not there yet only means that no emulator has run; the path is still the one to name.
     const bool missing = lstat(directory.data(), &info) != 0 && errno == ENOENT;
-    if (!missing && !isPrivateDirectory(directory, error))
+    QCString refusal;
+    if (missing || isPrivateDirectory(directory, &refusal))
+        return directory + "/qcop";
+    // Where an emulator went when the name was taken: the first directory of ours beside it.
+    const std::vector<QCString> beside = directoriesBeside(directory);
+    if (beside.empty()) {
+        refuse(error, refusal + ", and no directory of ours is beside it");
         return QCString();
-    return directory + "/qcop";
+    }
+    return beside.front() + "/qcop";
 }
 
 QCopClient* QCopClient::automatic()

@@ -7,6 +7,7 @@
 #include "qevent.h"
 #include "qeventloop.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #ifdef __GLIBC__
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -99,11 +101,13 @@ QCopServer::QCopServer(Place place, QObject* parent, const char* name)
     : QObject(parent, name)
 {
     QCString error;
-    const QCString directory = QCopClient::runtimeDirectory(QCopClient::Directory::Make, &error);
+    const QCString directory = QCopClient::runtimeDirectory(QCopClient::Directory::Make, &error, &m_directoryRefusal);
     if (directory.isNull()) {
         m_error = "no place for the socket: " + error;
         return;
     }
+    m_runtimeDirectory = directory;
+    removeStaleFreshDirectories(directory);
     if (place == Place::UserDefault)
         m_defaultPath = directory + "/qcop";
     if (!(place == Place::UserDefault && listenAtDefault()) && !listenFresh(directory))
@@ -142,6 +146,8 @@ QCopServer::~QCopServer()
         unlink(m_socketPath.data());
         if (!m_directory.isEmpty())
             rmdir(m_directory.data());
+        if (m_directoryLockFd >= 0)
+            close(m_directoryLockFd);
         const char* exported = getenv(kSocketVariable);
         if (exported && m_socketPath == exported)
             unsetenv(kSocketVariable);
@@ -162,12 +168,10 @@ bool QCopServer::isAtDefault() const
 bool QCopServer::listenAtDefault()
 {
     const QCString lockPath = m_defaultPath + ".lock";
-    // Read-only is enough for flock(), and opens a lock file that a strict umask made 0400.
-    int lock = open(lockPath.data(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock >= 0)
-        fchmod(lock, 0600);
+    QCString lockError;
+    const int lock = openLockFile(lockPath, &lockError);
     if (lock < 0) {
-        m_defaultRefusal = "cannot be used (" + lockPath + ": " + strerror(errno) + ")";
+        m_defaultRefusal = "cannot be used (" + lockError + ")";
         return false;
     }
     if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -201,30 +205,123 @@ bool QCopServer::listenAtDefault()
     return true;
 }
 
+// A fresh socket's directory is held (flock() on the directory itself) for as long as its
+// server lives, so that a later server can tell the directories of servers that died, which
+// it removes. Making one and taking its hold happen under a shared hold of the runtime
+// directory, and the sweep under an exclusive one, so the sweep never takes a directory that
+// is being made.
 bool QCopServer::listenFresh(const QCString& runtimeDirectory)
 {
     QCString pattern = runtimeDirectory + "/qcop-XXXXXX";
     std::vector<char> directory(pattern.data(), pattern.data() + pattern.length() + 1);
+    const int runtimeFd = open(runtimeDirectory.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (runtimeFd >= 0)
+        flock(runtimeFd, LOCK_SH);
     // In the runtime directory, which keeps every other user out whatever the modes below.
-    if (!mkdtemp(directory.data())) {
-        m_error = "cannot create a directory in " + runtimeDirectory + ": " + strerror(errno);
+    const bool made = mkdtemp(directory.data()) != nullptr;
+    const int saved = errno;
+    int hold = -1;
+    if (made) {
+        // mkdtemp's 0700 is narrowed by the umask, which may take the owner's own bits and so
+        // make the bind below fail; the mode is set outright.
+        chmod(directory.data(), 0700);
+        hold = open(directory.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (hold >= 0)
+            flock(hold, LOCK_EX);
+    }
+    if (runtimeFd >= 0)
+        close(runtimeFd);
+    if (!made) {
+        m_error = "cannot create a directory in " + runtimeDirectory + ": " + strerror(saved);
         return false;
     }
-    // mkdtemp's 0700 is narrowed by the umask, which may take the owner's own bits and so
-    // make the bind below fail; the mode is set outright.
-    chmod(directory.data(), 0700);
     const QCString path = QCString(directory.data()) + "/socket";
     QCString error;
     m_listenFd = listenSocket(path, &error);
     if (m_listenFd < 0) {
         m_error = error;
         rmdir(directory.data());
+        if (hold >= 0)
+            close(hold);
         return false;
     }
     m_directory = directory.data();
+    m_directoryLockFd = hold;
     m_socketPath = path;
     m_error = QCString();
     return true;
+}
+
+void QCopServer::removeStaleFreshDirectories(const QCString& runtimeDirectory)
+{
+    const int runtimeFd = open(runtimeDirectory.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (runtimeFd < 0)
+        return;
+    // A sweep already under way is enough.
+    if (flock(runtimeFd, LOCK_EX | LOCK_NB) != 0) {
+        close(runtimeFd);
+        return;
+    }
+    const int listingFd = dup(runtimeFd);
+    DIR* listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
+    if (!listing) {
+        if (listingFd >= 0)
+            close(listingFd);
+        close(runtimeFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != strlen("qcop-XXXXXX") || name.compare(0, 5, "qcop-") != 0)
+            continue;
+        const int fd = openat(runtimeFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Nothing but a dead server's socket is removed: a directory holding anything else
+            // stays (rmdir fails).
+            struct stat info;
+            if (fstatat(fd, "socket", &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(info.st_mode))
+                unlinkat(fd, "socket", 0);
+            stale.push_back(name);
+        }
+        close(fd);
+    }
+    closedir(listing);
+    for (const std::string& name : stale)
+        unlinkat(runtimeFd, name.c_str(), AT_REMOVEDIR);
+    close(runtimeFd);
+}
+
+// The default place's lock file: a regular file of ours, opened without following a link or
+// waiting on a FIFO. Read-only is enough for flock(), and opens a lock that a strict umask made
+// 0400; one this call makes gets its mode outright, one found is left as it is.
+int QCopServer::openLockFile(const QCString& path, QCString* error)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = open(path.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = open(path.data(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd >= 0)
+                fchmod(fd, 0600);
+        }
+        if (fd < 0) {
+            *error = path + ": " + strerror(errno);
+            return -1;
+        }
+        struct stat info;
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
+            close(fd);
+            *error = path + " is not a regular file of ours";
+            return -1;
+        }
+        return fd;
+    }
+    *error = path + ": keeps changing";
+    return -1;
 }
 
 int QCopServer::listenSocket(const QCString& path, QCString* error)

@@ -18,7 +18,9 @@ class QCopServerTransport;
 //
 // Constructing one listens on a Unix stream socket in this user's runtime directory (see
 // QCopClient::runtimeDirectory(): mode 0700, under $XDG_RUNTIME_DIR when that is usable, else
-// /tmp/nubesko-UID), at the default place or in a fresh directory of its own, exports the socket's
+// /tmp/nubesko-UID, or a directory of ours beside a name someone else took), at the default
+// place or in a fresh directory of its own (a dead server's fresh directories are removed at
+// start), exports the socket's
 // path as NUBESKO_QCOP_SOCKET for the processes started from here (the shell commands of the
 // plug-in, the qcop tool) and becomes this process's QCop transport: from then on a message
 // sent here or by any client reaches every QCopChannel of that name in this process and in
@@ -60,6 +62,10 @@ public:
     bool isAtDefault() const;
     QCString defaultRefusal() const { return m_defaultRefusal; }
     QCString defaultPath() const { return m_defaultPath; }
+    // The runtime directory it listens in, and why the usual one was passed over for a
+    // directory beside it (empty when it was not; see QCopClient::runtimeDirectory()).
+    QCString runtimeDirectory() const { return m_runtimeDirectory; }
+    QCString directoryRefusal() const { return m_directoryRefusal; }
     int clientCount() const { return int(m_clients.size()); }
     // Told of each message, sent here or by a client, that reaches no channel of that name
     // anywhere (none here, no other client's): a sender cannot see that for itself.
@@ -80,6 +86,8 @@ private:
 
     bool listenAtDefault();
     bool listenFresh(const QCString& runtimeDirectory);
+    static void removeStaleFreshDirectories(const QCString& runtimeDirectory);
+    static int openLockFile(const QCString& path, QCString* error);
     static int listenSocket(const QCString& path, QCString* error);
     void handleFrame(Client* client, const class QCopFrame& frame);
     void route(Client* origin, const QCString& channel, const QCString& msg, const QByteArray& data);
@@ -94,6 +102,9 @@ private:
     int m_acceptRetryTimer { 0 };
     int m_lockFd { -1 };            // holds the default place while it is ours
     QCString m_directory;           // a fresh socket's own directory, removed with it
+    int m_directoryLockFd { -1 };   // holds m_directory while it is ours
+    QCString m_runtimeDirectory;
+    QCString m_directoryRefusal;
     QCString m_defaultPath;
     QCString m_defaultRefusal;
     QCString m_socketPath;

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,7 +93,11 @@ bool QTranslator::load(const QString& path, QString* error)
     const QCString local = path.local8Bit();
     const char* file = local.data() ? local.data() : "";
 
-    FILE* f = std::fopen(file, "rb");
+    // O_NONBLOCK: opening a FIFO with no writer would wait before the check below.
+    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f && fd >= 0)
+        ::close(fd);
     if (!f) {
         *error = QString("%1: %2").arg(path).arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;

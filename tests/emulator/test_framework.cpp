@@ -3,10 +3,15 @@
 // framework messages that take the plug-in out and start it again.
 
 #include "emulator_run.h"
+#include "otheruser.h"
+
+#include <PrivateTmp.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 #include <stdio.h>
@@ -285,6 +290,67 @@ TEST_F(Framework, SecondEmulatorListensBesideTheFirstAndQcopFindsTheFirst)
     EXPECT_NE(lstat(defaultSocket.c_str(), &info), 0) << "the socket outlived its emulator";
 }
 
+// Without XDG_RUNTIME_DIR the sockets' place is /tmp/nubesko-UID, where anyone may have put
+// something first. In each form the emulator says so, listens in a directory of its own
+// beside it, and qcop without options reaches it there; what was planted stays as it was.
+TEST_F(Framework, TakenSocketsDirectoryInTmpStillLeavesQcopAWay)
+{
+    if (currentTmpIsolation() != TmpIsolation::Private)
+        GTEST_SKIP() << "this /tmp is the machine's: its /tmp/nubesko-UID may be a running emulator's";
+    const std::string path = "/tmp/nubesko-" + std::to_string(getuid());
+    const std::string lure = home.root() + "/lure";
+    ASSERT_EQ(mkdir(lure.c_str(), 0777), 0);
+    struct Row {
+        const char* name;
+        std::function<bool()> plant;
+        const char* reason;
+        bool needsOthers;
+    } rows[] = {
+        { "a symbolic link", [&] { return symlink(lure.c_str(), path.c_str()) == 0; }, "is a symbolic link", false },
+        { "a file", [&] { return writeFile(path, ""); }, "is not a directory", false },
+        { "a FIFO", [&] { return mkfifo(path.c_str(), 0666) == 0; }, "is not a directory", false },
+        { "ours, open to others", [&] { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0; },
+          "is open to other users (mode 0755)", false },
+        { "another user's", [&] { return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), kNobody, kNobody) == 0; },
+          "belongs to uid 65534", true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        if (row.needsOthers && !canActAsOtherUsers())
+            continue;
+        ASSERT_TRUE(row.plant()) << strerror(errno);
+        struct stat planted;
+        ASSERT_EQ(lstat(path.c_str(), &planted), 0);
+
+        unlink(home.workPath("sent").c_str());
+        writeFile(home.workPath("script.txt"), "wait-file sent 20s\nexpect-message EZX/System LCDOn -\n");
+        EmulatorProcess emulator;
+        ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }, { { "XDG_RUNTIME_DIR", "" }, { "NUBESKO_QCOP_SOCKET", "" } }));
+        ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
+        EXPECT_THAT(emulator.err(), HasSubstr("qcop: " + path + " "));
+        EXPECT_THAT(emulator.err(), HasSubstr(row.reason));
+        EXPECT_THAT(emulator.err(), HasSubstr("the sockets are in " + path + "."));
+        EXPECT_THAT(emulator.out(), HasSubstr("qcop socket: " + path + "."));
+
+        ChildProcess qcop;
+        qcop.setEnvironment({ { "XDG_RUNTIME_DIR", std::nullopt }, { "NUBESKO_QCOP_SOCKET", std::nullopt } });
+        ASSERT_TRUE(qcop.start({ qcopTool(), "EZX/System", "LCDOn" }));
+        EXPECT_EQ(qcop.wait(), 0) << qcop.err();
+        writeFile(home.workPath("sent"), "yes\n");
+        EXPECT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
+
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(after.st_uid, planted.st_uid);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
 // Payloads that are not exactly the QString "Nubesko" leave the plug-in alone, each with one
 // line on standard error.
 TEST_F(Framework, ForeignOrMalformedPayloadIsIgnored)
@@ -379,7 +445,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "key hash\n", 1, "script.txt:1: unknown key 'hash'" },
         { "lcd bright\n", 1, "script.txt:1: lcd takes on, dim or off" },
         { "expect-plugin none\nquit\n", 1, "script.txt:1: expect-plugin: a plug-in object is live" },
-        { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: cannot read nowhere.txt" },
+        { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: nowhere.txt does not exist" },
         { "expect-message EZX/System LCDOn\n", 1, "script.txt:1: expect-message: no EZX/System LCDOn" },
         { "wait-file never 1ms\n", 1, "script.txt:1: wait-file: never did not appear" },
         { "qcop EZX/System 'x(int)' seven\n", 1, "script.txt:1: qcop: argument 1 'seven' is not an int" },
@@ -389,7 +455,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
           "script.txt:1: screenshot: cannot write /nonexistent/dir/x.png: the directory /nonexistent/dir is not there" },
         { "screenshot .\n", 1, "script.txt:1: screenshot: cannot write .: Is a directory" },
         { "settings\nsettings\n", 1, "script.txt:2: settings: the settings screen is already open" },
-        { "expect-file /dev/null --contains x\n", 1, "script.txt:1: expect-file: /dev/null does not contain \"x\"" },
+        { "expect-file /dev/null --contains x\n", 1, "script.txt:1: expect-file: /dev/null is a device, not a regular file" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -545,7 +611,7 @@ TEST_F(Framework, CommandLineMistakes)
         { { "--script", "script.txt", "--screen", "10x10" }, 2, "--screen: '10x10'" },
         { { "--script", "script.txt", "--frobnicate" }, 2, "unknown option --frobnicate" },
         { { "--script=script.txt", "--build" }, 2, "option --build needs BUILD" },
-        { { "--script", "missing-script.txt" }, 2, "cannot read the script missing-script.txt" },
+        { { "--script", "missing-script.txt" }, 2, "cannot read the script: missing-script.txt does not exist" },
         { { "--script", "script.txt", "--lang", "missing.lang" }, 2, "language file missing.lang" },
         { { "--script", "script.txt", "--library", "/nonexistent/libx.so" }, 1, "plug-in library not found: /nonexistent/libx.so" },
     };

@@ -194,7 +194,7 @@ TEST_F(PluginInterface, ExpectScreenshot)
 
     RunResult missing = runScript(home, "expect-screenshot new.png\n");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_THAT(missing.err, HasSubstr("cannot read the reference new.png as a PNG picture; the screen is in new.actual.png"));
+    EXPECT_THAT(missing.err, HasSubstr("the reference new.png does not exist; the screen is in new.actual.png, which becomes the reference when renamed to new.png"));
     EXPECT_EQ(sizeOf(home.workPath("new.actual.png")), sizeOf(home.workPath("idle.png")));
 }
 

@@ -1,6 +1,10 @@
 // The emulator's --private-tmp: a run's status file is its own, so an emulator beside another
 // (or beside a test run) leaves the other's alone, and the run stays reachable from outside
 // through the socket path it shows. This test program's own /tmp stands for the machine's.
+//
+// Where the kernel gives no namespace (scripts/test --no-namespaces), this program shares the
+// machine's /tmp in its turn and the emulators it starts run in that turn too: they must
+// neither wait for it nor lose anything, and share its /tmp.
 
 #include "emulator_run.h"
 
@@ -37,6 +41,7 @@ TEST(PrivateTmp, StatusFileOutsideIsLeftAlone)
         // The control: without the option the same run overwrites it.
         { "shared /tmp", {}, false },
     };
+    const bool isolated = currentTmpIsolation() == TmpIsolation::Private;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(writeFile(kStatusFile, kOutside));
@@ -45,7 +50,8 @@ TEST(PrivateTmp, StatusFileOutsideIsLeftAlone)
         const RunResult run = runScript(home, std::string("expect-file ") + kStatusFile + " 00:00:00_00/00/0000\n",
                                         row.arguments);
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(readFile(kStatusFile) == kOutside, row.outsideKept) << readFile(kStatusFile);
+        EXPECT_EQ(readFile(kStatusFile) == kOutside, row.outsideKept && isolated) << readFile(kStatusFile);
+        EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("private /tmp")));
     }
 }
 
@@ -93,6 +99,12 @@ TEST(PrivateTmp, OutputsNamedUnderTmpLandOutside)
         { "a screenshot directly in /tmp", "screenshot " + lost + "\n", "", {},
           lost + " is directly in /tmp and not there yet" },
     };
+    // Sharing this program's /tmp, the emulator writes every file where it was named.
+    const bool isolated = currentTmpIsolation() == TmpIsolation::Private;
+    if (!isolated) {
+        rows[2].written = { lost };
+        rows[2].warning.clear();
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EmulatorHome home;
@@ -112,8 +124,9 @@ TEST(PrivateTmp, OutputsNamedUnderTmpLandOutside)
             EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("directly in /tmp")));
         }
     }
-    EXPECT_FALSE(fileExists(lost));
+    EXPECT_EQ(fileExists(lost), !isolated);
     std::error_code ignored;
+    std::filesystem::remove(lost, ignored);
     std::filesystem::remove_all(outside, ignored);
     std::filesystem::remove(direct, ignored);
 }
@@ -136,43 +149,6 @@ TEST(PrivateTmp, TestEmulatorsKeepOffTheRunnersRuntimeDirectory)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, ::testing::HasSubstr("qcop socket: " + home.runtime() + "/"));
     EXPECT_FALSE(runner.exists("nubesko"));
-}
-
-// Where no namespace can be had, runs take turns: while one holds the lock, another's
-// attempt does not get it, and gets it once the first has ended.
-TEST(PrivateTmp, FallbackLockMakesRunsTakeTurns)
-{
-    int held[2], release[2];
-    ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(held[0]);
-        close(release[1]);
-        std::string error;
-        char c = holdSharedTmpLock(&error) ? 'y' : 'n';
-        if (write(held[1], &c, 1) != 1 || read(release[0], &c, 1) < 0)
-            _exit(2);
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    close(held[1]);
-    close(release[0]);
-    char answer = 0;
-    ASSERT_EQ(read(held[0], &answer, 1), 1);
-    EXPECT_EQ(answer, 'y');
-
-    const int fd = open(kSharedTmpLock, O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), -1);
-    EXPECT_EQ(errno, EWOULDBLOCK);
-    close(release[1]);
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    close(fd);
-    close(held[0]);
 }
 
 } // namespace

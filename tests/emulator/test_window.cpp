@@ -217,7 +217,7 @@ TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
         { "unknown line", "picture p.png\n", "skin.txt:1: unknown line 'picture'" },
         { "no screen", "image p.png\n", "has no screen line" },
         { "other screen size", "image p.png\nscreen 0 0 100 100\n", "has a screen of 100x100" },
-        { "missing image", "image none.png\n" + screen, "cannot read its image" },
+        { "missing image", "image none.png\n" + screen, "its image ./none.png does not exist" },
         { "key outside", "image p.png\n" + screen + "key up 0 0 5000 5\n", "the key up lies outside its image" },
     };
     EmulatorHome home;

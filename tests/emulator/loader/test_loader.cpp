@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase { "no_platform_record", LOADER_NO_RECORD,
                                    "carries no platform record), this emulator runs platform gen1" },
                       LoaderCase { "not_a_library", "/etc/hostname", "not a plug-in library" },
-                      LoaderCase { "a_directory", "/tmp", "it is a directory" }),
+                      LoaderCase { "a_directory", "/tmp", "plug-in library: /tmp is a directory" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Both spellings of an option's value, through the launcher.

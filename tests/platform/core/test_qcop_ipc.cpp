@@ -2,8 +2,11 @@
 // program, the qcop tool) or raw sockets that speak the wire format by hand.
 
 #include "childprocess.h"
+#include "otheruser.h"
 #include "qcop_ipc_support.h"
 #include "tempdir.h"
+
+#include <PrivateTmp.h>
 
 #include <qcopchannel_qws.h>
 #include <qcopclient_p.h>
@@ -29,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -309,6 +313,8 @@ int runAsPlainUser(const std::function<int()>& body)
 // bit that a connect needs; mkdir() the same for the directories.
 TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
 {
+    if (getuid() == 0 && !canActAsOtherUsers())
+        GTEST_SKIP() << "root without its capabilities cannot become a user whom modes bind";
     for (QCopServer::Place place : { QCopServer::Place::Fresh, QCopServer::Place::UserDefault })
     for (mode_t mask : { 0222, 0277, 0077 }) {
         SCOPED_TRACE(std::string(place == QCopServer::Place::Fresh ? "fresh" : "default") + ", umask 0"
@@ -420,52 +426,119 @@ TEST_F(QCopIpcTest, DefaultPlaceIsTakenOnceAndAStaleSocketIsReused)
     EXPECT_NE(lstat(runtime.defaultSocket().c_str(), &info), 0);
 }
 
-// The per-user directory under /tmp is where anyone could have put something first.
-TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsRefused)
+// The per-user directory under /tmp is where anyone could have put something first. What
+// holds the name is left as it was; the server listens in a directory of ours beside it, says
+// why, and the qcop tool's default place is there. A second server settles beside the same.
+TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsPassedOver)
 {
+    if (currentTmpIsolation() != TmpIsolation::Private)
+        GTEST_SKIP() << "this /tmp is the machine's: its /tmp/nubesko-UID may be a running emulator's";
     const char* saved = getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> savedValue = saved ? std::optional<std::string>(saved) : std::nullopt;
     unsetenv("XDG_RUNTIME_DIR");
     const std::string path = "/tmp/nubesko-" + std::to_string(getuid());
     auto clear = [&] {
-        for (const char* name : { "/qcop", "/qcop.lock" })
-            unlink((path + name).c_str());
-        if (rmdir(path.c_str()) != 0)
-            unlink(path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+            if (entry.path().string().rfind(path + ".", 0) == 0)
+                std::filesystem::remove_all(entry.path(), ignored);
     };
     const TempDir elsewhere("qcop-test-elsewhere-");
+    const bool others = canActAsOtherUsers();
 
     struct Row {
         const char* name;
         std::function<bool()> plant;
         const char* reason;
+        bool needsOthers;
     } rows[] = {
-        { "a symbolic link to a directory of ours", [&] { return symlink(elsewhere.root().c_str(), path.c_str()) == 0; }, "symbolic link" },
-        { "open to other users", [&] { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0; },
-          "open to other users (mode 0755)" },
+        { "a symbolic link to a directory of ours", [&] { return symlink(elsewhere.root().c_str(), path.c_str()) == 0; },
+          "symbolic link", false },
+        { "ours, open to other users", [&] { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0; },
+          "open to other users (mode 0755)", false },
         { "a file", [&] { int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600); return fd >= 0 && close(fd) == 0; },
-          "not a directory" },
-        { "another user's", [&] { return getuid() == 0 && mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), 65534, 65534) == 0; },
-          "belongs to uid 65534" },
+          "not a directory", false },
+        { "a FIFO", [&] { return mkfifo(path.c_str(), 0666) == 0; }, "not a directory", false },
+        { "another user's, open to all", [&] { return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), 65534, 65534) == 0
+                                                     && chmod(path.c_str(), 0777) == 0; },
+          "belongs to uid 65534", true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         clear();
-        if (!row.plant()) {
-            EXPECT_STREQ(row.name, "another user's") << "could not plant " << strerror(errno);
+        if (row.needsOthers && !others)
             continue;
+        ASSERT_TRUE(row.plant()) << strerror(errno);
+        struct stat planted;
+        ASSERT_EQ(lstat(path.c_str(), &planted), 0);
+        std::string socket;
+        for (int round = 0; round < 2; ++round) {
+            QCopServer server(QCopServer::Place::UserDefault);
+            ASSERT_TRUE(server.isListening()) << server.errorString().data();
+            const std::string refusal = server.directoryRefusal().data();
+            EXPECT_NE(refusal.find(row.reason), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(path), std::string::npos) << refusal;
+            const std::string directory = server.runtimeDirectory().data();
+            EXPECT_EQ(directory.compare(0, path.size() + 1, path + "."), 0) << directory;
+            struct stat info;
+            ASSERT_EQ(lstat(directory.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+            EXPECT_EQ(info.st_uid, getuid());
+            if (round == 0)
+                socket = server.socketPath().data();
+            // The same place each time, where qcop looks.
+            EXPECT_EQ(std::string(server.socketPath().data()), socket);
+            EXPECT_TRUE(server.isAtDefault());
+            QCString error;
+            EXPECT_EQ(std::string(QCopClient::defaultSocketPath(&error).data()), socket) << error.data();
+            QCopClient client;
+            EXPECT_TRUE(client.connectTo(QCopClient::defaultSocketPath(), &error)) << error.data();
         }
-        QCopServer server(QCopServer::Place::UserDefault);
-        EXPECT_FALSE(server.isListening());
-        EXPECT_NE(std::string(server.errorString().data()).find(row.reason), std::string::npos) << server.errorString().data();
-        EXPECT_NE(std::string(server.errorString().data()).find(path), std::string::npos) << server.errorString().data();
-        QCString error;
-        EXPECT_TRUE(QCopClient::defaultSocketPath(&error).isNull());
-        EXPECT_NE(std::string(error.data()).find(row.reason), std::string::npos) << error.data();
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(after.st_uid, planted.st_uid);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
     }
     clear();
     if (savedValue)
         setenv("XDG_RUNTIME_DIR", savedValue->c_str(), 1);
+}
+
+// A server killed on a fresh socket leaves its directory; the next server removes the
+// directories of dead ones, and leaves a live one's alone.
+TEST_F(QCopIpcTest, DeadServersFreshDirectoriesAreRemovedAtStart)
+{
+    PrivateRuntime runtime;
+    QCopServer live;
+    ASSERT_TRUE(live.isListening()) << live.errorString().data();
+    const std::string liveSocket = live.socketPath().data();
+    std::vector<std::string> dead;
+    for (int i = 0; i < 3; ++i) {
+        ChildTask killed;
+        ASSERT_TRUE(killed.start([] {
+            // Alive until the kill, which never lets it clean up.
+            QCopServer* server = new QCopServer;
+            return std::string(server->socketPath().data());
+        }, ChildTask::Stay::UntilReleased));
+        const std::string socket = killed.answer();
+        ASSERT_FALSE(socket.empty());
+        dead.push_back(socket);
+        kill(killed.pid(), SIGKILL);
+        EXPECT_EQ(killed.release(), 128 + SIGKILL);
+        EXPECT_TRUE(std::filesystem::exists(socket.substr(0, socket.rfind('/'))));
+    }
+    QCopServer next;
+    ASSERT_TRUE(next.isListening());
+    for (const std::string& socket : dead)
+        EXPECT_FALSE(std::filesystem::exists(socket.substr(0, socket.rfind('/')))) << socket;
+    struct stat info;
+    EXPECT_EQ(lstat(liveSocket.c_str(), &info), 0) << "a live server's socket was removed";
+    QCopClient client;
+    QCString error;
+    EXPECT_TRUE(client.connectTo(liveSocket.c_str(), &error)) << error.data();
 }
 
 // ---- messages between processes -----------------------------------------------------------
@@ -653,8 +726,8 @@ TEST_F(QCopIpcTest, ClientThatStopsReadingIsDropped)
 
 TEST_F(QCopIpcTest, PeerOfAnotherUserIsRefused)
 {
-    if (getuid() != 0)
-        GTEST_SKIP() << "needs root to connect as another user";
+    if (!canActAsOtherUsers())
+        GTEST_SKIP() << "needs root's capabilities to connect as another user";
     QCopServer server;
     ASSERT_TRUE(server.isListening());
     // Open the directory and the socket to everyone, so that only the credential check stands

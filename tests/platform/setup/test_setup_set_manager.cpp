@@ -4,6 +4,7 @@
 #include "SETUP_SET_Manager.h"
 #include "settingscache_p.h"
 #include "settingsfile_p.h"
+#include "otheruser.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -754,6 +755,8 @@ TEST(SetupFailures, DirectoryNotFlushedAfterTheRenameIsOnlyAWarning)
     // Without read permission on the directory the file is still replaced (write and search
     // suffice), but the directory cannot be opened for its fsync. Permissions do not stop
     // root, so root flushes in a child that runs as another user.
+    if (::geteuid() == 0 && !canActAsOtherUsers())
+        GTEST_SKIP() << "root without its capabilities can neither pass permissions nor become another user";
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.path("wx").c_str(), 0700), 0);
     dir.write("wx/s.cfg", "[G]\nn = 1\n");
