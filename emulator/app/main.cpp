@@ -107,7 +107,9 @@ ExitStatus printInfo(PluginLibrary& library)
 // The skin the window shows: the one asked for, else the default for the screen's size when
 // it was drawn (a screen of another size has none, and goes without). False when the one
 // asked for cannot be used.
-bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
+// `note` says why a window without --no-skin shows the screen alone, to be said once the
+// window is open.
+bool chooseSkin(const Options& options, Skin* skin, bool* useSkin, std::string* note)
 {
     *useSkin = false;
     if (options.window.noSkin)
@@ -122,8 +124,11 @@ bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
         return true;
     }
     const std::string path = Skin::defaultPath(options.screenWidth, options.screenHeight);
-    if (access(path.c_str(), F_OK) != 0)
+    if (access(path.c_str(), F_OK) != 0) {
+        *note = "skin: none for a " + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight)
+            + " screen (no " + path + "); the window shows the screen alone (--skin FILE gives it one)";
         return true;
+    }
     if (!skin->load(path, options.screenWidth, options.screenHeight, &error)) {
         warn("%s; showing the screen alone", error.c_str());
         return true;
@@ -378,7 +383,8 @@ private:
         if (m_scripted)
             return ExitOk;
         bool useSkin = false;
-        if (!chooseSkin(m_options, &m_skin, &useSkin))
+        std::string skinNote;
+        if (!chooseSkin(m_options, &m_skin, &useSkin, &skinNote))
             return ExitUsage;
         m_window.reset(new SdlWindow);
         const WindowSettings::Panel panel = m_options.window.panel;
@@ -392,6 +398,8 @@ private:
             warn("%s", error.c_str());
             return ExitFailed;
         }
+        if (!skinNote.empty())
+            say("%s", skinNote.c_str());
         return ExitOk;
     }
 

@@ -203,6 +203,20 @@ TEST(WindowWithoutDisplay, ScreenshotDirectoryMustBeOne)
     }
 }
 
+// A screen that no built-in phone fits runs without a skin, and says so once the window is open.
+TEST(WindowWithoutDisplay, ScreenWithoutAFittingSkinSaysItRunsWithoutOne)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, { "--screen", "176x220" },
+                          { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } }));
+    ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
+    EXPECT_THAT(emu.out(), HasSubstr("skin: none for a 176x220 screen"));
+    EXPECT_THAT(emu.out(), HasSubstr("the window shows the screen alone"));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
 TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
 {
     const NubeskoBuild& row = currentBuildRow();
@@ -216,9 +230,11 @@ TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
         { "short rectangle", "image p.png\n" + screen + "key up 0 0 5\n", "skin.txt:3: expected key NAME LEFT TOP WIDTH HEIGHT" },
         { "unknown line", "picture p.png\n", "skin.txt:1: unknown line 'picture'" },
         { "no screen", "image p.png\n", "has no screen line" },
-        { "other screen size", "image p.png\nscreen 0 0 100 100\n", "has a screen of 100x100" },
-        { "missing image", "image none.png\n" + screen, "its image ./none.png does not exist" },
-        { "key outside", "image p.png\n" + screen + "key up 0 0 5000 5\n", "the key up lies outside its image" },
+        { "other screen size", "image p.png\nscreen 0 0 100 100\n", "skin.txt:2: a screen of 100x100" },
+        { "missing image", "# the picture\nimage none.png\n" + screen, "skin.txt:2: its image ./none.png does not exist" },
+        { "image not a picture", "image skin.txt\n" + screen, "skin.txt:1: cannot read its image ./skin.txt: " },
+        { "key outside", "image p.png\n" + screen + "key up 0 0 5 5\nkey down 0 0 5000 5\n",
+          "skin.txt:4: the key down lies outside its image" },
     };
     EmulatorHome home;
     // A picture exactly the screen's size: every rectangle inside it is fine.
