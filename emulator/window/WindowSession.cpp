@@ -26,6 +26,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,7 +99,8 @@ std::string receiverText(const QObject& object)
 {
     auto named = [](const QObject& o) {
         std::string text = o.className();
-        if (o.name() && *o.name())
+        // Qt's stand-in name for an object nobody named says nothing.
+        if (o.name() && *o.name() && strcmp(o.name(), "unnamed") != 0)
             text += std::string(" '") + o.name() + "'";
         return text;
     };
