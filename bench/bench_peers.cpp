@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,7 @@ struct Child
     std::string pending; // read beyond the last answer
 };
 Child g_child;
-std::map<std::pair<int, int>, std::string> g_files; // widget size -> directory of its pictures
+std::map<std::pair<int, int>, std::unique_ptr<TempDir>> g_files; // widget size -> directory of its pictures
 
 std::string programBesideThis()
 {
@@ -129,10 +130,11 @@ bool writeAll(int fd, const std::string& text)
 // pattern of that size for its region; written once per size.
 std::string filesFor(int w, int h, std::string* error)
 {
-    std::string& dir = g_files[{ w, h }];
-    if (!dir.empty())
-        return dir;
-    const std::string made = makeTempDir("nubesko-peers-");
+    std::unique_ptr<TempDir>& dir = g_files[{ w, h }];
+    if (dir && !dir->root().empty())
+        return dir->root();
+    dir.reset(new TempDir("nubesko-peers-"));
+    const std::string made = dir->root();
     if (made.empty()) {
         *error = "cannot make a directory for the peers' pictures";
         return std::string();
@@ -141,12 +143,11 @@ std::string filesFor(int w, int h, std::string* error)
         && benchOverlayPicture(w, h).save(QString((made + "/back.png").c_str()), "PNG")
         && benchWallpaperPicture(w, h).save(QString((made + "/wallpaper.png").c_str()), "PNG");
     if (!saved) {
-        removeTree(made);
         *error = "cannot write the peers' pictures in " + made;
+        dir.reset();
         return std::string();
     }
-    dir = made;
-    return dir;
+    return made;
 }
 
 // `iterations` of one operation in the child; its CPU time in nanoseconds.
@@ -257,7 +258,5 @@ std::string peerBenchmarkPrefix(const std::string& peer)
 void endPeers()
 {
     endChild(&g_child);
-    for (const auto& entry : g_files)
-        removeTree(entry.second);
     g_files.clear();
 }

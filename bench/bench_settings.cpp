@@ -32,20 +32,19 @@ const char* const kTypicalConfig =
 class ConfigDir
 {
 public:
-    ConfigDir() : m_dir(makeTempDir("nubesko-bench-settings-"))
+    ConfigDir()
     {
-        if (!m_dir.empty() && writeFile(path(), kTypicalConfig))
+        if (!m_dir.root().empty() && writeFile(path(), kTypicalConfig))
             m_ok = true;
     }
-    ~ConfigDir() { removeTree(m_dir); }
     ConfigDir(const ConfigDir&) = delete;
     ConfigDir& operator=(const ConfigDir&) = delete;
 
     bool ok() const { return m_ok; }
-    std::string path() const { return m_dir + "/plg_idle_Nubesko.cfg"; }
+    std::string path() const { return m_dir.path("plg_idle_Nubesko.cfg"); }
 
 private:
-    std::string m_dir;
+    TempDir m_dir { "nubesko-bench-settings-" };
     bool m_ok { false };
 };
 

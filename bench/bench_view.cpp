@@ -91,7 +91,7 @@ public:
         QWallpaper::clearWallpaper();
         unsetenv("EZX_APP_WRITE_PATH");
         unsetenv("EZX_LOCAL_PATH");
-        removeTree(m_home.root);
+        m_dir.reset();
     }
 
     int width() const { return m_width; }
@@ -100,7 +100,8 @@ public:
     // Empty on success, else what went wrong.
     std::string start()
     {
-        m_home.root = makeTempDir("nubesko-bench-");
+        m_dir.reset(new TempDir("nubesko-bench-"));
+        m_home.root = m_dir->root();
         if (m_home.root.empty())
             return "cannot make a temporary home directory";
         std::error_code error;
@@ -167,6 +168,7 @@ public:
 private:
     int m_width;
     int m_height;
+    std::unique_ptr<TempDir> m_dir;
     Home m_home;
     PluginLibrary m_library;
     EmulatorHost* m_host { nullptr };

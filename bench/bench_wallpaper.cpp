@@ -72,18 +72,17 @@ struct Photo
 
 const Photo* photo(benchmark::State& state, int w, int h)
 {
-    static std::string dir;
+    // Removed with the program's end.
+    static TempDir dir("nubesko-bench-wallpaper-");
     static std::map<std::pair<int, int>, Photo> photos;
     auto it = photos.find({ w, h });
     if (it != photos.end())
         return &it->second;
-    if (dir.empty())
-        dir = makeTempDir("nubesko-bench-wallpaper-");
     Photo p;
     p.bytes = encodePhoto(w, h);
-    p.path = dir + "/photo-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    p.path = dir.path("photo-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg");
     std::string content(p.bytes.begin(), p.bytes.end());
-    if (dir.empty() || !writeFile(p.path, content)) {
+    if (dir.root().empty() || !writeFile(p.path, content)) {
         benchFail(state, "cannot write " + p.path);
         return nullptr;
     }

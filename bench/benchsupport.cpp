@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include <tempdir.h>
+
 #include <ZText.h>
 #include <qcolor.h>
 #include <qfont.h>
@@ -8,11 +10,7 @@
 #include <qapplication.h>
 #include <qeventloop.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <vector>
+#include <stdio.h>
 
 namespace {
 bool g_failed = false;
@@ -29,29 +27,10 @@ bool benchFailed()
     return g_failed;
 }
 
-std::string makeTempDir(const char* prefix)
+void reportFileFailure(const std::string& message)
 {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    return made ? std::string(made) : std::string();
-}
-
-void removeTree(const std::string& path)
-{
-    std::error_code ignored;
-    if (!path.empty())
-        std::filesystem::remove_all(path, ignored);
-}
-
-bool writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    return bool(out);
+    fprintf(stderr, "nubesko-bench: %s\n", message.c_str());
+    g_failed = true;
 }
 
 void deliverPostedEvents()

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tempdir.h>
+
 #include <string>
 
 // Marks the benchmark as failed with a reason; the program then exits non-zero, so that the
@@ -10,10 +12,8 @@
 void benchFail(benchmark::State& state, const std::string& reason);
 bool benchFailed();
 
-// A fresh directory under $TMPDIR (or /tmp), removed by removeTree(); empty on failure.
-std::string makeTempDir(const char* prefix);
-void removeTree(const std::string& path);
-bool writeFile(const std::string& path, const std::string& content);
+// Temporary directories and whole files are the tests' (tests/support/tempdir.h); a failure
+// of theirs fails the run.
 
 // Delivers every posted event, including those posted while delivering (a QCop message
 // posts the paint that its refresh asks for).

@@ -85,7 +85,7 @@ void imageSeeds()
         fail("the grey PNG");
     write("image", "png-grey-3x2.png", greyPng);
 
-    fixtures::PngSpec indexed { 4, 1, 2, SPNG_COLOR_TYPE_INDEXED, false, { 0x1b }, {}, {} };
+    fixtures::PngDescription indexed { 4, 1, 2, SPNG_COLOR_TYPE_INDEXED, false, { 0x1b }, {}, {} };
     for (int i = 0; i < 4; ++i)
         indexed.palette.push_back({ uint8_t(i * 80), uint8_t(255 - i * 60), uint8_t(i * 20), 255 });
     Bytes indexedPng = fixtures::encodePng(indexed);
@@ -99,7 +99,7 @@ void imageSeeds()
         fail("the 16-bit PNG");
     write("image", "png-rgb16-2x1.png", deepPng);
 
-    fixtures::PngSpec interlaced { 3, 3, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, true, {}, {}, {} };
+    fixtures::PngDescription interlaced { 3, 3, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, true, {}, {}, {} };
     for (int i = 0; i < 3 * 3 * 4; ++i)
         interlaced.raw.push_back((unsigned char)(i * 7));
     Bytes interlacedPng = fixtures::encodePng(interlaced);

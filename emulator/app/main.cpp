@@ -3,7 +3,7 @@
 
 #include "framework/Backlight.h"
 #include "framework/ConfigurationCheck.h"
-#include "system/Console.h"
+#include "system/Transcript.h"
 #include "system/InputFile.h"
 #include "framework/HomeDirectory.h"
 #include "framework/HomeScreen.h"

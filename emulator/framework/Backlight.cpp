@@ -1,6 +1,6 @@
 #include "framework/Backlight.h"
 
-#include "system/Console.h"
+#include "system/Transcript.h"
 #include "framework/HomeScreen.h"
 #include "framework/ListeningChannel.h"
 #include "screen/PhoneScreen.h"

@@ -1,6 +1,6 @@
 #include "framework/ConfigurationCheck.h"
 
-#include "system/Console.h"
+#include "system/Transcript.h"
 
 #include <SETUP_SET_Manager.h>
 #include <settingslint_p.h>

@@ -1,6 +1,6 @@
 #include "framework/HomeScreen.h"
 
-#include "system/Console.h"
+#include "system/Transcript.h"
 #include "system/InputFile.h"
 #include "framework/EmulatorHost.h"
 #include "framework/ListeningChannel.h"

@@ -2,7 +2,7 @@
 
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
-#include "system/Console.h"
+#include "system/Transcript.h"
 #include "system/FileWatch.h"
 
 #include <qevent.h>

@@ -1,8 +1,9 @@
 #include "framework/PluginShell.h"
 
-#include "system/Console.h"
+#include "system/Transcript.h"
 
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -44,10 +45,12 @@ State& state()
     return s;
 }
 
-long long clockMs(clockid_t clock)
+// The time of day, which the children's clock starts from; durations are the event loop's
+// monotonic clock's.
+long long wallClockMs()
 {
     timespec now;
-    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_REALTIME, &now);
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
@@ -208,7 +211,7 @@ void PluginShell::setUp(Clock clock, const std::string& directory)
     State& s = state();
     s.setUp = true;
     s.clock = clock;
-    s.wallAtZeroMs = clockMs(CLOCK_REALTIME) - QEventLoop::instance()->now();
+    s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
     s.written = -1;
     s.clockFile.clear();
     if (clock == Clock::Real)
@@ -247,7 +250,7 @@ std::string PluginShell::faketimeLibrary()
 long long PluginShell::virtualWallTime()
 {
     const State& s = state();
-    const long long base = s.setUp ? s.wallAtZeroMs : clockMs(CLOCK_REALTIME) - QEventLoop::instance()->now();
+    const long long base = s.setUp ? s.wallAtZeroMs : wallClockMs() - QEventLoop::instance()->now();
     return (base + QEventLoop::instance()->now()) / 1000;
 }
 
@@ -268,10 +271,10 @@ extern "C" __attribute__((visibility("default"))) int system(const char* command
         envp.push_back(nullptr);
         childEnv = envp.data();
     }
-    const long long start = clockMs(CLOCK_MONOTONIC);
+    const long long start = QEventLoopUnix::monotonicMs();
     const int status = runShell(command, childEnv);
     const int saved = errno;
-    const long long took = clockMs(CLOCK_MONOTONIC) - start;
+    const long long took = QEventLoopUnix::monotonicMs() - start;
     say("shell: %s: %s, %lld ms", oneLine(command).c_str(), describeStatus(status).c_str(), took);
     errno = saved;
     return status;

@@ -9,7 +9,7 @@
 #include "screen/Screenshots.h"
 #include "screen/Wallpaper.h"
 #include "script/WaitFile.h"
-#include "system/Console.h"
+#include "system/Transcript.h"
 #include "system/InputFile.h"
 
 #include <qcopchannel_qws.h>

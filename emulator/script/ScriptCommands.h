@@ -23,7 +23,9 @@ struct CommandResult
 // A command runs inside whatever event loop calls it: one that opens a modal screen
 // (`settings`, `key menu`) returns only once that screen has closed, while its nested loop
 // goes on calling the front end. The table keeps the messages the framework received since
-// the last expect-message that matched, from its construction on.
+// the last expect-message that matched, from its construction on; for that it takes the home
+// screen's message observer, so there is one table per home screen, which every front end of
+// the run shares.
 class ScriptCommands
 {
 public:

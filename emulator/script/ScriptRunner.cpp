@@ -2,7 +2,7 @@
 
 #include "framework/DescriptorWatch.h"
 #include "screen/Screenshots.h"
-#include "system/Console.h"
+#include "system/Transcript.h"
 #include "system/InputFile.h"
 #include "system/Interrupt.h"
 

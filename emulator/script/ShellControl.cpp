@@ -1,7 +1,7 @@
 #include "script/ShellControl.h"
 
 #include "framework/ListeningChannel.h"
-#include "system/Console.h"
+#include "system/Transcript.h"
 
 #include <qcopchannel_qws.h>
 #include <qdatastream.h>

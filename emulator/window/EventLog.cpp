@@ -1,17 +1,17 @@
 #include "window/EventLog.h"
 
-#include "system/Console.h"
+#include "system/Transcript.h"
 
 EventLog::~EventLog()
 {
     if (m_attached)
-        clearConsoleListeners();
+        clearTranscriptListeners();
 }
 
 void EventLog::attach()
 {
     m_attached = true;
-    addConsoleListener([this](const std::string& line, bool isWarning) {
+    addTranscriptListener([this](const std::string& line, bool isWarning) {
         if (m_entries.size() == kMaxLines)
             m_entries.pop_front();
         m_entries.push_back(Entry { line, isWarning });

@@ -5,7 +5,7 @@
 #include <string>
 
 // What happened in this run, as the panel's log shows it: every line the emulator said or
-// warned (system/Console), from the moment it is attached, so that the start-up lines are in
+// warned (system/Transcript), from the moment it is attached, so that the start-up lines are in
 // it too. The oldest lines go once there are kMaxLines.
 class EventLog
 {

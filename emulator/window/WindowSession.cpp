@@ -1,7 +1,7 @@
 #include "window/WindowSession.h"
 
 #include "framework/Backlight.h"
-#include "system/Console.h"
+#include "system/Transcript.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"

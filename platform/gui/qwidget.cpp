@@ -1,4 +1,5 @@
 #include "qwidget.h"
+#include "qwidget_p.h"
 
 #include "qapplication.h"
 #include "qbackingstore_p.h"
@@ -15,10 +16,7 @@
 
 namespace {
 
-// The request that update() posts. It is not a paint event itself: its delivery paints the
-// widget and then its children, which a consumed QPaintEvent could not do. The number lies past
-// the child and layout events (70..72) and is not used by anything else.
-const QEvent::Type UpdateRequest = QEvent::Type(77);
+const QEvent::Type UpdateRequest = QUpdateRequestEventType;
 
 class QUpdateRequestEvent : public QEvent
 {

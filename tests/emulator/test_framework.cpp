@@ -629,16 +629,6 @@ TEST_F(Framework, CommandLineMistakes)
     }
 }
 
-// Without a display the window cannot open: one line, status 1.
-TEST_F(Framework, WindowWithoutDisplayFailsInOneLine)
-{
-    EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.start(home, {}, { { "SDL_VIDEODRIVER", "x11" }, { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" } }));
-    EXPECT_EQ(emulator.wait(), 1);
-    EXPECT_THAT(emulator.err(), HasSubstr("cannot open a window"));
-    EXPECT_EQ(count(emulator.err(), "\n"), 1) << emulator.err();
-}
-
 // With SDL's display-less driver the window runs in real time, prints the key map and ends
 // cleanly on SIGTERM.
 // The key map is the manual's, and a --verbose window's at start; a plain start is a few lines.

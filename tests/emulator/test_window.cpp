@@ -178,6 +178,19 @@ TEST(WindowWithoutDisplay, DisplayThatDoesNotAnswerIsNamed)
     EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
 }
 
+TEST(WindowWithoutDisplay, ANamedDriverThatFindsNoDisplayFailsInOneLine)
+{
+    // SDL_VIDEODRIVER names the driver outright, so the emulator lets SDL try, and SDL's
+    // failure is the one line.
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "x11" } }));
+    EXPECT_EQ(emu.wait(), 1);
+    EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+    EXPECT_THAT(emu.err(), HasSubstr("cannot open a window"));
+    EXPECT_THAT(emu.err(), Not(HasSubstr("no display: neither")));
+}
+
 TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
 {
     // Asked for by name, the off-screen driver opens a window nobody sees, and SIGTERM ends it.

@@ -6,16 +6,21 @@
 #include <qobjectlist.h>
 #include <qscreen_p.h>
 
+#include <dirent.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -91,8 +96,51 @@ PluginLibrary& PluginTest::library()
     return *loaded;
 }
 
+namespace {
+
+// This process's children, of every thread: /proc/self/task/TID/children.
+std::vector<pid_t> childProcesses()
+{
+    std::vector<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return children;
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+        pid_t pid;
+        while (list >> pid)
+            children.push_back(pid);
+    }
+    closedir(tasks);
+    return children;
+}
+
+// The plug-in's shell jobs (a download, the time stamp after it) run on in the background
+// after the test that started them: one could still write the status file or a picture when
+// the next test of this process reads it. This process adopts them as a child subreaper
+// (SetUp), and they end with their test. Killing a job orphans its own children to us in
+// turn, hence the rounds.
+void endLeftoverJobs()
+{
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<pid_t> children = childProcesses();
+        if (children.empty())
+            return;
+        for (pid_t pid : children)
+            kill(pid, SIGKILL);
+        for (pid_t pid : children)
+            waitpid(pid, nullptr, 0);
+    }
+    ADD_FAILURE() << "child processes keep appearing";
+}
+
+} // namespace
+
 void PluginTest::SetUp()
 {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     ASSERT_TRUE(library().createInstance) << library().errorString();
     m_homeDir = std::make_unique<TempDir>("nubesko-plugin-");
     m_home = m_homeDir->root();
@@ -109,6 +157,7 @@ void PluginTest::TearDown()
 {
     while (!m_instances.empty())
         destroy(m_instances.back());
+    endLeftoverJobs();
     m_channels.clear();
     flush();
     QWallpaper::clearWallpaper();

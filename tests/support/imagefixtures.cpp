@@ -9,7 +9,7 @@
 
 namespace fixtures {
 
-Bytes encodePng(const PngSpec& spec)
+Bytes encodePng(const PngDescription& description)
 {
     Bytes out;
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -17,26 +17,26 @@ Bytes encodePng(const PngSpec& spec)
         return out;
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr {};
-    ihdr.width = uint32_t(spec.width);
-    ihdr.height = uint32_t(spec.height);
-    ihdr.bit_depth = uint8_t(spec.bitDepth);
-    ihdr.color_type = uint8_t(spec.colorType);
-    ihdr.interlace_method = spec.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
+    ihdr.width = uint32_t(description.width);
+    ihdr.height = uint32_t(description.height);
+    ihdr.bit_depth = uint8_t(description.bitDepth);
+    ihdr.color_type = uint8_t(description.colorType);
+    ihdr.interlace_method = description.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
     bool ok = spng_set_ihdr(ctx, &ihdr) == 0;
-    if (ok && !spec.palette.empty()) {
+    if (ok && !description.palette.empty()) {
         spng_plte plte {};
-        plte.n_entries = uint32_t(spec.palette.size());
-        for (size_t i = 0; i < spec.palette.size() && i < 256; ++i)
-            plte.entries[i] = spec.palette[i];
+        plte.n_entries = uint32_t(description.palette.size());
+        for (size_t i = 0; i < description.palette.size() && i < 256; ++i)
+            plte.entries[i] = description.palette[i];
         ok = spng_set_plte(ctx, &plte) == 0;
     }
-    if (ok && !spec.paletteAlpha.empty()) {
+    if (ok && !description.paletteAlpha.empty()) {
         spng_trns trns {};
-        trns.n_type3_entries = uint32_t(spec.paletteAlpha.size());
-        std::memcpy(trns.type3_alpha, spec.paletteAlpha.data(), std::min(spec.paletteAlpha.size(), sizeof trns.type3_alpha));
+        trns.n_type3_entries = uint32_t(description.paletteAlpha.size());
+        std::memcpy(trns.type3_alpha, description.paletteAlpha.data(), std::min(description.paletteAlpha.size(), sizeof trns.type3_alpha));
         ok = spng_set_trns(ctx, &trns) == 0;
     }
-    Bytes raw = spec.raw;
+    Bytes raw = description.raw;
     if (ok && spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
         size_t size = 0;
         int rc = 0;
@@ -49,7 +49,7 @@ Bytes encodePng(const PngSpec& spec)
     return out;
 }
 
-Bytes encodeJpeg(const JpegSpec& spec)
+Bytes encodeJpeg(const JpegDescription& description)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -58,24 +58,24 @@ Bytes encodeJpeg(const JpegSpec& spec)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(spec.width);
-    cinfo.image_height = JDIMENSION(spec.height);
-    cinfo.input_components = spec.grey ? 1 : 3;
-    cinfo.in_color_space = spec.grey ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.image_width = JDIMENSION(description.width);
+    cinfo.image_height = JDIMENSION(description.height);
+    cinfo.input_components = description.grey ? 1 : 3;
+    cinfo.in_color_space = description.grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    if (spec.progressive)
+    jpeg_set_quality(&cinfo, description.quality, TRUE);
+    if (description.progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(spec.width) * size_t(cinfo.input_components));
-    unsigned state = spec.noiseSeed;
+    std::vector<JSAMPLE> row(size_t(description.width) * size_t(cinfo.input_components));
+    unsigned state = description.noiseSeed;
     while (cinfo.next_scanline < cinfo.image_height) {
         for (size_t i = 0; i < row.size(); ++i) {
-            if (spec.noiseSeed) {
+            if (description.noiseSeed) {
                 state = state * 1103515245u + 12345u;
                 row[i] = JSAMPLE(state >> 16);
             } else {
-                row[i] = spec.grey ? 90 : (i % 3 == 0 ? 200 : (i % 3 == 1 ? 100 : 50));
+                row[i] = description.grey ? 90 : (i % 3 == 0 ? 200 : (i % 3 == 1 ? 100 : 50));
             }
         }
         JSAMPROW rows[] = { row.data() };

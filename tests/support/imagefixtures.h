@@ -15,7 +15,8 @@ namespace fixtures {
 
 using Bytes = std::vector<unsigned char>;
 
-struct PngSpec
+// A PNG picture as the encoder is to write it: its header fields, rows and palette.
+struct PngDescription
 {
     int width { 0 };
     int height { 0 };
@@ -28,9 +29,10 @@ struct PngSpec
 };
 
 // Empty when libspng refuses the picture so described.
-Bytes encodePng(const PngSpec& spec);
+Bytes encodePng(const PngDescription& description);
 
-struct JpegSpec
+// A JPEG picture as the encoder is to write it.
+struct JpegDescription
 {
     int width { 0 };
     int height { 0 };
@@ -42,7 +44,7 @@ struct JpegSpec
     unsigned noiseSeed { 0 };
 };
 
-Bytes encodeJpeg(const JpegSpec& spec);
+Bytes encodeJpeg(const JpegDescription& description);
 
 // The PNG checksum (CRC-32) of `size` bytes.
 uint32_t crc32(const unsigned char* data, size_t size);

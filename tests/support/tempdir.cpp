@@ -1,7 +1,5 @@
 #include "tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,7 +17,7 @@ TempDir::TempDir(const char* prefix)
     if (::mkdtemp(pattern.data()))
         m_root = pattern;
     else
-        ADD_FAILURE() << "cannot make a directory " << pattern << ": " << std::strerror(errno);
+        reportFileFailure("cannot make a directory " + pattern + ": " + std::strerror(errno));
 }
 
 TempDir::~TempDir()
@@ -87,7 +85,7 @@ bool writeFile(const std::string& path, const std::string& bytes)
     out << bytes;
     out.close();
     if (!out) {
-        ADD_FAILURE() << "cannot write " << path;
+        reportFileFailure("cannot write " + path);
         return false;
     }
     return true;

@@ -43,4 +43,9 @@ std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 
+// How these helpers report a directory they cannot make or a file they cannot write. Each
+// program that links them defines it once: the test main fails the running test, the
+// benchmarks fail the run. So they need nothing of GoogleTest themselves.
+void reportFileFailure(const std::string& message);
+
 #endif

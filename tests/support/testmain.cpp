@@ -2,11 +2,18 @@
 // plug-in's fixed status file and every temporary file of this run are this run's alone and
 // the whole suite may run in parallel, beside other runs and a running emulator.
 
+#include "tempdir.h"
+
 #include <PrivateTmp.h>
 
 #include <gmock/gmock.h>
 
 #include <string.h>
+
+void reportFileFailure(const std::string& message)
+{
+    ADD_FAILURE() << message;
+}
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,10 @@
 #include <elf.h>
 #include <stdint.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +114,118 @@ TEST(Emulator, HelpIsTheManual)
     }
 }
 
+// The entries of one table of the manual: each one's name column (where the help starts two
+// blanks later, or the whole line when the help goes below). `skipIntro` passes over the
+// section's opening paragraph, up to its first blank line.
+std::vector<std::string> manualEntries(const std::string& manual, const std::string& section, bool skipIntro)
+{
+    std::vector<std::string> names;
+    size_t at = manual.find("\n" + section + "\n");
+    if (at == std::string::npos)
+        return names;
+    std::istringstream lines(manual.substr(at + section.size() + 2));
+    std::string line;
+    bool inIntro = skipIntro;
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            if (!inIntro)
+                break;
+            inIntro = false;
+            continue;
+        }
+        if (inIntro || line.compare(0, 2, "  ") != 0 || line[2] == ' ')
+            continue;
+        const size_t gap = line.find("  ", 2);
+        names.push_back(line.substr(2, gap == std::string::npos ? std::string::npos : gap - 2));
+    }
+    return names;
+}
+
+// The first cells of the README table under `header`.
+std::vector<std::string> readmeCells(const std::string& readme, const std::string& header)
+{
+    std::vector<std::string> cells;
+    size_t at = readme.find("\n" + header + "\n");
+    if (at == std::string::npos)
+        return cells;
+    std::istringstream lines(readme.substr(at + header.size() + 2));
+    std::string line;
+    std::getline(lines, line);   // |---|---|
+    while (std::getline(lines, line) && line.compare(0, 2, "| ") == 0)
+        cells.push_back(line.substr(2, line.find(" |", 2) - 2));
+    return cells;
+}
+
+std::string withoutBackquotes(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+    return text;
+}
+
+// emulator/README.md's tables of script commands and window keys say what --help says: each
+// command of the manual has its rows and no other is there, and the key table names the
+// manual's keys, in its order (a row may name several, "F1 / F2").
+TEST(Emulator, ReadmeTablesAreTheManuals)
+{
+    const ProcessResult help = runEmulator("--help");
+    ASSERT_EQ(help.status, 0) << help.err;
+    std::ifstream file(NUBESKO_EMULATOR_README);
+    std::stringstream readme;
+    readme << file.rdbuf();
+    ASSERT_FALSE(readme.str().empty()) << NUBESKO_EMULATOR_README;
+
+    std::set<std::string> manualCommands;
+    for (const std::string& usage : manualEntries(help.out, "Script commands:", true))
+        manualCommands.insert(usage.substr(0, usage.find(' ')));
+    std::set<std::string> readmeCommands;
+    for (const std::string& cell : readmeCells(readme.str(), "| command | what it does |")) {
+        // The first `...` of the cell: the command and its arguments.
+        const size_t open = cell.find('`');
+        const std::string usage = cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
+        readmeCommands.insert(usage.substr(0, usage.find(' ')));
+    }
+    EXPECT_GE(manualCommands.size(), 20u);
+    EXPECT_EQ(readmeCommands, manualCommands);
+
+    std::vector<std::string> readmeKeys;
+    for (const std::string& cell : readmeCells(readme.str(), "| keys | what they do |")) {
+        const std::string keys = withoutBackquotes(cell);
+        for (size_t start = 0;;) {
+            const size_t slash = keys.find(" / ", start);
+            readmeKeys.push_back(keys.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos)
+                break;
+            start = slash + 3;
+        }
+    }
+    const std::vector<std::string> manualKeys = manualEntries(help.out, "Window keys:", false);
+    EXPECT_GE(manualKeys.size(), 20u);
+    EXPECT_EQ(readmeKeys, manualKeys);
+}
+
+// The README's table of units names every header and source of the emulator's rooms.
+TEST(Emulator, ReadmeNamesEveryUnit)
+{
+    std::ifstream file(NUBESKO_EMULATOR_README);
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string emulator = std::filesystem::path(NUBESKO_EMULATOR_README).parent_path().string();
+    int units = 0;
+    for (const char* room : { "system", "screen", "framework", "script", "window", "app" }) {
+        for (const auto& entry : std::filesystem::directory_iterator(emulator + "/" + room)) {
+            const std::string name = entry.path().filename().string();
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".h" && extension != ".cpp")
+                continue;
+            const std::string unit = std::string(room) + "/" + entry.path().stem().string();
+            ++units;
+            EXPECT_NE(readme.str().find("`" + unit + "."), std::string::npos)
+                << unit << " (" << name << ") is not in the README's table";
+        }
+    }
+    EXPECT_GT(units, 30);
+}
+
 // Every build's library in every platform's emulator: the emulator of the build's own
 // platform loads it, every other one refuses it in one line naming both platforms.
 TEST(Emulator, LibraryLoadsOnlyIntoItsOwnPlatform)
@@ -156,13 +271,18 @@ struct ElfFixture
 
     std::string note(const std::string& owner, uint32_t type, const std::string& description) const
     {
+        return rawNote(owner + '\0', type, description + '\0');
+    }
+
+    // A note whose owner and description are exactly these bytes (their sizes say so), NUL
+    // or none; the padding after each is zeros.
+    std::string rawNote(const std::string& owner, uint32_t type, const std::string& description) const
+    {
         auto padded = [&](std::string text) {
-            text.push_back('\0');
             text.resize((text.size() + segmentAlign - 1) / segmentAlign * segmentAlign, '\0');
             return text;
         };
-        return put(owner.size() + 1, 4) + put(description.size() + 1, 4) + put(type, 4) + padded(owner)
-            + padded(description);
+        return put(owner.size(), 4) + put(description.size(), 4) + put(type, 4) + padded(owner) + padded(description);
     }
 
     static ElfFixture of(bool wide, bool bigEndian, uint64_t segmentAlign = 4, int headerCount = 1,
@@ -226,6 +346,25 @@ TEST(Emulator, PlatformRecordOfEveryClassAndByteOrder)
           "carries no platform record" },
         { "empty platform name", ElfFixture::of(true, false),
           [](const ElfFixture& elf) { return elf.note("Nubesko", 1, ""); }, "carries no platform record" },
+        // The padding after the name is zeros, so only the record's own size tells that its
+        // NUL is missing.
+        { "platform name without its NUL", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.rawNote(std::string("Nubesko", 8), 1, "gen2-r1"); },
+          "carries no platform record" },
+        { "platform name with bytes after its NUL", ElfFixture::of(false, false),
+          [](const ElfFixture& elf) { return elf.rawNote(std::string("Nubesko", 8), 1, std::string("gen2-r1\0x", 9)); },
+          "is built for platform gen2-r1," },
+        { "owner without its NUL", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.rawNote("Nubesko", 1, std::string("gen2-r1", 8)); },
+          "carries no platform record" },
+        { "owner with more after it", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.note("Nubesko2", 1, "gen2-r1"); }, "carries no platform record" },
+        { "platform name of the longest length", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.note("Nubesko", 1, std::string(64, 'p')); },
+          "is built for platform pppp" },
+        { "platform name too long", ElfFixture::of(true, false),
+          [](const ElfFixture& elf) { return elf.note("Nubesko", 1, std::string(65, 'p')); },
+          "carries no platform record" },
         { "segment past the end", ElfFixture::of(true, false, 4, 1, 4096), record, "not a plug-in library" },
         { "header count out of range", ElfFixture::of(false, true, 4, 0xffff), record, "not a plug-in library" },
         { "no program headers", ElfFixture::of(true, false, 4, 0), record, "not a plug-in library" },

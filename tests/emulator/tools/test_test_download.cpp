@@ -6,32 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> listDirectory(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int run(const std::vector<std::string>& args)
 {
@@ -114,12 +97,12 @@ TEST_F(TestDownload, TheTargetIsReplacedWhole)
     EXPECT_EQ(download.wait(), 0);
     EXPECT_GT(looks, 1);
     EXPECT_EQ(readFile(target), picture);
-    EXPECT_EQ(listDirectory(dir), (std::vector<std::string> { "source.png", "weather.png" }));
+    EXPECT_EQ(m_dir.entries(), (std::vector<std::string> { "source.png", "weather.png" }));
 
     // A target it cannot make leaves no temporary either.
     EXPECT_EQ(run({ "--png", source, dir + "/missing/weather.png", "https://x/" }), 1);
     EXPECT_EQ(run({ "--png", source, dir + "/source.png/weather.png", "https://x/" }), 1);
-    EXPECT_EQ(listDirectory(dir), (std::vector<std::string> { "source.png", "weather.png" }));
+    EXPECT_EQ(m_dir.entries(), (std::vector<std::string> { "source.png", "weather.png" }));
 }
 
 TEST_F(TestDownload, UsageErrorsAreRecorded)

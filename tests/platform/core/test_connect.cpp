@@ -199,16 +199,30 @@ TEST_F(ConnectTest, BlockedSignalsReachNobody)
 
 TEST_F(ConnectTest, ConnectionsDieWithEitherEnd)
 {
-    Receiver* r = new Receiver;
-    QObject::connect(&emitter, SIGNAL(ping()), r, SLOT(onPing()));
-    delete r;
-    emitter.emitPing();   // must not reach the deleted receiver
+    std::vector<std::string> log;
+    receiver.m_log = &log;
+    // A receiver goes: the emission reaches the others, and only them.
+    Receiver* gone = new Receiver(0, "gone");
+    gone->m_log = &log;
+    ASSERT_TRUE(QObject::connect(&emitter, SIGNAL(ping()), gone, SLOT(onPing())));
+    ASSERT_TRUE(QObject::connect(&emitter, SIGNAL(ping()), &receiver, SLOT(onPing())));
+    delete gone;
+    emitter.emitPing();
+    EXPECT_EQ(log, (std::vector<std::string> { "receiver:onPing" }));
 
+    // A sender goes: the receiver keeps its other connection, and that one alone. (Its own
+    // destructor walks its incoming connections too: a stale one would be a use of freed
+    // memory, which the ASan build sees.)
     Emitter* e = new Emitter;
-    QObject::connect(e, SIGNAL(ping()), &receiver, SLOT(onPing()));
+    ASSERT_TRUE(QObject::connect(e, SIGNAL(ping()), &receiver, SLOT(onPing())));
     delete e;
-    // The receiver's own destructor (end of the test) walks its incoming connections: a stale
-    // one would be a use of freed memory.
+    log.clear();
+    emitter.emitPing();
+    EXPECT_EQ(log, (std::vector<std::string> { "receiver:onPing" }));
+    EXPECT_TRUE(QObject::disconnect(&emitter, SIGNAL(ping()), &receiver, SLOT(onPing())));
+    EXPECT_FALSE(QObject::disconnect(&emitter, SIGNAL(ping()), &receiver, SLOT(onPing())));
+    emitter.emitPing();
+    EXPECT_EQ(log.size(), 1u);
 }
 
 // Under ASan these catch a use of a freed object during emission.

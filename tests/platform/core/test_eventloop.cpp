@@ -323,9 +323,11 @@ TEST_F(EventLoopTest, ClockNeverGoesBackAcrossModeSwitches)
 TEST_F(EventLoopTest, ClockStartsAtZeroWhenTheSwitchSaysSo)
 {
     loop->setClockMode(QEventLoop::Real);
-    const long long before = loop->now();
     QTimer timer;
     timer.start(5000, true);
+    // Read after the start, so that the timer is due at most 5000 ms after it (read before,
+    // a millisecond could pass between the two and leave 4999 below).
+    const long long before = loop->now();
     const auto realStart = std::chrono::steady_clock::now();
     while (loop->now() < before + 2 && std::chrono::steady_clock::now() - realStart < std::chrono::seconds(5))
         ::usleep(500);
@@ -377,6 +379,41 @@ TEST_F(EventLoopTest, UpcomingTimersInDueOrderWithoutTheRealTimeOnes)
 
 // A pause that concerns the system (retrying what it refused) runs on real time while the
 // virtual clock stands still, and ends a wait that serves descriptors.
+// Timers that all fell due while the loop was busy fire in the order they fell due, not in
+// the order they were started, on the real clock as on the virtual one; and each once.
+TEST_F(EventLoopTest, OverdueTimersFireInDueOrder)
+{
+    struct Ticker : QObject {
+        std::vector<int> ticks;
+        void timerEvent(QTimerEvent* e) override { ticks.push_back(e->timerId()); }
+    };
+    const struct {
+        const char* name;
+        QEventLoop::ClockMode mode;
+        QEventLoop::TimerClock clock;
+    } rows[] = {
+        { "loop timers, real clock", QEventLoop::Real, QEventLoop::TimerClock::LoopClock },
+        { "real-time timers", QEventLoop::Virtual, QEventLoop::TimerClock::RealTime },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        loop->setClockMode(row.mode);
+        Ticker ticker;
+        // Started longest first: start order is the reverse of due order.
+        const int late = loop->registerTimer(&ticker, 90, row.clock);
+        const int middle = loop->registerTimer(&ticker, 60, row.clock);
+        const int early = loop->registerTimer(&ticker, 30, row.clock);
+        // Busy past all three, without serving the loop.
+        const auto busyStart = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - busyStart < std::chrono::milliseconds(120))
+            usleep(5000);
+        loop->processEvents(0);
+        EXPECT_EQ(ticker.ticks, (std::vector<int> { early, middle, late }));
+        for (int id : { early, middle, late })
+            EXPECT_TRUE(loop->unregisterTimer(id));
+    }
+}
+
 TEST_F(EventLoopTest, RealTimeTimerFiresOnRealTimeWhileTheVirtualClockStandsStill)
 {
     struct Ticker : QObject {

@@ -159,7 +159,7 @@ Bytes flipped(const Bytes& png, const char* type, long offset, bool fixCrc)
 // An RGB noise image: its IDAT is long enough to cut in the middle.
 Bytes noisePng(int w, int h)
 {
-    PngSpec s { w, h, 8, SPNG_COLOR_TYPE_TRUECOLOR, false, {}, {}, {} };
+    PngDescription s { w, h, 8, SPNG_COLOR_TYPE_TRUECOLOR, false, {}, {}, {} };
     unsigned state = 7;
     for (int i = 0; i < w * h * 3; ++i) {
         state = state * 1103515245u + 12345u;
@@ -180,7 +180,7 @@ QPixmap decode(const Bytes& data)
 struct ValidPng
 {
     const char* name;
-    PngSpec spec;
+    PngDescription description;
     std::vector<QRgb> expected;
 };
 
@@ -207,7 +207,7 @@ std::vector<ValidPng> validPngs()
     for (int y = 0; y < 9; ++y) {
         for (int x = 0; x < 9; ++x) {
             const int r = x * 28, g = y * 28, b = (x * 9 + y) % 256;
-            interlaced.spec.raw.insert(interlaced.spec.raw.end(),
+            interlaced.description.raw.insert(interlaced.description.raw.end(),
                                        { (unsigned char)r, (unsigned char)g, (unsigned char)b });
             interlaced.expected.push_back(qRgb(r, g, b));
         }
@@ -222,14 +222,14 @@ TEST(ImageIO, ValidPngsDecodeToExactArgb)
     for (const ValidPng& c : validPngs()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.path(std::string(c.name) + ".png");
-        ASSERT_TRUE(writeBytes(path, encodePng(c.spec)));
+        ASSERT_TRUE(writeBytes(path, encodePng(c.description)));
         QPixmap pm;
         ASSERT_TRUE(pm.load(QString(path.c_str())));
-        ASSERT_EQ(pm.width(), c.spec.width);
-        ASSERT_EQ(pm.height(), c.spec.height);
+        ASSERT_EQ(pm.width(), c.description.width);
+        ASSERT_EQ(pm.height(), c.description.height);
         EXPECT_EQ(pm.depth(), 32);
         for (int i = 0; i < int(c.expected.size()); ++i)
-            EXPECT_EQ(hex(pm.pixel(i % c.spec.width, i / c.spec.width)), hex(c.expected[size_t(i)])) << "pixel " << i;
+            EXPECT_EQ(hex(pm.pixel(i % c.description.width, i / c.description.width)), hex(c.expected[size_t(i)])) << "pixel " << i;
     }
 }
 
@@ -258,7 +258,7 @@ TEST(ImageIO, JpegDecodesOpaqueWithinCodingError)
 TEST(ImageIO, FormatComesFromContentNotName)
 {
     TempDir dir;
-    const Bytes png = encodePng(validPngs()[0].spec);
+    const Bytes png = encodePng(validPngs()[0].description);
     const Bytes jpeg = encodeJpeg({ 4, 4, false, 90 });
     ASSERT_TRUE(writeBytes(dir.path("picture.jpg"), png));
     ASSERT_TRUE(writeBytes(dir.path("photo.png"), jpeg));
@@ -280,7 +280,7 @@ TEST(ImageIO, FormatComesFromContentNotName)
 
 TEST(ImageIO, MonoModeKeepsAlphaAndThresholdsLuma)
 {
-    PngSpec s { 3, 1, 8, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, false, { 200, 255, 50, 128, 128, 0 }, {}, {} };
+    PngDescription s { 3, 1, 8, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, false, { 200, 255, 50, 128, 128, 0 }, {}, {} };
     const Bytes png = encodePng(s);
     QPixmap pm;
     ASSERT_TRUE(pm.loadFromData(png.data(), uint(png.size()), 0, QPixmap::Mono));
@@ -338,7 +338,7 @@ std::vector<BrokenCase> brokenFiles()
     v.push_back({ "png_bit_flipped_in_only_idat_tail", flipped(png, "IDAT", -2, false) });
     v.push_back({ "png_bad_adler32", flipped(png, "IDAT", -3, true) });
     // A picture that compresses well ends its stream with a few bytes that hold no pixels.
-    PngSpec smooth { 64, 64, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, Bytes(64 * 64, 90), {}, {} };
+    PngDescription smooth { 64, 64, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, Bytes(64 * 64, 90), {}, {} };
     const Bytes flat = encodePng(smooth);
     v.push_back({ "png_smooth_bit_flipped_in_idat_tail", flipped(flat, "IDAT", -1, false) });
     v.push_back({ "png_smooth_bad_adler32", flipped(flat, "IDAT", -2, true) });
@@ -519,7 +519,7 @@ TEST(ImageIO, LongStripsDecode)
     const struct { int w, h; } cases[] = { { 5000, 20 }, { 20, 5000 }, { 65536, 1 }, { 4097, 64 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        PngSpec s { c.w, c.h, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, Bytes(size_t(c.w) * size_t(c.h), 30), {}, {} };
+        PngDescription s { c.w, c.h, 8, SPNG_COLOR_TYPE_GRAYSCALE, false, Bytes(size_t(c.w) * size_t(c.h), 30), {}, {} };
         s.raw.back() = 200;
         const QPixmap back = decode(encodePng(s));
         ASSERT_EQ(back.width(), c.w);

@@ -26,10 +26,10 @@ TEST(ImageScale, JpegDecodesAtTheSmallestScaleThatCovers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::JpegSpec spec;
-        spec.width = c.w;
-        spec.height = c.h;
-        const fixtures::Bytes jpeg = fixtures::encodeJpeg(spec);
+        fixtures::JpegDescription description;
+        description.width = c.w;
+        description.height = c.h;
+        const fixtures::Bytes jpeg = fixtures::encodeJpeg(description);
         QDecodedImage image;
         std::string error;
         ASSERT_TRUE(qt_decodeImageToCover(jpeg.data(), jpeg.size(), c.boxW, c.boxH, &image, &error)) << error;
@@ -110,11 +110,11 @@ TEST(ImageScale, BoxSizeIsExactAndEnlargingKeepsColours)
 TEST(ImageScale, LoadToCoverFromFile)
 {
     TempDir dir;
-    fixtures::JpegSpec spec;
-    spec.width = 1600;
-    spec.height = 1200;
+    fixtures::JpegDescription description;
+    description.width = 1600;
+    description.height = 1200;
     const std::string photo = dir.path("photo.jpg");
-    ASSERT_TRUE(writeBytes(photo, fixtures::encodeJpeg(spec)));
+    ASSERT_TRUE(writeBytes(photo, fixtures::encodeJpeg(description)));
     QPixmap wallpaper;
     std::string error;
     ASSERT_TRUE(qt_loadToCover(photo.c_str(), 240, 320, &wallpaper, &error)) << error;

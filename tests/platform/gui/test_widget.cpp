@@ -2,6 +2,7 @@
 
 #include "qlayout.h"
 #include "qpixmap.h"
+#include "qwidget_p.h"
 
 #include <climits>
 #include <memory>
@@ -293,9 +294,9 @@ TEST_F(WidgetTest, DeletingAWidgetDropsItsPendingPaint)
     auto* child = new TestWidget(window.get());
     child->show();
     child->update();
-    EXPECT_TRUE(QEventLoop::instance()->hasPendingEvent(child, 77));
+    EXPECT_TRUE(QEventLoop::instance()->hasPendingEvent(child, QUpdateRequestEventType));
     delete child;
-    EXPECT_FALSE(QEventLoop::instance()->hasPendingEvent(child, 77));
+    EXPECT_FALSE(QEventLoop::instance()->hasPendingEvent(child, QUpdateRequestEventType));
     flushEvents();
 
     auto* other = new TestWidget;

@@ -1,4 +1,5 @@
 #include "qwidget.h"
+#include "qeventloop.h"
 #include "zsdk.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,14 @@ TEST(WidgetGenerationTest, MigrateIsAVirtualOperationOnlyInTheNewestGeneration)
     QWidget* w = &m;
     w->migrate(0);
     EXPECT_EQ(m.last, 0);
+    // The platform's own does nothing: no geometry, visibility or event changes.
     QWidget plain;
-    plain.migrate(0); // the platform's own does nothing
+    plain.setGeometry(3, 4, 50, 60);
+    QEventLoop::sendPostedEvents();
+    plain.migrate(1);
+    EXPECT_EQ(plain.geometry(), QRect(3, 4, 50, 60));
+    EXPECT_FALSE(plain.isVisible());
+    EXPECT_FALSE(QEventLoop::instance()->hasPendingEvents());
 #else
     EXPECT_LT(ZSDK_GENERATION, 3);
 #endif

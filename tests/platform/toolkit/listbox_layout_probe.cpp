@@ -1,10 +1,14 @@
 // Compiled once per generation-2 release (PROBE_NAME names the function): the size of that
-// release's list box. Only the class's size is taken, so no symbol of the library is needed.
+// release's list box, and of the row-height cache that the second release adds, as that
+// release's headers declare them. Only sizes are taken, so no symbol of the library is needed.
+#include "listbox_layout_probe.h"
+
 #include "ZListBox.h"
+#include "qpodvector.h"
 
-#include <cstddef>
-
-std::size_t PROBE_NAME()
+ListBoxLayout PROBE_NAME()
 {
-    return sizeof(ZListBox);
+    // The cache's members, as ZListBox.h declares them under ZSDK_LISTBOX_LAYOUT >= 3: the
+    // heights and whether they are valid.
+    return { sizeof(ZListBox), sizeof(QPodVector<int>) + sizeof(bool), ZSDK_LISTBOX_LAYOUT };
 }

@@ -419,6 +419,10 @@ TEST(NumPickerDlg, DigitsAndUpDownEditWithinTheBounds)
         { "down at the minimum stays", 0, 320, 0, { Qt::Key_Down, Qt::Key_F1 }, 1, 0 },
         { "start above the maximum lands on it", 1, 999, 1500, { Qt::Key_Down, Qt::Key_F1 }, 1, 999 },
         { "confirming clamps an unedited value", 1, 999, 0, { Qt::Key_F1 }, 1, 1 },
+        { "a minimum above the maximum wins going up", 50, 10, 30, { Qt::Key_Up, Qt::Key_F1 }, 1, 50 },
+        { "a minimum above the maximum wins going down", 50, 10, 30, { Qt::Key_Down, Qt::Key_F1 }, 1, 50 },
+        { "a minimum above the maximum wins when confirmed", 50, 10, 5, { Qt::Key_F1 }, 1, 50 },
+        { "equal bounds hold the value", 7, 7, 3, { Qt::Key_Up, Qt::Key_Up, Qt::Key_F1 }, 1, 7 },
         { "cancel", 1, 999, 60, { Qt::Key_5, Qt::Key_F2 }, 0, 5 },
         { "back", 1, 999, 60, { Qt::Key_Escape }, 0, 60 },
     };

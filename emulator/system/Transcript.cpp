@@ -1,4 +1,4 @@
-#include "system/Console.h"
+#include "system/Transcript.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -7,9 +7,9 @@
 
 namespace {
 
-std::vector<ConsoleListener>& listeners()
+std::vector<TranscriptListener>& listeners()
 {
-    static std::vector<ConsoleListener> all;
+    static std::vector<TranscriptListener> all;
     return all;
 }
 
@@ -32,7 +32,7 @@ void tell(const char* format, va_list arguments, bool isWarning)
         vsnprintf(&line[0], line.size(), format, arguments);
         line.resize(size_t(length));
     }
-    for (const ConsoleListener& listener : listeners())
+    for (const TranscriptListener& listener : listeners())
         listener(line, isWarning);
 }
 
@@ -66,12 +66,12 @@ void warn(const char* format, ...)
     va_end(arguments);
 }
 
-void addConsoleListener(ConsoleListener listener)
+void addTranscriptListener(TranscriptListener listener)
 {
     listeners().push_back(std::move(listener));
 }
 
-void clearConsoleListeners()
+void clearTranscriptListeners()
 {
     listeners().clear();
 }
