@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,29 +205,34 @@ TEST(NamedFiles, FullDiskLeavesTheEarlierFilesAndSaysWhy)
 }
 
 // Under a umask that leaves its owner nothing, the emulator still makes a temporary home it
-// can use, and a write that fails says why. Run as a user whom modes bind.
+// can use, and a write that fails says why. Run where modes bind: as root without the
+// capabilities that override them (dropped from the bounding set, so the programs it starts
+// cannot have them either), which, unlike another user, can still reach a build tree in a
+// private directory.
 TEST(NamedFiles, StrictUmaskStillStartsAndNamesAFailedWrite)
 {
     if (!canActAsOtherUsers())
-        GTEST_SKIP() << "needs root's capabilities to run the emulator as another user";
+        GTEST_SKIP() << "needs root's capabilities, to give up those that override file modes";
     TempDir work("nubesko-umask-");
     ASSERT_EQ(mkdir(work.path("closed").c_str(), 0700), 0);
     work.write("script.txt", "expect-plugin live\nsettings\nkey back\nscreenshot shot.png\nscreenshot closed/shot.png\n");
-    for (const char* name : { "", "closed", "script.txt" })
-        ASSERT_EQ(chown(work.path(name).c_str(), kNobody, kNobody), 0) << name;
     ASSERT_EQ(chmod(work.path("closed").c_str(), 0500), 0);
     for (const char* mask : { "0222", "0277", "0777" }) {
         SCOPED_TRACE(std::string("umask ") + mask);
         unlink(work.path("shot.png").c_str());
         ChildTask run;
         ASSERT_TRUE(run.start([&] {
+            for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
+                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
+            }
             unsetenv("XDG_RUNTIME_DIR");
             unsetenv("TMPDIR");
             const ProcessResult result = runProcess({ "/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" \"$@\"",
                                                       NUBESKO_EMU, "--build", currentBuild(), "--script", "script.txt" },
                                                     work.root());
             return std::to_string(result.status) + "\n" + result.out + result.err;
-        }, ChildTask::Stay::No, kNobody));
+        }, ChildTask::Stay::No));
         const std::string answer = run.answer();
         EXPECT_EQ(run.release(), 0);
         EXPECT_EQ(answer.substr(0, 2), "1\n") << answer;
