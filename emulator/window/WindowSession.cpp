@@ -2,6 +2,7 @@
 
 #include "framework/Backlight.h"
 #include "system/Transcript.h"
+#include "system/WallClock.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
@@ -59,13 +60,6 @@ std::string fileStem(const std::string& name)
     for (unsigned char c : name)
         stem += isalnum(c) ? char(tolower(c)) : c == '.' || c == '_' ? char(c) : '-';
     return stem;
-}
-
-long long wallMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 std::string dateText(long long wallMs)
@@ -176,7 +170,7 @@ WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSe
     , m_window(window)
     , m_settings(settings)
     , m_build(build)
-    , m_wallStartMs(wallMs())
+    , m_wallStartMs(wallClockMs())
 {
 }
 
