@@ -58,6 +58,37 @@ std::string environment()
         + CommandLine::describeEntry("SDL_VIDEODRIVER", "the window system driver SDL uses (x11, wayland, ...)");
 }
 
+// The file formats that options name, as a reader writes them. A skin's key names are the
+// script's (the line after the script commands lists them).
+const Entry kSkinFile[] = {
+    { "# TEXT", "a comment line; blank lines are ignored too" },
+    { "image FILE", "the phone's picture, PNG or JPEG, relative to the skin file" },
+    { "screen L T W H", "where the screen goes on it: left, top, width, height; W and H are the emulator's screen size" },
+    { "key NAME L T W H", "a clickable key's rectangle; any key may be left out" },
+};
+
+const Entry kLanguageFile[] = {
+    { "# TEXT, ; TEXT", "comment lines; blank lines are ignored too" },
+    { "[CONTEXT]", "the context (the plug-in's class) that the entries after it belong to" },
+    { "SOURCE = TEXT", "the text shown for SOURCE in that context; \\n is a line break, \\t a tab, \\s a blank, "
+                       "\\\\ a backslash" },
+};
+
+std::string formats()
+{
+    std::string text = CommandLine::wrap("A skin (--skin FILE) is UTF-8 text, one setting a line; every rectangle lies "
+                                         "inside the picture, and a mistake names the file and line:",
+                                         2);
+    for (const Entry& entry : kSkinFile)
+        text += CommandLine::describeEntry(entry.name, entry.text);
+    text += "\n" + CommandLine::wrap("A language file (--lang FILE, the script's language) is UTF-8 text of at most "
+                                     "1 MiB; a mistake rejects the whole file, naming its line:",
+                                     2);
+    for (const Entry& entry : kLanguageFile)
+        text += CommandLine::describeEntry(entry.name, entry.text);
+    return text;
+}
+
 } // namespace
 
 std::string emulatorManual()
@@ -80,6 +111,7 @@ std::string emulatorManual()
                             2)
         + "\n" + WindowSession::describeCommands()
         + "\nWindow keys:\n" + KeyMap::describe()
+        + "\nFiles:\n" + formats()
         + "\nExit status:\n" + exitStatuses()
         + "\nEnvironment:\n" + environment()
         + "\nExamples:\n"

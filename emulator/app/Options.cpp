@@ -145,6 +145,11 @@ bool setRecord(Options& options, const std::string& value, std::string* error)
     return takeText(value, &options.window.record, error);
 }
 
+bool setScreenshotDir(Options& options, const std::string& value, std::string* error)
+{
+    return takeText(value, &options.window.screenshotDir, error);
+}
+
 const std::string kBuildHelp = std::string("the plug-in build to run: ") + kNubeskoBuildNames;
 
 } // namespace
@@ -209,6 +214,10 @@ const std::vector<Option>& Options::table()
           "plays the virtual clock N times faster",
           setSpeed },
         { "record", "FILE", "record what the screen shows, in the window or a script, as an animated GIF", setRecord },
+        { "screenshot-dir", "DIR",
+          "where the window's screenshots go (F12, the panel's, the window's screenshot command without a file; "
+          "default: the working directory)",
+          setScreenshotDir },
         { "verbose", nullptr, "the window prints its key map at start", setFlag<&Options::verbose, true> },
         { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
         { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },

@@ -107,7 +107,9 @@ ExitStatus printInfo(PluginLibrary& library)
 // The skin the window shows: the one asked for, else the default for the screen's size when
 // it was drawn (a screen of another size has none, and goes without). False when the one
 // asked for cannot be used.
-bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
+// `note` says why a window without --no-skin shows the screen alone, to be said once the
+// window is open.
+bool chooseSkin(const Options& options, Skin* skin, bool* useSkin, std::string* note)
 {
     *useSkin = false;
     if (options.window.noSkin)
@@ -122,8 +124,11 @@ bool chooseSkin(const Options& options, Skin* skin, bool* useSkin)
         return true;
     }
     const std::string path = Skin::defaultPath(options.screenWidth, options.screenHeight);
-    if (access(path.c_str(), F_OK) != 0)
+    if (access(path.c_str(), F_OK) != 0) {
+        *note = "skin: none for a " + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight)
+            + " screen (no " + path + "); the window shows the screen alone (--skin FILE gives it one)";
         return true;
+    }
     if (!skin->load(path, options.screenWidth, options.screenHeight, &error)) {
         warn("%s; showing the screen alone", error.c_str());
         return true;
@@ -249,6 +254,17 @@ private:
         }
         PhoneScreen::setWallpaper(wallpaper);
 
+        const std::string& shots = m_options.window.screenshotDir;
+        struct stat info;
+        if (!shots.empty() && stat(shots.c_str(), &info) != 0) {
+            warn("--screenshot-dir %s: %s", shots.c_str(), strerror(errno));
+            return ExitUsage;
+        }
+        if (!shots.empty() && !S_ISDIR(info.st_mode)) {
+            warn("--screenshot-dir %s: not a directory", shots.c_str());
+            return ExitUsage;
+        }
+
         if (!m_options.language.empty()) {
             std::string unusable;
             if (!checkRegularFile(m_options.language, InputFile::kNoLimit, &unusable)) {
@@ -306,6 +322,8 @@ private:
         // A temporary home in /tmp stays where it is shown; the files the emulator writes
         // (or reads later: the skin, a script's wallpapers) stay where they were named.
         std::vector<std::string> keep { m_home.path(), m_options.window.skin };
+        if (!m_options.window.screenshotDir.empty())
+            keep.push_back(m_options.window.screenshotDir + "/screenshot.png");
         if (m_runner) {
             for (const std::string& file : m_runner->filesNamed())
                 keep.push_back(file);
@@ -365,7 +383,8 @@ private:
         if (m_scripted)
             return ExitOk;
         bool useSkin = false;
-        if (!chooseSkin(m_options, &m_skin, &useSkin))
+        std::string skinNote;
+        if (!chooseSkin(m_options, &m_skin, &useSkin, &skinNote))
             return ExitUsage;
         m_window.reset(new SdlWindow);
         const WindowSettings::Panel panel = m_options.window.panel;
@@ -374,10 +393,13 @@ private:
                                                            : panel == WindowSettings::Panel::Shown);
         std::string error;
         if (!m_window->open(m_options.screenWidth, m_options.screenHeight, m_options.window.zoom,
-                            useSkin ? &m_skin : nullptr, m_options.window.renderer, &error)) {
+                            useSkin ? &m_skin : nullptr, m_options.window.renderer,
+                            m_homeScreen->pluginName() + " emulator", &error)) {
             warn("%s", error.c_str());
             return ExitFailed;
         }
+        if (!skinNote.empty())
+            say("%s", skinNote.c_str());
         return ExitOk;
     }
 
@@ -414,7 +436,9 @@ private:
         // run (its expectations see what they did), one of their own in the window.
         if (!m_runner)
             m_windowCommands.reset(new ScriptCommands(*m_homeScreen));
-        m_control.reset(new ShellControl(m_runner ? m_runner->commands() : *m_windowCommands));
+        m_control.reset(new ShellControl([this](const std::string& line) {
+            return m_runner ? m_runner->commands().run(line) : m_windowCommands->run(line);
+        }));
         if (m_options.watch) {
             m_reloader.reset(new PluginReloader(*m_homeScreen, m_libraryPath));
             if (m_reloader->isWatching())
@@ -441,7 +465,7 @@ private:
             code = m_runner->exitCode();
             m_runner.reset();
         } else {
-            WindowSession session(*m_homeScreen, *m_window, *m_backlight, m_options.window, m_options.build);
+            WindowSession session(*m_homeScreen, *m_window, m_options.window, m_options.build);
             if (m_recorder.isOpen())
                 session.setRecorder(&m_recorder);
             // The panel's controls and the window's keys run the script's commands through the
@@ -459,7 +483,14 @@ private:
             session.setInstance(server.isListening() ? std::string(server.socketPath().data()) : std::string(),
                                 !server.isListening() || server.isAtDefault());
             session.setIdleWork([this] { idleWork(); });
+            // A shell's lines reach the window's own commands (next, zoom, panel, ...) too.
+            m_control->setCommandRunner([&session](const std::string& line) {
+                CommandResult result;
+                result.ok = session.runCommand(line, &result.error);
+                return result;
+            });
             code = session.run();
+            m_control->setCommandRunner([this](const std::string& line) { return m_windowCommands->run(line); });
         }
         // The loops end with one of these three.
         return code == ExitOk ? ExitOk : code == ExitInterrupted ? ExitInterrupted : ExitFailed;

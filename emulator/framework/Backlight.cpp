@@ -21,11 +21,10 @@ Backlight::Backlight(bool systemChannelRegistered)
 
 Backlight::~Backlight() = default;
 
-void Backlight::toggleDisplay()
+void Backlight::switchDisplay(bool on)
 {
-    const bool on = PhoneScreen::backlight() == PhoneScreen::Backlight::Off;
     const char* message = on ? "LCDOn" : "DPL_BKLGT_DIMMED";
     PhoneScreen::setBacklight(on ? PhoneScreen::Backlight::On : PhoneScreen::Backlight::Off);
     QCopChannel::send(HomeScreen::kSystemChannel, message);
-    say("display %s: sent %s", on ? "on" : "off", message);
+    say("lcd %s: the display %s, sent %s", on ? "on" : "off", on ? "on" : "off", message);
 }

@@ -9,7 +9,7 @@ class ListeningChannel;
 // a lit panel, "LCDOn" lights it fully. The user can switch the display off and on again (the
 // window's key): on sends "LCDOn"; the system has no message of its own for a dark panel, and
 // a phone dims its backlight on the way there, so off sends "DPL_BKLGT_DIMMED", which is also
-// what the plug-in listens to.
+// what the plug-in listens to. The script's `lcd off` and `lcd on` (from off) are that switch.
 class Backlight
 {
 public:
@@ -20,8 +20,8 @@ public:
     Backlight(const Backlight&) = delete;
     Backlight& operator=(const Backlight&) = delete;
 
-    // Off when lit or dimmed, on when off; says so and sends the matching message.
-    void toggleDisplay();
+    // The display off (from lit or dimmed) or on; says so and sends the matching message.
+    static void switchDisplay(bool on);
 
 private:
     std::unique_ptr<ListeningChannel> m_channel;

@@ -1,6 +1,7 @@
 #include "framework/PluginShell.h"
 
 #include "system/Transcript.h"
+#include "system/WallClock.h"
 
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
@@ -43,15 +44,6 @@ State& state()
 {
     static State s;
     return s;
-}
-
-// The time of day, which the children's clock starts from; durations are the event loop's
-// monotonic clock's.
-long long wallClockMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 // libfaketime's "start at" form: each process that reads it starts its clock there (in local

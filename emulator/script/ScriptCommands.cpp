@@ -1,5 +1,6 @@
 #include "script/ScriptCommands.h"
 
+#include "framework/Backlight.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
 #include "framework/QCopArguments.h"
@@ -284,6 +285,12 @@ CommandResult ScriptCommands::wallpaper(const Command& command)
 
 CommandResult ScriptCommands::lcd(const Command& command)
 {
+    // A dark display is the user's switch, not a message: it is switched here, and lit again
+    // here too, so that it comes on even where nobody serves "EZX/System".
+    if (command.off || (command.on && PhoneScreen::backlight() == PhoneScreen::Backlight::Off)) {
+        Backlight::switchDisplay(command.on);
+        return ok();
+    }
     const char* message = command.on ? "LCDOn" : "DPL_BKLGT_DIMMED";
     QCopChannel::send(HomeScreen::kSystemChannel, message);
     say("lcd %s: sent %s", command.words[1].c_str(), message);

@@ -200,7 +200,14 @@ bool checkLanguage(const Arguments& arguments, Command* command, std::string* er
 
 bool checkLcd(const Arguments& arguments, Command* command, std::string* error)
 {
-    return parseOnOff("lcd", "on", "dim", arguments[0], command, error);
+    if (arguments[0] == "off") {
+        command->off = true;
+        return true;
+    }
+    if (parseOnOff("lcd", "on", "dim", arguments[0], command, error))
+        return true;
+    *error = "lcd takes on, dim or off, not '" + arguments[0] + "'";
+    return false;
 }
 
 bool checkKey(const Arguments& arguments, Command* command, std::string* error)
@@ -290,7 +297,10 @@ const Syntax kSyntax[] = {
       checkExpectScreenshot },
     { "wallpaper", Kind::Wallpaper, 1, 1, "wallpaper FILE", "a new wallpaper, then showWallPaper on EZX/System",
       checkFileName },
-    { "lcd", Kind::Lcd, 1, 1, "lcd on|dim", "send LCDOn or DPL_BKLGT_DIMMED on EZX/System", checkLcd },
+    { "lcd", Kind::Lcd, 1, 1, "lcd on|dim|off",
+      "send LCDOn or DPL_BKLGT_DIMMED on EZX/System; off switches the display off, sending DPL_BKLGT_DIMMED on the "
+      "way there (the system has no message for a dark panel)",
+      checkLcd },
     { "key", Kind::Key, 1, 1, "key NAME",
       "press and release a phone key; menu that no window takes opens the settings screen", checkKey },
     { "settings", Kind::Settings, 0, 0, "settings",

@@ -48,6 +48,7 @@ struct Command
     std::vector<std::string> words;
     long long durationMs { 0 };       // advance: how far; wait-file: the timeout
     bool on { false };                // lcd on (not dim), focus on, edit-mode on, expect-plugin live
+    bool off { false };               // lcd off
     const PhoneKey* key { nullptr };  // key
     int x { 0 };                      // move
     int y { 0 };

@@ -15,10 +15,9 @@
 
 namespace {
 
-// The file is looked at this often when its directory cannot be watched, and at least this
-// often when it can (in case the directory was replaced under the watch).
+// The file is looked at this often when its directory cannot be watched; when it can, only
+// the watch's events (or the settling time, or the deadline) wake the wait.
 constexpr long long kPollMs = 10;
-constexpr long long kWatchRecheckMs = 1000;
 
 // How long the file has surely gone unchanged, by its modification time on the real clock; 0
 // when that time lies ahead (another clock set it). A file system that keeps whole seconds
@@ -84,7 +83,8 @@ WaitFileResult waitForFinishedFile(const std::string& path, long long timeoutMs)
         long long wait = start + timeoutMs + 1 - now;
         if (state == FileSettling::State::Settling)
             wait = std::min(wait, settling.settleLeftMs());
-        wait = std::min(wait, watch.descriptor() >= 0 ? kWatchRecheckMs : kPollMs);
+        if (watch.descriptor() < 0)
+            wait = std::min(wait, kPollMs);
         // QCop keeps being served (the download commands may use it); the virtual clock
         // stands still, so no timer fires meanwhile.
         loop->processEvents(int(std::max(0LL, wait)));

@@ -36,33 +36,38 @@ void tell(const char* format, va_list arguments, bool isWarning)
         listener(line, isWarning);
 }
 
+// A warning goes to stderr behind the program's name, after whatever stdout still holds, so
+// that a terminal that shows both keeps their order.
+void print(FILE* out, bool isWarning, const char* format, va_list arguments)
+{
+    if (isWarning) {
+        fflush(stdout);
+        fputs("nubesko-emu: ", out);
+    }
+    va_list copy;
+    va_copy(copy, arguments);
+    vfprintf(out, format, copy);
+    va_end(copy);
+    fputc('\n', out);
+    fflush(out);
+    tell(format, arguments, isWarning);
+}
+
 } // namespace
 
 void say(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    vfprintf(stdout, format, arguments);
-    va_end(arguments);
-    fputc('\n', stdout);
-    fflush(stdout);
-    va_start(arguments, format);
-    tell(format, arguments, false);
+    print(stdout, false, format, arguments);
     va_end(arguments);
 }
 
 void warn(const char* format, ...)
 {
-    fflush(stdout);
-    fputs("nubesko-emu: ", stderr);
     va_list arguments;
     va_start(arguments, format);
-    vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    fputc('\n', stderr);
-    fflush(stderr);
-    va_start(arguments, format);
-    tell(format, arguments, true);
+    print(stderr, true, format, arguments);
     va_end(arguments);
 }
 

@@ -54,11 +54,11 @@ struct ActionMapping
 const ActionMapping kActions[] = {
     { WindowAction::ZoomIn, SDLK_PLUS, SDLK_EQUALS, "+ or =", "zoom in (up to 4, and no further than the desktop holds)" },
     { WindowAction::ZoomOut, SDLK_MINUS, SDLK_KP_MINUS, "-", "zoom out (down to 1)" },
-    { WindowAction::Screenshot, SDLK_F12, SDLK_p, "F12 or P", "screenshot, a PNG in the current directory" },
+    { WindowAction::Screenshot, SDLK_F12, SDLK_p, "F12 or P", "screenshot, a PNG in the current directory (or --screenshot-dir)" },
     { WindowAction::NextTimer, SDLK_F5, SDLK_n, "F5 or N", "jump the clock to the next timer (hold to repeat)" },
     { WindowAction::Slower, SDLK_F6, 0, "F6", "the clock slower" },
     { WindowAction::Faster, SDLK_F7, 0, "F7", "the clock faster (10, 60, 600, 3600 times)" },
-    { WindowAction::Display, SDLK_l, 0, "L", "display off, or on again" },
+    { WindowAction::Display, SDLK_l, 0, "L", "the backlight a step on: lit, dimmed, off, lit" },
     { WindowAction::Focus, SDLK_f, SDLK_F8, "F or F8", "the idle screen's focus onto the plug-in, or away (keys go to it then)" },
     { WindowAction::EditMode, SDLK_e, SDLK_F9, "E or F9",
       "edit mode on, or off; in edit mode the arrows move the plug-in by 4 pixels" },

@@ -119,7 +119,8 @@ int SdlWindow::fitZoom() const
     return zoom;
 }
 
-bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, std::string* error)
+bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, const std::string& title,
+                     std::string* error)
 {
     const char* hint = "; use --script FILE to run without one (SDL_VIDEODRIVER=offscreen opens a window nobody sees)";
     // Asked before SDL looks: it would try every driver, print what each one lacks and end on
@@ -135,8 +136,23 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // With one window system named and no driver asked for, only that system's driver is
+    // tried: a display that does not answer is then said as such, not by the next driver's
+    // complaint or by SDL settling for a driver that draws nowhere.
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && *x11;
+    const bool hasWayland = wayland && *wayland;
+    const char* driverNamed = getenv("SDL_VIDEODRIVER");
+    const bool oneSystem = !(driverNamed && *driverNamed) && hasX11 != hasWayland;
+    if (oneSystem)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
+        if (oneSystem)
+            *error = std::string("cannot open the display ") + (hasX11 ? x11 : wayland) + " named by "
+                + (hasX11 ? "DISPLAY" : "WAYLAND_DISPLAY") + ": " + SDL_GetError() + hint;
+        else
+            *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
         return false;
     }
     m_initialised = true;
@@ -152,7 +168,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     m_zoom = zoom == 0 ? fitZoom() : zoom;
     m_scale = m_zoom;
-    m_window = SDL_CreateWindow("Nubesko emulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
                                 windowHeight(m_zoom), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!m_window) {
         *error = std::string("cannot open a window: ") + SDL_GetError();

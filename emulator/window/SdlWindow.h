@@ -49,7 +49,8 @@ public:
     // drivers are used only when SDL_VIDEODRIVER asks for one by name. `skin` may be null and
     // must outlive the window. A zoom of 0 is the largest whole one whose window fits the
     // desktop's usable area (fitZoom()). The window is made hidden: show() places it.
-    bool open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, std::string* error);
+    bool open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, const std::string& title,
+              std::string* error);
     // Shows the window: at the usable area's left edge for the first emulator, at its right
     // edge for another one, so that two windows stand side by side.
     void show(bool firstInstance);

@@ -84,7 +84,13 @@ void SidePanel::clockSection(const State& state, std::vector<std::string>* comma
         return;
     field("clock", state.clock);
     field("elapsed", state.elapsed);
-    field("next deadline", state.nextDeadline);
+    if (state.deadlines.empty())
+        field("deadlines", "none");
+    for (size_t i = 0; i < state.deadlines.size(); ++i) {
+        ImGui::TextDisabled("%s", i == 0 ? "deadlines" : "");
+        ImGui::SameLine(110);
+        ImGui::TextWrapped("%s", state.deadlines[i].c_str());
+    }
     field("speed", "×" + std::to_string(state.speed));
     field("zoom", state.zoom + " (the desktop holds " + std::to_string(state.fitZoom) + ")");
     field("depth", std::to_string(state.depth) + " bits, " + state.renderer + " renderer");
@@ -216,7 +222,7 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     if (ImGui::Button("screenshot"))
         commands->push_back("screenshot");
     ImGui::SameLine();
-    ImGui::TextDisabled("the screen, numbered in the current directory");
+    ImGui::TextDisabled("the screen, numbered, in the screenshot directory");
     if (textField("##window", &m_windowShot, 130) || (ImGui::SameLine(), ImGui::Button("window shot")))
         commands->push_back("screenshot --window " + quoted(m_windowShot));
     if (state.recording) {

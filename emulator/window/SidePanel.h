@@ -23,7 +23,7 @@ public:
         std::string instance;           // the QCop socket, or why there is none
         std::string clock;              // the virtual clock as date and time
         std::string elapsed;            // how much virtual time has passed
-        std::string nextDeadline;       // "none", or the time and how far away
+        std::vector<std::string> deadlines;   // the phone's next timers, soonest first
         int speed { 1 };
         std::string zoom;               // as the title says it
         int fitZoom { 1 };
@@ -48,6 +48,9 @@ public:
     // Lays the panel out as one GUI window filling the frame's next window rectangle; the
     // commands asked for are appended to `commands`.
     void build(const State& state, std::vector<std::string>* commands);
+
+    // The window shot's file starts out there rather than in the working directory.
+    void setScreenshotDirectory(const std::string& dir) { m_windowShot = dir + "/window.png"; }
 
     // A word of a command line, quoted so that the script's word splitting gives it back.
     static std::string quoted(const std::string& word);

@@ -5,10 +5,12 @@
 #include "system/InputFile.h"
 #include "system/ProgramPlaces.h"
 
+#include <qimageio_p.h>
 #include <qstring.h>
 
 
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,10 @@ bool Skin::load(const std::string& path, int screenWidth, int screenHeight, std:
 
     std::string imageName;
     bool haveScreen = false;
+    // Where each line was, so that a mistake found after the reading names its line too.
+    int imageLine = 0;
+    int screenLine = 0;
+    std::vector<int> keyLines;
     std::string raw;
     int number = 0;
     auto fail = [&](const std::string& message) {
@@ -62,11 +68,13 @@ bool Skin::load(const std::string& path, int screenWidth, int screenHeight, std:
         if (keyword == "image") {
             if (!(words >> imageName))
                 return fail("image needs a file name");
+            imageLine = number;
         } else if (keyword == "screen") {
             if (!readNumbers(words, 4, v))
                 return fail("expected screen LEFT TOP WIDTH HEIGHT");
             m_screen = QRect(v[0], v[1], v[2], v[3]);
             haveScreen = true;
+            screenLine = number;
         } else if (keyword == "key") {
             std::string name;
             words >> name;
@@ -76,6 +84,7 @@ bool Skin::load(const std::string& path, int screenWidth, int screenHeight, std:
             if (!readNumbers(words, 4, v) || v[2] == 0 || v[3] == 0)
                 return fail("expected key NAME LEFT TOP WIDTH HEIGHT");
             m_keys.push_back(Key { key, QRect(v[0], v[1], v[2], v[3]) });
+            keyLines.push_back(number);
         } else {
             return fail("unknown line '" + keyword + "' (image, screen or key)");
         }
@@ -85,30 +94,31 @@ bool Skin::load(const std::string& path, int screenWidth, int screenHeight, std:
         return false;
     }
     if (m_screen.width() != screenWidth || m_screen.height() != screenHeight) {
-        *error = "the skin " + path + " has a screen of " + std::to_string(m_screen.width()) + "x"
+        number = screenLine;
+        return fail("a screen of " + std::to_string(m_screen.width()) + "x"
             + std::to_string(m_screen.height()) + ", the emulator's is " + std::to_string(screenWidth) + "x"
-            + std::to_string(screenHeight);
-        return false;
+            + std::to_string(screenHeight));
     }
     const std::string imagePath = imageName[0] == '/' ? imageName : directoryOf(path) + "/" + imageName;
-    if (!checkRegularFile(imagePath, InputFile::kNoLimit, &unreadable)) {
-        *error = "the skin " + path + ": its image " + unreadable;
-        return false;
-    }
-    if (!m_image.load(QString::fromLocal8Bit(imagePath.c_str()))) {
-        *error = "the skin " + path + ": cannot read its image " + imagePath;
-        return false;
-    }
+    number = imageLine;
+    if (!checkRegularFile(imagePath, InputFile::kNoLimit, &unreadable))
+        return fail("its image " + unreadable);
+    std::vector<uchar> bytes;
+    QDecodedImage decoded;
+    std::string why;
+    if (!qt_readImageFile(imagePath.c_str(), &bytes, &why) || !qt_decodeImage(bytes.data(), bytes.size(), &decoded, &why))
+        return fail("cannot read its image " + imagePath + ": " + why);
+    m_image = qt_pixmapFromImage(decoded);
+    if (m_image.isNull())
+        return fail("cannot read its image " + imagePath + ": larger than a picture may be");
     const QRect bounds(0, 0, m_image.width(), m_image.height());
-    if (!bounds.contains(m_screen)) {
-        *error = "the skin " + path + ": the screen lies outside its image";
-        return false;
-    }
-    for (const Key& key : m_keys) {
-        if (!bounds.contains(key.rect)) {
-            *error = std::string("the skin ") + path + ": the key " + key.key->name + " lies outside its image";
-            return false;
-        }
+    number = screenLine;
+    if (!bounds.contains(m_screen))
+        return fail("the screen lies outside its image");
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        number = keyLines[i];
+        if (!bounds.contains(m_keys[i].rect))
+            return fail(std::string("the key ") + m_keys[i].key->name + " lies outside its image");
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/Backlight.h"
 #include "system/Transcript.h"
+#include "system/WallClock.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
@@ -26,6 +27,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,6 +41,8 @@ constexpr long long kMinuteMs = 60000;
 constexpr int kPumpIntervalMs = 10;
 // How far one press of the joystick moves the plug-in in edit mode.
 constexpr int kMoveStep = 4;
+// How many of the timers to come the panel lists.
+constexpr size_t kListedDeadlines = 4;
 // The steps of the faster and slower commands.
 const int kSpeeds[] = { 1, 10, 60, 600, 3600 };
 
@@ -58,13 +62,6 @@ std::string fileStem(const std::string& name)
     return stem;
 }
 
-long long wallMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 std::string dateText(long long wallMs)
 {
     const time_t seconds = time_t(wallMs / 1000);
@@ -72,6 +69,38 @@ std::string dateText(long long wallMs)
     localtime_r(&seconds, &local);
     char text[32];
     strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+// A timer's interval as a script's durations read: 30m, 1h30m, 15s, 250ms.
+std::string durationText(long long ms)
+{
+    if (ms <= 0 || ms % 1000 != 0)
+        return std::to_string(ms) + "ms";
+    std::string text;
+    const long long s = ms / 1000;
+    if (s >= 3600)
+        text += std::to_string(s / 3600) + "h";
+    if (s % 3600 >= 60)
+        text += std::to_string(s % 3600 / 60) + "m";
+    if (s % 60)
+        text += std::to_string(s % 60) + "s";
+    return text;
+}
+
+// Whose timer it is: a QTimer is known by the object it belongs to.
+std::string receiverText(const QObject& object)
+{
+    auto named = [](const QObject& o) {
+        std::string text = o.className();
+        // Qt's stand-in name for an object nobody named says nothing.
+        if (o.name() && *o.name() && strcmp(o.name(), "unnamed") != 0)
+            text += std::string(" '") + o.name() + "'";
+        return text;
+    };
+    std::string text = named(object);
+    if (object.parent())
+        text += " of " + named(*object.parent());
     return text;
 }
 
@@ -135,14 +164,13 @@ std::vector<std::string> wallpaperSamples()
 
 } // namespace
 
-WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
+WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSettings& settings,
                              const std::string& build)
     : m_home(home)
     , m_window(window)
-    , m_backlight(backlight)
     , m_settings(settings)
     , m_build(build)
-    , m_wallStartMs(wallMs())
+    , m_wallStartMs(wallClockMs())
 {
 }
 
@@ -159,6 +187,8 @@ void WindowSession::setLog(const EventLog* log)
 {
     m_log = log;
     m_panel.reset(log ? new SidePanel(*log) : nullptr);
+    if (m_panel && !m_settings.screenshotDir.empty())
+        m_panel->setScreenshotDirectory(m_settings.screenshotDir);
 }
 
 void WindowSession::setInstance(const std::string& socketPath, bool first)
@@ -339,9 +369,17 @@ void WindowSession::action(WindowAction action)
         setSpeed(next);
         break;
     }
-    case WindowAction::Display:
-        m_backlight.toggleDisplay();
+    case WindowAction::Display: {
+        // The display key steps through what the plug-in hears: lit, dimmed, off, lit again.
+        const PhoneScreen::Backlight light = PhoneScreen::backlight();
+        const char* line = light == PhoneScreen::Backlight::On ? "lcd dim"
+            : light == PhoneScreen::Backlight::Dimmed          ? "lcd off"
+                                                               : "lcd on";
+        std::string error;
+        if (!runCommand(line, &error))
+            warn("%s: %s", line, error.c_str());
         break;
+    }
     case WindowAction::Focus: {
         const bool on = !m_home.isPluginFocused();
         say("focus %s", on ? "on" : "off");
@@ -398,10 +436,9 @@ std::string WindowSession::describeCommands()
         { "speed N", "the clock runs N times faster than real time (1 to 86400)" },
         { "zoom N", "the window's scale, 1 to 4" },
         { "panel on|off", "the side panel shown or hidden (remembered)" },
-        { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory (the F12 key)" },
+        { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory or --screenshot-dir (the F12 key)" },
         { "screenshot --window FILE", "the whole window as PNG, the panel included" },
         { "record FILE|stop", "start recording the screen as an animated GIF, or end the recording" },
-        { "lcd off", "the display off (the L key): DPL_BKLGT_DIMMED on the way there" },
     };
     std::string text;
     for (const auto& command : commands)
@@ -471,12 +508,6 @@ bool WindowSession::runCommand(const std::string& line, std::string* error)
             return usage("record FILE|stop");
         return record(words[1], error);
     }
-    if (name == "lcd" && count == 1 && words[1] == "off") {
-        // The display key's dark panel: it sends what the plug-in listens to on the way there.
-        if (PhoneScreen::backlight() != PhoneScreen::Backlight::Off)
-            m_backlight.toggleDisplay();
-        return true;
-    }
     if (!m_runCommandLine) {
         *error = "unknown command '" + name + "'";
         return false;
@@ -509,7 +540,13 @@ bool WindowSession::advance(const std::string& line, std::string* error)
 
 bool WindowSession::setZoom(int zoom, std::string* error)
 {
+    if (zoom > m_window.fitZoom()) {
+        *error = "zoom " + std::to_string(zoom) + " does not fit the desktop, which holds zoom "
+            + std::to_string(m_window.fitZoom());
+        return false;
+    }
     m_window.setZoom(zoom);
+    say("zoom %d", zoom);
     updateTitle();
     return true;
 }
@@ -627,7 +664,9 @@ void WindowSession::jumpToNextTimer()
 void WindowSession::screenshot()
 {
     char cwd[PATH_MAX];
-    const std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    const std::string dir = !m_settings.screenshotDir.empty() ? m_settings.screenshotDir
+        : getcwd(cwd, sizeof cwd)                             ? cwd
+                                                              : ".";
     std::string path;
     for (int n = 1; n < 10000; ++n) {
         char name[160];
@@ -698,6 +737,21 @@ std::string WindowSession::zoomText() const
     return text;
 }
 
+std::vector<std::string> WindowSession::deadlines()
+{
+    QEventLoop* loop = QEventLoop::instance();
+    const long long now = loop->now();
+    std::vector<std::string> lines;
+    for (const QEventLoop::TimerDue& timer : loop->upcomingTimers(kListedDeadlines)) {
+        std::string line = dateText(m_wallStartMs + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
+            + "), interval " + durationText(timer.interval);
+        if (timer.object)
+            line += std::string(", ") + receiverText(*timer.object);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string WindowSession::panelSignature()
 {
     QEventLoop* loop = QEventLoop::instance();
@@ -706,6 +760,8 @@ std::string WindowSession::panelSignature()
         + " " + std::to_string(m_home.isPluginLive()) + std::to_string(m_home.isPluginSuspended())
         + std::to_string(m_home.isCovered()) + std::to_string(m_home.isPluginFocused()) + std::to_string(m_home.isEditMode())
         + m_lastResult;
+    for (const std::string& line : deadlines())
+        text += "\n" + line;
     if (HSPlugin* plugin = m_home.plugin()) {
         const QRect rect = plugin->pluginRect();
         text += " " + std::to_string(rect.left()) + "," + std::to_string(rect.top()) + "," + std::to_string(rect.width())
@@ -726,9 +782,7 @@ SidePanel::State WindowSession::panelState()
     const long long now = loop->now();
     state.clock = dateText(m_wallStartMs + now);
     state.elapsed = clockText(now) + " of virtual time";
-    const long long next = nextDeadline();
-    state.nextDeadline = next < 0 ? std::string("none")
-                                  : dateText(m_wallStartMs + next) + " (in " + clockText(std::max(0LL, next - now)) + ")";
+    state.deadlines = deadlines();
     state.speed = loop->clockSpeed();
     state.zoom = zoomText();
     state.fitZoom = m_window.fitZoom();

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class Backlight;
 class DescriptorWatch;
 class EventLog;
 class HomeScreen;
@@ -37,8 +36,9 @@ struct PhoneKey;
 //
 // Every key, panel control and command line goes through runCommand(): the window's own
 // commands (the clock's jumps and speed, the zoom, the panel, the window's screenshot and
-// recording, the dark display) are handled here, the rest by the one command table that the
-// script mode runs too.
+// recording) are handled here, the rest by the one command table that the script mode runs
+// too. Shell control runs its lines through runCommand() as well, so that a shell reaches
+// the window's own commands.
 class WindowSession : public QObject
 {
 public:
@@ -48,7 +48,7 @@ public:
     // The panel's width in the window's pixels: room for its longest rows in its 15-pixel face.
     static constexpr int kPanelWidth = 420;
 
-    WindowSession(HomeScreen& home, SdlWindow& window, Backlight& backlight, const WindowSettings& settings,
+    WindowSession(HomeScreen& home, SdlWindow& window, const WindowSettings& settings,
                   const std::string& build);
     ~WindowSession() override;
 
@@ -98,6 +98,8 @@ private:
     void startTitleTimer();
     // The next deadline of the phone's timers (the title's is not one), or -1.
     long long nextDeadline();
+    // The next few deadlines as the panel lists them: when, how far away, whose timer.
+    std::vector<std::string> deadlines();
     std::string zoomText() const;
     SidePanel::State panelState();
     // What the panel shows that can change without a line in the log.
@@ -105,7 +107,6 @@ private:
 
     HomeScreen& m_home;
     SdlWindow& m_window;
-    Backlight& m_backlight;
     WindowSettings m_settings;
     std::string m_build;
     Recorder* m_recorder { nullptr };

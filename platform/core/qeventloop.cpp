@@ -351,6 +351,23 @@ long long QEventLoop::nextTimerDue() const
     return m_d->nextDue(false);
 }
 
+std::vector<QEventLoop::TimerDue> QEventLoop::upcomingTimers(size_t count) const
+{
+    // Ties in the order the timers were started, as they fire.
+    std::vector<std::tuple<long long, unsigned long long, const Timer*>> all;
+    for (const auto& entry : m_d->timers) {
+        if (entry.second.clock == TimerClock::LoopClock)
+            all.emplace_back(entry.second.due, entry.second.order, &entry.second);
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<TimerDue> upcoming;
+    for (size_t i = 0; i < all.size() && i < count; ++i) {
+        const Timer& timer = *std::get<2>(all[i]);
+        upcoming.push_back(TimerDue { timer.due, timer.interval, timer.object });
+    }
+    return upcoming;
+}
+
 int QEventLoopPrivate::fireTimers(int* onLoopClock)
 {
     const long long t = now();

@@ -87,6 +87,16 @@ public:
     int advanceClock(long long ms);
     // Due time of the next timer, or -1 when there is none.
     long long nextTimerDue() const;
+    // The next `count` timers on the loop's clock, in due order (the RealTime ones left out,
+    // as nextTimerDue() leaves them). `object` is the timer's receiver; it is only good until
+    // the loop runs again.
+    struct TimerDue
+    {
+        long long due;
+        int interval;
+        const QObject* object;
+    };
+    std::vector<TimerDue> upcomingTimers(size_t count) const;
     // Real clock only: from now on the clock runs `factor` (at least 1) times as fast as real
     // time, and idle waits for a timer shrink to match; 1, the default, is real time. The clock
     // continues from its current value; a switch to the virtual clock and back keeps the factor.

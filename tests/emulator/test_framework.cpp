@@ -4,6 +4,7 @@
 
 #include "emulator_run.h"
 #include "otheruser.h"
+#include "plantings.h"
 
 #include <PrivateTmp.h>
 
@@ -70,6 +71,19 @@ class Framework : public ::testing::Test
 {
 protected:
     void SetUp() override { unlink(kStatusFile); }
+
+    // With `config` written, a run that waits for the weather picture ends with `picture`'s bytes
+    // there, and the time-stamp job beside the download is done before the next test.
+    void expectDownloadOf(const std::string& picture, const std::string& config)
+    {
+        home.writeConfig(config);
+        const std::string target = home.dataDir() + "/weather.png";
+        RunResult run = runScript(home, "wait-file " + target + "\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readFile(target), readFile(picture));
+        EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
+    }
+
     EmulatorHome home;
 };
 
@@ -144,26 +158,14 @@ TEST_F(Framework, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
 TEST_F(Framework, WaitFileWaitsForASlowDownloadToFinish)
 {
     const std::string picture = samplePicture("rain.png");
-    home.writeConfig("DWNL = " + testDownloadTool() + " --slow 1 --in-place --png " + picture + "\n");
-    const std::string target = home.dataDir() + "/weather.png";
-
-    RunResult run = runScript(home, "wait-file " + target + "\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(target), readFile(picture));
-    EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
+    expectDownloadOf(picture, "DWNL = " + testDownloadTool() + " --slow 1 --in-place --png " + picture + "\n");
 }
 
 // A real download program: curl with a file:// address puts the picture in the data directory.
 TEST_F(Framework, CurlFetchesAFileUrl)
 {
     const std::string picture = samplePicture("sun.png");
-    home.writeConfig("DWNL = curl -s -o\nURL = file://" + picture + "\n");
-    const std::string target = home.dataDir() + "/weather.png";
-
-    RunResult run = runScript(home, "wait-file " + target + "\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(target), readFile(picture));
-    EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
+    expectDownloadOf(picture, "DWNL = curl -s -o\nURL = file://" + picture + "\n");
 }
 
 // The framework's two messages, with the name payload: the plug-in object goes, and a new one
@@ -300,27 +302,13 @@ TEST_F(Framework, TakenSocketsDirectoryInTmpStillLeavesQcopAWay)
     const std::string path = "/tmp/nubesko-" + std::to_string(getuid());
     const std::string lure = home.root() + "/lure";
     ASSERT_EQ(mkdir(lure.c_str(), 0777), 0);
-    struct Row {
-        const char* name;
-        std::function<bool()> plant;
-        const char* reason;
-        bool needsOthers;
-    } rows[] = {
-        { "a symbolic link", [&] { return symlink(lure.c_str(), path.c_str()) == 0; }, "is a symbolic link", false },
-        { "a file", [&] { return writeFile(path, ""); }, "is not a directory", false },
-        { "a FIFO", [&] { return mkfifo(path.c_str(), 0666) == 0; }, "is not a directory", false },
-        { "ours, open to others", [&] { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0; },
-          "is open to other users (mode 0755)", false },
-        { "another user's", [&] { return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), kNobody, kNobody) == 0; },
-          "belongs to uid 65534", true },
-    };
-    for (const Row& row : rows) {
+    for (const Planting& row : hostilePlantings(lure)) {
         SCOPED_TRACE(row.name);
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
         if (row.needsOthers && !canActAsOtherUsers())
             continue;
-        ASSERT_TRUE(row.plant()) << strerror(errno);
+        ASSERT_TRUE(row.plant(path)) << strerror(errno);
         struct stat planted;
         ASSERT_EQ(lstat(path.c_str(), &planted), 0);
 
@@ -443,7 +431,7 @@ TEST_F(Framework, ScriptErrorsNameTheLine)
         { "# comment\n\nadvance 10 minutes\n", 1, "script.txt:3: wrong number of arguments" },
         { "advance 10x\n", 1, "script.txt:1: bad duration '10x'" },
         { "key hash\n", 1, "script.txt:1: unknown key 'hash'" },
-        { "lcd off\n", 1, "script.txt:1: lcd takes on or dim" },
+        { "lcd bright\n", 1, "script.txt:1: lcd takes on, dim or off" },
         { "expect-plugin none\nquit\n", 1, "script.txt:1: expect-plugin: a plug-in object is live" },
         { "expect-file nowhere.txt x\n", 1, "script.txt:1: expect-file: nowhere.txt does not exist" },
         { "expect-message EZX/System LCDOn\n", 1, "script.txt:1: expect-message: no EZX/System LCDOn" },

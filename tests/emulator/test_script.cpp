@@ -4,10 +4,16 @@
 #include "screen/PhoneKeys.h"
 #include "script/ScriptParser.h"
 #include "script/WaitFile.h"
+#include "system/FileWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <poll.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -23,6 +29,8 @@ std::string meaning(const ScriptParser::Command& c)
         add("ms=" + std::to_string(c.durationMs));
     if (c.on)
         add("on");
+    if (c.off)
+        add("off");
     if (c.key)
         add(std::string("key=") + c.key->name);
     if (c.x || c.y)
@@ -188,11 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase { "wallpaper_file", "wallpaper sky.jpg", "wallpaper path=sky.jpg", nullptr },
         LineCase { "wallpaper_empty_name", "wallpaper \"\"", nullptr, "the file name is empty" },
         LineCase { "wallpaper_without_file", "wallpaper", nullptr, "usage: wallpaper FILE" },
-        // lcd on|dim
+        // lcd on|dim|off
         LineCase { "lcd_on", "lcd on", "lcd on", nullptr },
         LineCase { "lcd_dim", "lcd dim", "lcd", nullptr },
-        LineCase { "lcd_off_is_not_a_state", "lcd off", nullptr, "lcd takes on or dim, not 'off'" },
-        LineCase { "lcd_without_state", "lcd", nullptr, "usage: lcd on|dim" },
+        LineCase { "lcd_off", "lcd off", "lcd off", nullptr },
+        LineCase { "lcd_bright_is_not_a_state", "lcd bright", nullptr, "lcd takes on, dim or off, not 'bright'" },
+        LineCase { "lcd_without_state", "lcd", nullptr, "usage: lcd on|dim|off" },
         // key NAME
         LineCase { "key_joystick", "key up", "key key=up", nullptr },
         LineCase { "key_soft", "key soft2", "key key=soft2", nullptr },
@@ -316,6 +325,53 @@ TEST(FileSettlingRule, AClosingSeenBeforeTheFileWentAwayCountsForNothing)
     EXPECT_EQ(settling.look(0, false, -1, 0), FileSettling::State::Missing);
     EXPECT_EQ(settling.size(), -1);
     EXPECT_EQ(settling.look(1, true, 5, 0), FileSettling::State::Settling);
+}
+
+// The watch wakes its waiter for each change that concerns the file, also where the file's
+// directory was not there when the wait began or is replaced meanwhile, so that the waiter
+// needs no recheck of its own; a change elsewhere finishes nothing. (/tmp is the test
+// program's own.)
+TEST(FileWatchEvents, TheFilesDirectoryMadeOrReplacedLaterIsWatchedToo)
+{
+    const std::string base = "/tmp/watch";
+    ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+    FileWatch watch(base + "/dir/file");
+    ASSERT_GE(watch.descriptor(), 0);
+    auto woken = [&watch] {
+        pollfd ready { watch.descriptor(), POLLIN, 0 };
+        return poll(&ready, 1, 0) == 1;
+    };
+    auto renamedOnto = [](const std::string& path) {
+        std::ofstream(path + ".part") << "picture";
+        return rename((path + ".part").c_str(), path.c_str()) == 0;
+    };
+    EXPECT_FALSE(woken());
+
+    ASSERT_EQ(mkdir((base + "/dir").c_str(), 0700), 0);
+    EXPECT_TRUE(woken());
+    EXPECT_EQ(watch.drain(), FileWatch::Finished::No);
+    EXPECT_FALSE(woken());
+    std::ofstream(base + "/other") << "x";
+    EXPECT_TRUE(woken());
+    EXPECT_EQ(watch.drain(), FileWatch::Finished::No);
+    ASSERT_TRUE(renamedOnto(base + "/dir/file"));
+    EXPECT_TRUE(woken());
+    EXPECT_EQ(watch.drain(), FileWatch::Finished::Yes);
+
+    // The directory moved away and another put in its place: the new one is the one watched.
+    ASSERT_EQ(rename((base + "/dir").c_str(), (base + "/old").c_str()), 0);
+    ASSERT_EQ(mkdir((base + "/dir").c_str(), 0700), 0);
+    EXPECT_TRUE(woken());
+    EXPECT_EQ(watch.drain(), FileWatch::Finished::No);
+    ASSERT_TRUE(renamedOnto(base + "/old/file"));
+    EXPECT_EQ(watch.drain(), FileWatch::Finished::No);
+    ASSERT_TRUE(renamedOnto(base + "/dir/file"));
+    EXPECT_EQ(watch.drain(), FileWatch::Finished::Yes);
+
+    // Removed: seen at once.
+    ASSERT_EQ(unlink((base + "/dir/file").c_str()), 0);
+    EXPECT_TRUE(woken());
+    EXPECT_EQ(watch.drain(), FileWatch::Finished::No);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -110,9 +111,9 @@ protected:
 
     // The emulator's window, moved to the screen's corner so that all of it can be clicked;
     // empty when it did not appear.
-    std::string findWindow()
+    std::string findWindow(const std::string& name = "Nubesko emulator")
     {
-        ProcessResult found = xdotool({ "search", "--sync", "--name", "Nubesko emulator" });
+        ProcessResult found = xdotool({ "search", "--sync", "--name", name });
         std::istringstream ids(found.out);
         std::string id;
         ids >> id;
@@ -124,11 +125,12 @@ protected:
     // Starts the emulator with a window on the virtual display and finds that window
     // (m_window); the pointer rests on it, since the keyboard goes to the window under the
     // pointer (there is no window manager).
-    void openWindow(EmulatorHome& home, EmulatorProcess& emu, const std::vector<std::string>& arguments = {})
+    void openWindow(EmulatorHome& home, EmulatorProcess& emu, const std::vector<std::string>& arguments = {},
+                    const std::string& name = "Nubesko emulator")
     {
         ASSERT_TRUE(emu.start(home, arguments, display()));
         ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
-        m_window = findWindow();
+        m_window = findWindow(name);
         ASSERT_FALSE(m_window.empty()) << emu.err();
         xdotool({ "mousemove", "--window", m_window, "10", "10" });
     }
@@ -162,6 +164,20 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithOne)
     EXPECT_THAT(emu.err(), HasSubstr("no display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
 }
 
+// A display that is named but does not answer is said as such, in one line.
+TEST(WindowWithoutDisplay, DisplayThatDoesNotAnswerIsNamed)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    // The private /tmp has no X socket; a display number far above what servers pick keeps
+    // clear of their abstract sockets, which no mount namespace hides.
+    ASSERT_TRUE(emu.start(home, {}, { { "DISPLAY", ":4391" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "" } }));
+    EXPECT_EQ(emu.wait(), 1);
+    EXPECT_THAT(emu.err(), HasSubstr("cannot open the display :4391 named by DISPLAY"));
+    EXPECT_THAT(emu.err(), Not(HasSubstr("offscreen' video driver")));
+    EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+}
+
 TEST(WindowWithoutDisplay, ANamedDriverThatFindsNoDisplayFailsInOneLine)
 {
     // SDL_VIDEODRIVER names the driver outright, so the emulator lets SDL try, and SDL's
@@ -186,6 +202,34 @@ TEST(WindowWithoutDisplay, InvisibleDriverOnlyWhenAskedFor)
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
 
+TEST(WindowWithoutDisplay, ScreenshotDirectoryMustBeOne)
+{
+    EmulatorHome home;
+    writeFile(home.workPath("plain"), "x");
+    for (const char* dir : { "missing", "plain" }) {
+        SCOPED_TRACE(dir);
+        EmulatorProcess emu;
+        ASSERT_TRUE(emu.start(home, { "--screenshot-dir", dir }, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" } }));
+        EXPECT_EQ(emu.wait(), 2);
+        EXPECT_THAT(emu.err(), HasSubstr(std::string("--screenshot-dir ") + dir + ": "));
+        EXPECT_EQ(lineCount(emu.err()), 1) << emu.err();
+    }
+}
+
+// A screen that no built-in phone fits runs without a skin, and says so once the window is open.
+TEST(WindowWithoutDisplay, ScreenWithoutAFittingSkinSaysItRunsWithoutOne)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, { "--screen", "176x220" },
+                          { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } }));
+    ASSERT_TRUE(emu.waitForOutput("window: ")) << emu.err();
+    EXPECT_THAT(emu.out(), HasSubstr("skin: none for a 176x220 screen"));
+    EXPECT_THAT(emu.out(), HasSubstr("the window shows the screen alone"));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
 TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
 {
     const NubeskoBuild& row = currentBuildRow();
@@ -199,9 +243,11 @@ TEST(WindowWithoutDisplay, BadSkinIsNamedBeforeAnyWindow)
         { "short rectangle", "image p.png\n" + screen + "key up 0 0 5\n", "skin.txt:3: expected key NAME LEFT TOP WIDTH HEIGHT" },
         { "unknown line", "picture p.png\n", "skin.txt:1: unknown line 'picture'" },
         { "no screen", "image p.png\n", "has no screen line" },
-        { "other screen size", "image p.png\nscreen 0 0 100 100\n", "has a screen of 100x100" },
-        { "missing image", "image none.png\n" + screen, "its image ./none.png does not exist" },
-        { "key outside", "image p.png\n" + screen + "key up 0 0 5000 5\n", "the key up lies outside its image" },
+        { "other screen size", "image p.png\nscreen 0 0 100 100\n", "skin.txt:2: a screen of 100x100" },
+        { "missing image", "# the picture\nimage none.png\n" + screen, "skin.txt:2: its image ./none.png does not exist" },
+        { "image not a picture", "image skin.txt\n" + screen, "skin.txt:1: cannot read its image ./skin.txt: " },
+        { "key outside", "image p.png\n" + screen + "key up 0 0 5 5\nkey down 0 0 5000 5\n",
+          "skin.txt:4: the key down lies outside its image" },
     };
     EmulatorHome home;
     // A picture exactly the screen's size: every rectangle inside it is fine.
@@ -274,13 +320,18 @@ TEST_F(WindowTest, NextTimerKeyShowsADayOfUpdatesInSecondsAndTheDisplayKeyDarken
     EXPECT_EQ(jumps, 48u);
     EXPECT_THAT(waitForTitle(window, "clock 24:00 · next tick 24:30"), HasSubstr("clock 24:00 · next tick 24:30"));
 
-    // The display key: off sends what the plug-in listens to, and the title says so.
+    // The display key steps lit, dimmed, off, lit, each step sending what the plug-in listens
+    // to, and the title says where it is.
     xdotool({ "key", "l" });
-    ASSERT_TRUE(emu.waitForOutput("message EZX/System DPL_BKLGT_DIMMED")) << emu.out();
-    EXPECT_THAT(emu.out(), HasSubstr("display off: sent DPL_BKLGT_DIMMED"));
+    ASSERT_TRUE(emu.waitForOutput("lcd dim: sent DPL_BKLGT_DIMMED\nmessage EZX/System DPL_BKLGT_DIMMED")) << emu.out();
+    EXPECT_THAT(waitForTitle(window, "display dimmed"), HasSubstr("display dimmed"));
+    xdotool({ "key", "l" });
+    ASSERT_TRUE(emu.waitForOutput("lcd off: the display off, sent DPL_BKLGT_DIMMED\nmessage EZX/System DPL_BKLGT_DIMMED"))
+        << emu.out();
     EXPECT_THAT(waitForTitle(window, "display off"), HasSubstr("display off"));
     xdotool({ "key", "l" });
-    ASSERT_TRUE(emu.waitForOutput("message EZX/System LCDOn")) << emu.out();
+    ASSERT_TRUE(emu.waitForOutput("lcd on: the display on, sent LCDOn\nmessage EZX/System LCDOn")) << emu.out();
+    EXPECT_THAT(waitForTitle(window, "next tick 24:30"), Not(HasSubstr("display")));
 
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
@@ -399,6 +450,75 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
     EXPECT_THAT(again.out(), HasSubstr("panel hidden"));
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(), 0) << again.err();
+}
+
+// The window's own commands reach it from a shell as its keys and panel reach them, each
+// answering its status; a mistyped one answers its error and the window goes on.
+TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "2", "--panel", "shown" }));
+    std::smatch found;
+    const std::string out = emu.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
+    const std::string socket = found[1];
+    const struct {
+        const char* line;
+        int status;
+        const char* said;      // on the emulator's transcript, or in the error
+    } cases[] = {
+        { "zoom 1", 0, "\nzoom 1\n" },
+        { "panel off", 0, "panel hidden" },
+        { "panel on", 0, "panel shown" },
+        { "speed 60", 0, "60 times real time" },
+        { "next", 0, "jumped to the next timer" },
+        { "lcd off", 0, "lcd off: the display off, sent DPL_BKLGT_DIMMED" },
+        { "lcd on", 0, "lcd on: the display on, sent LCDOn" },
+        { "screenshot --window window.png", 0, "screenshot --window: window.png, " },
+        { "record session.gif", 0, "recording: session.gif" },
+        { "record stop", 0, "recording stopped, " },
+        { "record stop", 3, "nothing is being recorded" },
+        { "zoom 9", 3, "'9' is not a zoom from 1 to 4" },
+        { "speed", 3, "usage: speed N" },
+        { "panel maybe", 3, "usage: panel on|off" },
+        { "lcd bright", 3, "lcd takes on, dim or off, not 'bright'" },
+        { "nxet", 3, "unknown command 'nxet'" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line });
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0)
+            EXPECT_TRUE(emu.waitForOutput(c.said)) << emu.out();
+        else
+            EXPECT_THAT(result.err, HasSubstr(c.said));
+    }
+    EXPECT_THAT(waitForTitle(m_window, "zoom 1"), HasSubstr("×60"));
+    EXPECT_GT(sizeOf(home.workPath("window.png")).first, currentBuildRow().screenWidth);
+    EXPECT_TRUE(fileExists(home.workPath("session.gif")));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// The window is the hosted plug-in's emulator: its title, and its screenshots' names, carry
+// the name the plug-in goes by, here the one --name gives it. The screenshots go where
+// --screenshot-dir says.
+TEST_F(WindowTest, TitleNamesTheHostedPlugin)
+{
+    EmulatorHome home;
+    ASSERT_EQ(mkdir(home.workPath("shots").c_str(), 0700), 0);
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--name", "Clockwork", "--panel", "hidden", "--screenshot-dir", "shots" },
+                                       "Clockwork emulator"));
+    const std::string title = waitForTitle(m_window, "clock");
+    EXPECT_THAT(title, HasSubstr("Clockwork emulator · " + currentBuild()));
+    EXPECT_THAT(title, Not(HasSubstr("Nubesko")));
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("screenshot: ")) << emu.err();
+    EXPECT_TRUE(fileExists(home.workPath("shots/clockwork-" + currentBuild() + "-001.png"))) << emu.out();
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
 
 // SDL's software renderer draws the window unless the accelerated one is asked for: no GL

@@ -349,6 +349,34 @@ TEST_F(EventLoopTest, ClockStartsAtZeroWhenTheSwitchSaysSo)
     EXPECT_EQ(loop->nextTimerDue(), 300);
 }
 
+// The timers to come, as a workbench lists them: in due order (ties in the order they were
+// started), the real-time ones left out, no more than asked for, each with its receiver.
+TEST_F(EventLoopTest, UpcomingTimersInDueOrderWithoutTheRealTimeOnes)
+{
+    QObject hourly, minutely, alsoMinutely, system;
+    const long long now = loop->now();
+    const int ids[] = { loop->registerTimer(&hourly, 3600000), loop->registerTimer(&minutely, 60000),
+                        loop->registerTimer(&alsoMinutely, 60000),
+                        loop->registerTimer(&system, 10, QEventLoop::TimerClock::RealTime) };
+    const auto upcoming = loop->upcomingTimers(10);
+    ASSERT_EQ(upcoming.size(), 3u);
+    EXPECT_EQ(upcoming[0].object, &minutely);
+    EXPECT_EQ(upcoming[1].object, &alsoMinutely);
+    EXPECT_EQ(upcoming[2].object, &hourly);
+    EXPECT_EQ(upcoming[0].due, now + 60000);
+    EXPECT_EQ(upcoming[2].due, now + 3600000);
+    EXPECT_EQ(upcoming[2].interval, 3600000);
+    EXPECT_EQ(upcoming[0].due, loop->nextTimerDue());
+    EXPECT_EQ(loop->upcomingTimers(1).size(), 1u);
+    EXPECT_TRUE(loop->upcomingTimers(0).empty());
+    // After a tick the minute timers come round again, still before the hour.
+    loop->advanceClock(60000);
+    EXPECT_EQ(loop->upcomingTimers(3)[1].due, now + 120000);
+    for (int id : ids)
+        loop->unregisterTimer(id);
+    EXPECT_TRUE(loop->upcomingTimers(10).empty());
+}
+
 // A pause that concerns the system (retrying what it refused) runs on real time while the
 // virtual clock stands still, and ends a wait that serves descriptors.
 // Timers that all fell due while the loop was busy fire in the order they fell due, not in

@@ -3,6 +3,7 @@
 
 #include "childprocess.h"
 #include "otheruser.h"
+#include "plantings.h"
 #include "qcop_ipc_support.h"
 #include "tempdir.h"
 
@@ -447,29 +448,12 @@ TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsPassedOver)
     const TempDir elsewhere("qcop-test-elsewhere-");
     const bool others = canActAsOtherUsers();
 
-    struct Row {
-        const char* name;
-        std::function<bool()> plant;
-        const char* reason;
-        bool needsOthers;
-    } rows[] = {
-        { "a symbolic link to a directory of ours", [&] { return symlink(elsewhere.root().c_str(), path.c_str()) == 0; },
-          "symbolic link", false },
-        { "ours, open to other users", [&] { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), 0755) == 0; },
-          "open to other users (mode 0755)", false },
-        { "a file", [&] { int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600); return fd >= 0 && close(fd) == 0; },
-          "not a directory", false },
-        { "a FIFO", [&] { return mkfifo(path.c_str(), 0666) == 0; }, "not a directory", false },
-        { "another user's, open to all", [&] { return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), 65534, 65534) == 0
-                                                     && chmod(path.c_str(), 0777) == 0; },
-          "belongs to uid 65534", true },
-    };
-    for (const Row& row : rows) {
+    for (const Planting& row : hostilePlantings(elsewhere.root())) {
         SCOPED_TRACE(row.name);
         clear();
         if (row.needsOthers && !others)
             continue;
-        ASSERT_TRUE(row.plant()) << strerror(errno);
+        ASSERT_TRUE(row.plant(path)) << strerror(errno);
         struct stat planted;
         ASSERT_EQ(lstat(path.c_str(), &planted), 0);
         std::string socket;
