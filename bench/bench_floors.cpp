@@ -3,7 +3,7 @@
 // not depend on the machine or its load. Each floor is one piece of necessary work done by
 // the best means at hand and nothing else:
 //
-//   decode   libspng from the file's bytes in memory to RGBA bytes, context included
+//   decode   the platform's PNG reader from the file's bytes in memory to pixels
 //   copy     one memcpy per row of the picture's size
 //   blend    the platform painter's source-over of the real picture onto an opaque one
 //   line     the update line as the view draws it (a ZText in the band, with its shadow)
@@ -40,8 +40,29 @@ std::vector<uchar> pngBytes(const QPixmap& picture)
     return png;
 }
 
+// The decoder the pictures' loads take (the platform's fast PNG reader: libdeflate, then the
+// rows unfiltered and converted to the pixmap's byte order), from the bytes in memory, so a
+// faster decoder moves an operation and its floor alike.
 void decodeFloor(benchmark::State& state, const QPixmap& picture)
 {
+    const std::vector<uchar> png = pngBytes(picture);
+    QDecodedImage image;
+    std::string error;
+    for (auto _ : state) {
+        if (!qt_decodePng(QPngDecoder::Fast, png.data(), png.size(), &image, &error)) {
+            benchFail(state, error);
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same with libspng into RGBA bytes, the decoder of files the fast reader leaves alone:
+// not in the ratios, it shows what the fast reader saves.
+void BM_FloorDecodeWeatherLibspng(benchmark::State& state)
+{
+    const QPixmap picture = benchWeatherPicture(int(state.range(0)), int(state.range(1)));
     const std::vector<uchar> png = pngBytes(picture);
     std::vector<uchar> rgba(size_t(picture.width()) * size_t(picture.height()) * 4);
     for (auto _ : state) {
@@ -56,6 +77,7 @@ void decodeFloor(benchmark::State& state, const QPixmap& picture)
         benchmark::ClobberMemory();
     }
 }
+BENCHMARK(BM_FloorDecodeWeatherLibspng)->ArgNames({ "w", "h" })->Args({ 200, 100 })->Args({ 240, 320 });
 
 void BM_FloorDecodeWeather(benchmark::State& state)
 {

@@ -1,7 +1,8 @@
 // The image decoder that QPixmap::load uses: PNG and JPEG from untrusted bytes.
 //
 // Checks: a decode either fails with an empty image and a reason, or gives pixels within the
-// limits for a format that the signature names; a small decoded image survives a PNG
+// limits for a format that the signature names; the fast PNG reader decodes a file only where
+// libspng does, to the same pixels; a small decoded image survives a PNG
 // encode and decode unchanged (the encoder is lossless for ARGB32).
 
 #include "fuzzcheck.h"
@@ -18,10 +19,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     const bool decoded = qt_decodeImage(data, size, &image, &error);
     if (!decoded) {
+        // A file refused as a whole is refused by each PNG reader alone.
+        QDecodedImage alone;
+        FUZZ_CHECK(!qt_decodePng(QPngDecoder::Fast, data, size, &alone));
+        FUZZ_CHECK(!qt_decodePng(QPngDecoder::General, data, size, &alone));
         FUZZ_CHECK(image.isNull());
         FUZZ_CHECK(image.pixels.empty());
         FUZZ_CHECK(!error.empty());
         return 0;
+    }
+
+    // The fast PNG reader takes a file only where libspng takes it too, to the same pixels.
+    if (qt_detectImageFormat(data, size) == QImageFormat::Png) {
+        QDecodedImage fast, general;
+        const bool fastOk = qt_decodePng(QPngDecoder::Fast, data, size, &fast, &error);
+        const bool generalOk = qt_decodePng(QPngDecoder::General, data, size, &general, &error);
+        FUZZ_CHECK(generalOk || !fastOk);
+        FUZZ_CHECK(!fastOk || (fast.width == image.width && fast.height == image.height && fast.pixels == image.pixels));
+        FUZZ_CHECK(!generalOk || (general.width == image.width && general.height == image.height
+                                  && general.pixels == image.pixels));
     }
 
     FUZZ_CHECK(qt_detectImageFormat(data, size) != QImageFormat::Unknown);

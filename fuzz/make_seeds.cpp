@@ -107,6 +107,21 @@ void imageSeeds()
         fail("the interlaced PNG");
     write("image", "png-interlaced-3x3.png", interlacedPng);
 
+    // The forms the fast PNG reader takes, every row filter in each (row y: filter y mod 5).
+    const struct { const char* name; int colorType; int channels; } fastForms[] = {
+        { "grey", SPNG_COLOR_TYPE_GRAYSCALE, 1 }, { "grey-alpha", SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 2 },
+        { "rgb", SPNG_COLOR_TYPE_TRUECOLOR, 3 }, { "rgba", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4 },
+    };
+    for (const auto& form : fastForms) {
+        fixtures::PngDescription filtered { 4, 5, 8, form.colorType, false, {}, {}, {} };
+        for (int i = 0; i < 4 * 5 * form.channels; ++i)
+            filtered.raw.push_back((unsigned char)(i * 37 + 11));
+        const Bytes png = fixtures::encodePngWithFilters(filtered, 0);
+        if (png.empty())
+            fail("a filtered PNG");
+        write("image", std::string("png-filters-") + form.name + "-4x5.png", png);
+    }
+
     const Bytes baseline = fixtures::encodeJpeg({ 16, 8, false, 75, false, 11 });
     write("image", "jpeg-rgb-16x8.jpg", baseline);
     write("image", "jpeg-truncated.jpg", Bytes(baseline.begin(), baseline.begin() + baseline.size() / 2));

@@ -1,5 +1,6 @@
 #include "qimageio_p.h"
 
+#include <libdeflate.h>
 #include <spng.h>
 
 #include <cerrno>
@@ -133,7 +134,7 @@ bool pngFailed(int rc, std::string* error)
     return false;
 }
 
-bool decodePng(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+bool decodePngGeneral(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
 {
     SpngCtx png(0);
     if (!png.ctx) {
@@ -207,6 +208,267 @@ bool decodePng(const uchar* data, size_t size, QDecodedImage* out, std::string* 
     out->height = int(h);
     out->pixels.swap(pixels);
     return true;
+}
+
+// The fast reader: the whole compressed stream inflated at once by libdeflate, several times
+// faster than zlib's inflate a row at a time, which is most of a decode. It is stricter than
+// libspng everywhere (a file it is unsure of goes to libspng, which then accepts or refuses
+// it), so its checks only have to be sufficient, never the same as libspng's.
+
+uint32_t readBigEndian32(const uchar* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+struct PngChunk
+{
+    uint32_t length { 0 };
+    const uchar* type { nullptr };
+    const uchar* data { nullptr };
+
+    bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+};
+
+// The chunk at `*at`, its length within the limits and the data and its CRC-32 right; `*at`
+// then names the next one.
+bool nextPngChunk(const uchar* data, size_t size, size_t* at, PngChunk* chunk, std::string* error)
+{
+    if (size - *at < 12) {
+        setError(error, "PNG: data ends inside a chunk");
+        return false;
+    }
+    const uchar* p = data + *at;
+    chunk->length = readBigEndian32(p);
+    if (chunk->length > QImageLimits::MaxPngChunkBytes || chunk->length > size - *at - 12) {
+        setError(error, "PNG: chunk too long");
+        return false;
+    }
+    chunk->type = p + 4;
+    chunk->data = p + 8;
+    if (libdeflate_crc32(0, chunk->type, 4 + size_t(chunk->length)) != readBigEndian32(chunk->data + chunk->length)) {
+        setError(error, "PNG: chunk checksum mismatch");
+        return false;
+    }
+    *at += 12 + size_t(chunk->length);
+    return true;
+}
+
+struct DeflateDecompressor
+{
+    libdeflate_decompressor* decompressor { libdeflate_alloc_decompressor() };
+    DeflateDecompressor() = default;
+    ~DeflateDecompressor() { libdeflate_free_decompressor(decompressor); }
+    DeflateDecompressor(const DeflateDecompressor&) = delete;
+    DeflateDecompressor& operator=(const DeflateDecompressor&) = delete;
+};
+
+uint8_t paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p;
+    const int pb = p > b ? p - b : b - p;
+    const int pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc)
+        return uint8_t(a);
+    return uint8_t(pb <= pc ? b : c);
+}
+
+// Undoes a row's filter in place. `prev` is the row above, already unfiltered, or null for the
+// first row (whose row above counts as zeros).
+template<size_t Bpp>
+bool unfilterRow(uint8_t filter, uint8_t* cur, const uint8_t* prev, size_t n)
+{
+    switch (filter) {
+    case 0:
+        return true;
+    case 1:
+        for (size_t i = Bpp; i < n; ++i)
+            cur[i] = uint8_t(cur[i] + cur[i - Bpp]);
+        return true;
+    case 2:
+        if (prev)
+            for (size_t i = 0; i < n; ++i)
+                cur[i] = uint8_t(cur[i] + prev[i]);
+        return true;
+    case 3:
+        if (prev) {
+            for (size_t i = 0; i < Bpp; ++i)
+                cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
+            for (size_t i = Bpp; i < n; ++i)
+                cur[i] = uint8_t(cur[i] + ((unsigned(cur[i - Bpp]) + prev[i]) >> 1));
+        } else {
+            for (size_t i = Bpp; i < n; ++i)
+                cur[i] = uint8_t(cur[i] + (cur[i - Bpp] >> 1));
+        }
+        return true;
+    case 4:
+        if (prev) {
+            for (size_t i = 0; i < Bpp; ++i)
+                cur[i] = uint8_t(cur[i] + prev[i]);
+            for (size_t i = Bpp; i < n; ++i)
+                cur[i] = uint8_t(cur[i] + paeth(cur[i - Bpp], prev[i], prev[i - Bpp]));
+        } else {
+            // With zeros above, Paeth's predictor is the left neighbour: Sub.
+            for (size_t i = Bpp; i < n; ++i)
+                cur[i] = uint8_t(cur[i] + cur[i - Bpp]);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void greyToArgb(const uchar* in, QRgb* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = 0xff000000u | (QRgb(in[i]) * 0x010101u);
+}
+
+void greyAlphaToArgb(const uchar* in, QRgb* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (QRgb(in[2 * i + 1]) << 24) | (QRgb(in[2 * i]) * 0x010101u);
+}
+
+void rgbToArgb(const uchar* in, QRgb* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = qRgb(in[3 * i], in[3 * i + 1], in[3 * i + 2]);
+}
+
+template<size_t Bpp>
+bool unfilterAndConvert(uchar* filtered, size_t w, size_t h, QRgb* pixels,
+                        void (*convert)(const uchar*, QRgb*, size_t))
+{
+    const size_t rowBytes = w * Bpp;
+    const uchar* prev = nullptr;
+    for (size_t y = 0; y < h; ++y) {
+        uchar* row = filtered + y * (rowBytes + 1);
+        if (!unfilterRow<Bpp>(row[0], row + 1, prev, rowBytes))
+            return false;
+        convert(row + 1, pixels + y * w, w);
+        prev = row + 1;
+    }
+    return true;
+}
+
+bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+{
+    static const uchar signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) {
+        setError(error, "PNG: no signature");
+        return false;
+    }
+    size_t at = 8;
+    PngChunk chunk;
+    if (!nextPngChunk(data, size, &at, &chunk, error))
+        return false;
+    if (!chunk.is("IHDR") || chunk.length != 13) {
+        setError(error, "PNG: no header first");
+        return false;
+    }
+    const uint32_t width = readBigEndian32(chunk.data), height = readBigEndian32(chunk.data + 4);
+    const uint8_t bitDepth = chunk.data[8], colorType = chunk.data[9];
+    if (width > 0x7fffffffu || height > 0x7fffffffu || !withinLimits(width, height, error))
+        return false;
+    size_t bpp = 0;
+    switch (colorType) {
+    case 0: bpp = 1; break;
+    case 2: bpp = 3; break;
+    case 4: bpp = 2; break;
+    case 6: bpp = 4; break;
+    }
+    // Compression, filter method and interlacing: 0 is the only value of the first two and
+    // no interlacing.
+    if (bitDepth != 8 || bpp == 0 || chunk.data[10] != 0 || chunk.data[11] != 0 || chunk.data[12] != 0) {
+        setError(error, "PNG: a form the fast reader does not take");
+        return false;
+    }
+
+    // The IDAT chunks, one after another right after the header; the stream is handed over in
+    // place when it is one chunk, as the encoder here writes a picture of a screen's size.
+    const uchar* stream = nullptr;
+    size_t streamSize = 0;
+    std::vector<uchar> joined;
+    for (;;) {
+        if (!nextPngChunk(data, size, &at, &chunk, error))
+            return false;
+        if (!chunk.is("IDAT"))
+            break;
+        if (!stream) {
+            stream = chunk.data;
+            streamSize = chunk.length;
+            continue;
+        }
+        if (joined.empty())
+            joined.assign(stream, stream + streamSize);
+        joined.insert(joined.end(), chunk.data, chunk.data + chunk.length);
+        stream = joined.data();
+        streamSize = joined.size();
+    }
+    if (!stream || streamSize == 0 || !chunk.is("IEND") || chunk.length != 0 || at != size) {
+        setError(error, "PNG: chunks the fast reader does not take");
+        return false;
+    }
+
+    // The rows are inflated into the end of the pixel buffer and each is converted to the
+    // pixels at its start once unfiltered, so the picture needs no second buffer. Row y's
+    // pixels end at 4·w·(y+1); they must not reach row y's own filtered bytes, which the next
+    // row's filter reads: the gap in front of the rows (`offset`) is what the worst row needs,
+    // the first when a filtered row is longer than a row of pixels, the last otherwise.
+    const size_t w = width, h = height;
+    const size_t rowBytes = w * bpp;
+    const size_t filteredSize = h * (rowBytes + 1);
+    const size_t offset = rowBytes + 1 >= 4 * w ? 4 * w - 1 : 4 * w * h - (h - 1) * (rowBytes + 1) - 1;
+    const size_t totalBytes = offset + filteredSize;
+    QPixelVector pixels((totalBytes + 3) / 4);
+    uchar* filtered = reinterpret_cast<uchar*>(pixels.data()) + offset;
+
+    DeflateDecompressor inflater;
+    if (!inflater.decompressor) {
+        setError(error, "out of memory");
+        return false;
+    }
+    size_t streamUsed = 0, inflated = 0;
+    // libdeflate checks the zlib header and the Adler-32 of what it inflated. A stream
+    // that gives more or fewer bytes than the rows hold, or ends before the data does, fails.
+    const libdeflate_result rc = libdeflate_zlib_decompress_ex(inflater.decompressor, stream, streamSize, filtered,
+                                                               filteredSize, &streamUsed, &inflated);
+    if (rc != LIBDEFLATE_SUCCESS || streamUsed != streamSize || inflated != filteredSize) {
+        setError(error, "PNG: compressed data damaged or of the wrong length");
+        return false;
+    }
+    bool ok = false;
+    switch (bpp) {
+    case 1: ok = unfilterAndConvert<1>(filtered, w, h, pixels.data(), greyToArgb); break;
+    case 2: ok = unfilterAndConvert<2>(filtered, w, h, pixels.data(), greyAlphaToArgb); break;
+    case 3: ok = unfilterAndConvert<3>(filtered, w, h, pixels.data(), rgbToArgb); break;
+    case 4: ok = unfilterAndConvert<4>(filtered, w, h, pixels.data(), rgbaToArgb); break;
+    }
+    if (!ok) {
+        setError(error, "PNG: unknown row filter");
+        return false;
+    }
+    pixels.resize(w * h);
+    out->width = int(w);
+    out->height = int(h);
+    out->pixels.swap(pixels);
+    return true;
+}
+
+bool decodePng(QPngDecoder decoder, const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+{
+    switch (decoder) {
+    case QPngDecoder::General:
+        return decodePngGeneral(data, size, out, error);
+    case QPngDecoder::Fast:
+        return decodePngFast(data, size, out, error);
+    case QPngDecoder::Auto:
+        break;
+    }
+    // The general decoder's verdict and reason are the ones that count for a file the fast
+    // reader does not take.
+    return decodePngFast(data, size, out, nullptr) || decodePngGeneral(data, size, out, error);
 }
 
 // ---- JPEG ---------------------------------------------------------------------------------
@@ -350,7 +612,7 @@ bool qt_decodeImageToCover(const uchar* data, size_t size, int coverWidth, int c
     bool ok = false;
     switch (qt_detectImageFormat(data, size)) {
     case QImageFormat::Png:
-        ok = decodePng(data, size, &result, error);
+        ok = decodePng(QPngDecoder::Auto, data, size, &result, error);
         break;
     case QImageFormat::Jpeg:
         ok = decodeJpeg(data, size, coverWidth > 0 ? unsigned(coverWidth) : 0u, coverHeight > 0 ? unsigned(coverHeight) : 0u,
@@ -363,6 +625,19 @@ bool qt_decodeImageToCover(const uchar* data, size_t size, int coverWidth, int c
     if (ok)
         *out = std::move(result);
     return ok;
+}
+
+bool qt_decodePng(QPngDecoder decoder, const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+{
+    *out = QDecodedImage();
+    QDecodedImage result;
+    if (!data || !decodePng(decoder, data, size, &result, error)) {
+        if (!data)
+            setError(error, "empty data");
+        return false;
+    }
+    *out = std::move(result);
+    return true;
 }
 
 bool qt_encodePng(const QRgb* pixels, int width, int height, int stride, std::vector<uchar>* out,

@@ -62,6 +62,16 @@ Q_EXPORT bool qt_decodeImage(const uchar* data, size_t size, QDecodedImage* out,
 Q_EXPORT bool qt_decodeImageToCover(const uchar* data, size_t size, int coverWidth, int coverHeight,
                                     QDecodedImage* out, std::string* error = nullptr);
 
+// The PNG decoders behind qt_decodeImage, for the tests and fuzz targets that hold them side by
+// side. Fast reads only what the pictures written here are made of (8-bit grey, grey with
+// alpha, RGB or RGBA, not interlaced, no chunks but IHDR, IDAT and IEND, nothing after IEND)
+// and fails on everything else, a damaged file included; General is libspng. Auto, which
+// qt_decodeImage uses, gives every file that Fast fails to General, so a file is accepted or
+// refused, and for what reason, as libspng alone would decide.
+enum class QPngDecoder { Auto, General, Fast };
+Q_EXPORT bool qt_decodePng(QPngDecoder decoder, const uchar* data, size_t size, QDecodedImage* out,
+                           std::string* error = nullptr);
+
 // Encodes ARGB32 pixels as an 8-bit RGBA PNG. The same pixels always give the same bytes.
 Q_EXPORT bool qt_encodePng(const QRgb* pixels, int width, int height, int stride, std::vector<uchar>* out,
                   std::string* error = nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 
 namespace fixtures {
 
@@ -124,6 +125,62 @@ Bytes pngWithHeader(uint32_t width, uint32_t height, const Bytes& idat)
     appendChunk(png, "IHDR", ihdr);
     if (!idat.empty())
         appendChunk(png, "IDAT", idat);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes encodePngWithFilters(const PngDescription& d, int firstFilter)
+{
+    int channels = 0;
+    switch (d.colorType) {
+    case SPNG_COLOR_TYPE_GRAYSCALE: channels = 1; break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: channels = 2; break;
+    case SPNG_COLOR_TYPE_TRUECOLOR: channels = 3; break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: channels = 4; break;
+    default: return {};
+    }
+    const size_t bpp = size_t(channels), rowBytes = size_t(d.width) * bpp;
+    if (d.bitDepth != 8 || d.interlaced || d.width <= 0 || d.height <= 0
+        || d.raw.size() != rowBytes * size_t(d.height))
+        return {};
+    Bytes filtered;
+    const Bytes zeros(rowBytes, 0);
+    for (size_t y = 0; y < size_t(d.height); ++y) {
+        const unsigned char* cur = d.raw.data() + y * rowBytes;
+        const unsigned char* up = y ? cur - rowBytes : zeros.data();
+        const int filter = (firstFilter + int(y)) % 5;
+        filtered.push_back(static_cast<unsigned char>(filter));
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? cur[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+            int predictor = 0;
+            switch (filter) {
+            case 1: predictor = a; break;
+            case 2: predictor = b; break;
+            case 3: predictor = (a + b) / 2; break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            }
+            filtered.push_back(static_cast<unsigned char>(cur[i] - predictor));
+        }
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    if (!compressor)
+        return {};
+    Bytes stream(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+    stream.resize(libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), stream.data(), stream.size()));
+    libdeflate_free_compressor(compressor);
+    if (stream.empty())
+        return {};
+    Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    Bytes ihdr;
+    appendBigEndian(ihdr, uint32_t(d.width));
+    appendBigEndian(ihdr, uint32_t(d.height));
+    ihdr.insert(ihdr.end(), { 8, static_cast<unsigned char>(d.colorType), 0, 0, 0 });
+    appendChunk(png, "IHDR", ihdr);
+    appendChunk(png, "IDAT", stream);
     appendChunk(png, "IEND", {});
     return png;
 }

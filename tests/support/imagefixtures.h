@@ -31,6 +31,12 @@ struct PngDescription
 // Empty when libspng refuses the picture so described.
 Bytes encodePng(const PngDescription& description);
 
+// An 8-bit, non-interlaced grey, grey-alpha, RGB or RGBA picture (no palette) written with a
+// filter of our choosing: row y gets filter (firstFilter + y) mod 5 (None, Sub, Up, Average,
+// Paeth), so a few rows exercise every filter, which libspng's encoder picks for itself. The
+// stream, compressed by libdeflate, is one IDAT. Empty for any other form.
+Bytes encodePngWithFilters(const PngDescription& description, int firstFilter);
+
 // A JPEG picture as the encoder is to write it.
 struct JpegDescription
 {

@@ -7,11 +7,13 @@
 #include "qpixmap.h"
 #include "qstring.h"
 
+#include <libdeflate.h>
 #include <spng.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include <sys/stat.h>
@@ -441,6 +443,8 @@ TEST(ImageIO, BrokenFilesGiveNullPixmapAndFalse)
         EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
         EXPECT_TRUE(image.isNull());
         EXPECT_FALSE(error.empty());
+        for (QPngDecoder decoder : { QPngDecoder::Fast, QPngDecoder::General })
+            EXPECT_FALSE(qt_decodePng(decoder, c.data.data(), c.data.size(), &image, &error));
 
         EXPECT_TRUE(QPixmap(QString(path.c_str())).isNull());
     }
@@ -510,6 +514,155 @@ TEST(ImageIO, SaveRefusesWhatItCannotWrite)
     EXPECT_FALSE(QPixmap().save(QString(dir.path("null.png").c_str()), "PNG"));
     EXPECT_FALSE(pm.save(QString(dir.path("no/such/dir.png").c_str()), "PNG"));
     EXPECT_TRUE(readBytes(dir.path("x.jpg")).empty());
+}
+
+// ---- the fast PNG reader beside libspng --------------------------------------------------------
+
+// Decodes with both readers, which must agree on every pixel; Auto, the one loads use, too.
+void expectSameDecodes(const Bytes& png)
+{
+    QDecodedImage fast, general, automatic;
+    std::string error;
+    ASSERT_TRUE(qt_decodePng(QPngDecoder::Fast, png.data(), png.size(), &fast, &error)) << error;
+    ASSERT_TRUE(qt_decodePng(QPngDecoder::General, png.data(), png.size(), &general, &error)) << error;
+    ASSERT_TRUE(qt_decodePng(QPngDecoder::Auto, png.data(), png.size(), &automatic, &error)) << error;
+    ASSERT_EQ(fast.width, general.width);
+    ASSERT_EQ(fast.height, general.height);
+    EXPECT_TRUE(fast.pixels == general.pixels);
+    EXPECT_TRUE(automatic.pixels == general.pixels);
+}
+
+Bytes samples(size_t n, unsigned seed, bool smooth)
+{
+    Bytes out(n);
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out[i] = static_cast<unsigned char>(smooth ? (i * 7 + (seed >> 28)) : (seed >> 16));
+    }
+    return out;
+}
+
+// Every form the fast reader takes, in sizes from one pixel up, with every filter in every
+// row position (the first row's filters see zeros above), noisy and smooth; then the same forms
+// as libspng's encoder writes them, its stream in one IDAT and spread over many.
+TEST(ImageIO, FastPngReaderDecodesAsLibspngDoes)
+{
+    const struct { const char* name; int colorType; size_t channels; } forms[] = {
+        { "grey", SPNG_COLOR_TYPE_GRAYSCALE, 1 },
+        { "grey_alpha", SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 2 },
+        { "rgb", SPNG_COLOR_TYPE_TRUECOLOR, 3 },
+        { "rgba", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 4 },
+    };
+    const struct { int w, h; } sizes[] = { { 1, 1 }, { 2, 3 }, { 17, 9 }, { 64, 33 } };
+    for (const auto& form : forms) {
+        for (const auto& size : sizes) {
+            for (bool smooth : { false, true }) {
+                const PngDescription d { size.w, size.h, 8, form.colorType, false,
+                                         samples(size_t(size.w * size.h) * form.channels, 5, smooth), {}, {} };
+                const std::string name = std::string(form.name) + " " + std::to_string(size.w) + "x"
+                    + std::to_string(size.h) + (smooth ? " smooth" : " noise");
+                for (int filter = 0; filter < 5; ++filter) {
+                    SCOPED_TRACE(name + " first filter " + std::to_string(filter));
+                    const Bytes png = encodePngWithFilters(d, filter);
+                    ASSERT_FALSE(png.empty());
+                    expectSameDecodes(png);
+                }
+                SCOPED_TRACE(name + " by libspng");
+                const Bytes png = encodePng(d);
+                ASSERT_FALSE(png.empty());
+                expectSameDecodes(png);
+                expectSameDecodes(rechunked(png, 7));
+            }
+        }
+    }
+}
+
+// What the fast reader does not take goes to libspng whole: the same pixels or the same refusal.
+TEST(ImageIO, FormsOutsideTheFastReaderGoToLibspng)
+{
+    std::vector<std::pair<std::string, Bytes>> cases;
+    for (const ValidPng& c : validPngs())
+        if (c.description.bitDepth != 8 || c.description.interlaced || c.description.colorType == SPNG_COLOR_TYPE_INDEXED)
+            cases.push_back({ c.name, encodePng(c.description) });
+    const Chunk comment { "tEXt", { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i' }, 0 };
+    cases.push_back({ "text_after_image", rechunked(noisePng(8, 8), 1 << 20, { comment }) });
+    for (const auto& [name, png] : cases) {
+        SCOPED_TRACE(name);
+        QDecodedImage fast, general, automatic;
+        std::string error;
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, png.data(), png.size(), &fast, &error));
+        EXPECT_TRUE(fast.isNull());
+        ASSERT_TRUE(qt_decodePng(QPngDecoder::General, png.data(), png.size(), &general, &error)) << error;
+        ASSERT_TRUE(qt_decodePng(QPngDecoder::Auto, png.data(), png.size(), &automatic, &error)) << error;
+        EXPECT_TRUE(automatic.pixels == general.pixels);
+    }
+}
+
+// The PNG with its inflated rows changed by `change` and compressed again (the CRCs right),
+// and with `tail` after the compressed stream inside the IDAT.
+Bytes withRows(const Bytes& png, const std::function<void(Bytes&)>& change, const Bytes& tail = {})
+{
+    std::vector<Chunk> chunks = chunksOf(png);
+    for (Chunk& c : chunks) {
+        if (c.type != "IDAT")
+            continue;
+        Bytes rows(1 << 20);
+        size_t n = 0;
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        EXPECT_EQ(libdeflate_zlib_decompress(decompressor, c.data.data(), c.data.size(), rows.data(), rows.size(), &n),
+                  LIBDEFLATE_SUCCESS);
+        libdeflate_free_decompressor(decompressor);
+        rows.resize(n);
+        change(rows);
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+        c.data.resize(libdeflate_zlib_compress_bound(compressor, rows.size()));
+        c.data.resize(libdeflate_zlib_compress(compressor, rows.data(), rows.size(), c.data.data(), c.data.size()));
+        libdeflate_free_compressor(compressor);
+        c.data.insert(c.data.end(), tail.begin(), tail.end());
+        c.crc = chunkCrc(c);
+    }
+    return pngOf(chunks);
+}
+
+// Damage that only the rows' own structure shows, beside the broken files above: the fast
+// reader refuses it, and so then does a load.
+TEST(ImageIO, FastPngReaderRefusesDamagedRows)
+{
+    PngDescription d { 16, 4, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, false, samples(16 * 4 * 4, 3, false), {}, {} };
+    const Bytes png = encodePngWithFilters(d, 0);
+    const size_t rowBytes = 1 + 16 * 4;
+    const struct { const char* name; Bytes data; } cases[] = {
+        { "unknown_filter_5", withRows(png, [&](Bytes& r) { r[rowBytes] = 5; }) },
+        { "rows_one_byte_short", withRows(png, [](Bytes& r) { r.pop_back(); }) },
+        { "rows_one_row_short", withRows(png, [&](Bytes& r) { r.resize(r.size() - rowBytes); }) },
+        { "no_rows", withRows(png, [](Bytes& r) { r.clear(); }) },
+        { "empty_idat", pngOf({ chunksOf(png)[0], { "IDAT", {}, chunkCrc({ "IDAT", {}, 0 }) }, chunksOf(png).back() }) },
+        { "no_idat", pngOf({ chunksOf(png)[0], chunksOf(png).back() }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDecodedImage image;
+        std::string error;
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
+        EXPECT_TRUE(image.isNull());
+    }
+    // More than the rows: the fast reader leaves the file to libspng, whose verdict stands
+    // (it takes the rows and ignores the rest).
+    const struct { const char* name; Bytes data; } leftToLibspng[] = {
+        { "rows_one_row_long", withRows(png, [&](Bytes& r) { r.resize(r.size() + rowBytes, 0); }) },
+        { "bytes_after_the_stream", withRows(png, [](Bytes&) {}, { 0, 0, 0 }) },
+    };
+    for (const auto& c : leftToLibspng) {
+        SCOPED_TRACE(c.name);
+        QDecodedImage fast, general, automatic;
+        std::string error;
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &fast, &error));
+        const bool generalOk = qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &general, &error);
+        EXPECT_EQ(qt_decodeImage(c.data.data(), c.data.size(), &automatic, &error), generalOk);
+        EXPECT_TRUE(automatic.pixels == general.pixels);
+    }
 }
 
 // Pictures are bounded by their pixels, not their sides: long strips decode (the refused
