@@ -5,6 +5,7 @@
 // large photo) to the same pixel format, and nothing else.
 
 #include "benchsupport.h"
+#include "imagefixtures.h"
 
 #include <qimagescale_p.h>
 #include <qpixmap.h>
@@ -24,45 +25,6 @@ namespace {
 constexpr int kScreenW = 240;
 constexpr int kScreenH = 320;
 
-// A photo-like picture: smooth gradients with a fine texture over them (a flat picture would
-// compress to almost nothing and decode unrealistically fast), quality 85.
-std::vector<unsigned char> encodePhoto(int w, int h)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(w) * 3);
-    unsigned noise = 1;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int grain = int((noise >> 16) & 15) - 8;
-            row[size_t(x) * 3] = JSAMPLE(std::min(255, std::max(0, x * 200 / w + 30 + grain)));
-            row[size_t(x) * 3 + 1] = JSAMPLE(std::min(255, std::max(0, y * 180 / h + 40 + grain)));
-            row[size_t(x) * 3 + 2] = JSAMPLE(std::min(255, std::max(0, 160 - (x + y) * 100 / (w + h) + grain)));
-        }
-        JSAMPROW rows[] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<unsigned char> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
 // One file per size, written once into a directory of this run.
 struct Photo
 {
@@ -79,7 +41,12 @@ const Photo* photo(benchmark::State& state, int w, int h)
     if (it != photos.end())
         return &it->second;
     Photo p;
-    p.bytes = encodePhoto(w, h);
+    fixtures::JpegDescription description;
+    description.width = w;
+    description.height = h;
+    description.quality = 85;
+    description.photo = true;
+    p.bytes = fixtures::encodeJpeg(description);
     p.path = dir.path("photo-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg");
     std::string content(p.bytes.begin(), p.bytes.end());
     if (dir.root().empty() || !writeFile(p.path, content)) {

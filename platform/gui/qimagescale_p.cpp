@@ -101,6 +101,19 @@ bool allOpaque(const QRgb* pixels, size_t n)
     return (all >> 24) == 255;
 }
 
+// `from` laid over black into `to` (which may be `from`). An opaque picture, as every JPEG
+// is, stays as it is: the check costs a fraction of the multiplications it saves.
+void layOverBlack(const QRgb* from, QRgb* to, size_t n)
+{
+    if (allOpaque(from, n)) {
+        if (to != from)
+            std::copy(from, from + n, to);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        to[i] = premultiplied(from[i]) | 0xff000000u;
+}
+
 enum class Axis { X, Y };
 
 // One axis of the shrink: `in` (w × h) into `out` (ow × oh), scaled by `scale` (output pixels
@@ -191,8 +204,7 @@ QPixmap qt_scaledToCover(const QRgb* pixels, int w, int h, int width, int height
     // Written in full below, so not cleared first.
     result.pixels.resize(size_t(width) * size_t(height));
     if (w == width && h == height) {
-        for (size_t i = 0; i < result.pixels.size(); ++i)
-            result.pixels[i] = premultiplied(pixels[i]) | 0xff000000u;
+        layOverBlack(pixels, result.pixels.data(), result.pixels.size());
     } else if (!scaleInto(pixels, w, h, result.pixels.data(), width, height)) {
         return QPixmap();
     }
@@ -218,8 +230,7 @@ bool qt_loadToCover(const char* path, int width, int height, QPixmap* out, std::
     std::vector<uchar>().swap(bytes);
     if (image.width == width && image.height == height) {
         // The box's own size: the decoded pixels become the result, laid over black in place.
-        for (QRgb& p : image.pixels)
-            p = premultiplied(p) | 0xff000000u;
+        layOverBlack(image.pixels.data(), image.pixels.data(), image.pixels.size());
         *out = qt_pixmapFromImage(image);
     } else {
         *out = qt_scaledToCover(image.pixels.data(), image.width, image.height, width, height);

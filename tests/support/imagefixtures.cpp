@@ -1,8 +1,8 @@
 #include "imagefixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -70,9 +70,20 @@ Bytes encodeJpeg(const JpegDescription& description)
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(size_t(description.width) * size_t(cinfo.input_components));
     unsigned state = description.noiseSeed;
+    const int w = description.width;
+    const int h = description.height;
+    unsigned grain = 1;
     while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
         for (size_t i = 0; i < row.size(); ++i) {
-            if (description.noiseSeed) {
+            if (description.photo && !description.grey) {
+                const int x = int(i / 3);
+                if (i % 3 == 0)
+                    grain = grain * 1103515245u + 12345u;
+                const int g = int((grain >> 16) & 15) - 8;
+                const int value = i % 3 == 0 ? x * 200 / w + 30 : i % 3 == 1 ? y * 180 / h + 40 : 160 - (x + y) * 100 / (w + h);
+                row[i] = JSAMPLE(std::min(255, std::max(0, value + g)));
+            } else if (description.noiseSeed) {
                 state = state * 1103515245u + 12345u;
                 row[i] = JSAMPLE(state >> 16);
             } else {

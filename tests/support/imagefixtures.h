@@ -48,6 +48,10 @@ struct JpegDescription
     // 0: flat colour (200, 100, 50), or grey 90; otherwise pseudo-random samples from this
     // seed, which compress badly and so make a long file.
     unsigned noiseSeed { 0 };
+    // Instead: a photo-like picture, smooth gradients with a fine grain over them, which
+    // compresses and decodes as a real photograph does (a flat one decodes unrealistically
+    // fast). Colour only.
+    bool photo { false };
 };
 
 Bytes encodeJpeg(const JpegDescription& description);
