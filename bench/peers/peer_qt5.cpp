@@ -16,6 +16,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+
 namespace {
 
 class PictureWidget : public QWidget
@@ -69,13 +71,27 @@ public:
     {
         if (!getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // Qt wants a runtime directory of the user's own; the benchmark's private /tmp has room.
+        // Qt wants a runtime directory of the user's own. mkdtemp makes a fresh one (0700, a
+        // name nobody could take first), removed again with the peer: where no private /tmp
+        // could be had, the shared one keeps nothing of the run.
         if (!getenv("XDG_RUNTIME_DIR")) {
             char dir[] = "/tmp/nubesko-peers-runtime-XXXXXX";
-            if (mkdtemp(dir))
+            if (mkdtemp(dir)) {
+                m_runtimeDir = dir;
                 setenv("XDG_RUNTIME_DIR", dir, 1);
+            }
         }
         m_app.reset(new QApplication(*argc, argv));
+    }
+
+    ~Qt5Peer() override
+    {
+        m_widget.reset();
+        m_app.reset();
+        if (!m_runtimeDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_runtimeDir, ignored);
+        }
     }
 
     bool prepare(int w, int h, const std::string& dir, std::string* error) override
@@ -132,6 +148,7 @@ public:
     }
 
 private:
+    std::string m_runtimeDir;
     std::unique_ptr<QApplication> m_app;
     std::unique_ptr<PictureWidget> m_widget;
 };
