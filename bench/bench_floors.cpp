@@ -21,6 +21,7 @@
 #include <qpainter.h>
 #include <qpixmap.h>
 #include <qimageio_p.h>
+#include <qraster_p.h>
 
 #include <spng.h>
 
@@ -198,22 +199,17 @@ void BM_FloorPaintRows(benchmark::State& state)
 }
 BENCHMARK(BM_FloorPaintRows)->ArgNames({ "w", "h" })->Args({ 20, 20 });
 
-// For a full paint: the picture's bytes into a store of its size as one block, in memcpys of
-// 1 KiB. One memcpy of the whole block would be the C library's string-move instruction,
-// which on some x86 cores is ten times slower for some placements of the two buffers; the
-// pieces are never slower than its good case.
+// For a full paint: the picture's bytes into a store of its size as one block, by the
+// platform's block copy (the library's memcpy in pieces of 1 KiB: one memcpy of the whole
+// block would be the CPU's string-move instruction, which on some x86 cores is ten times
+// slower for some placements of the two buffers).
 void BM_FloorPaintBlock(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     std::vector<QRgb> picture(size_t(w) * size_t(h), 0xff405060u), store(picture.size());
     const size_t bytes = picture.size() * sizeof(QRgb);
-    // Not expanded in place by the compiler, which would use that instruction again.
-    static void* (*const volatile libraryCopy)(void*, const void*, size_t) = std::memcpy;
     for (auto _ : state) {
-        uchar* to = reinterpret_cast<uchar*>(store.data());
-        const uchar* from = reinterpret_cast<const uchar*>(picture.data());
-        for (size_t done = 0; done < bytes; done += 1024)
-            libraryCopy(to + done, from + done, bytes - done < 1024 ? bytes - done : 1024);
+        QRaster::copyBlock(store.data(), picture.data(), bytes);
         benchmark::ClobberMemory();
     }
 }

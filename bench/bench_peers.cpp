@@ -227,7 +227,7 @@ void registerPeerBenchmarks()
     endChild(&lister);
 
     for (const std::string& peer : g_peers) {
-        const std::string base = "BM_Peer" + capitalised(peer);
+        const std::string base = peerBenchmarkPrefix(peer);
         const struct { const char* suffix; Kind kind; } kinds[] = {
             { "Paint", Kind::Paint },
             { "PaintFull", Kind::PaintFull },

@@ -1,5 +1,5 @@
-#ifndef NUBESKO_BENCH_PEERS_H
-#define NUBESKO_BENCH_PEERS_H
+#ifndef NUBESKO_BENCH_PEERS_PEERS_H
+#define NUBESKO_BENCH_PEERS_PEERS_H
 
 // The peers: what a developer would write instead of the weather view with another toolkit,
 // doing the view's work on the same PNG files. Built only against the toolkits' own headers,

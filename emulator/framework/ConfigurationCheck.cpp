@@ -2,10 +2,12 @@
 
 #include "system/Transcript.h"
 
-#include <SETUP_SET_Manager.h>
+#include <settingscache_p.h>
 #include <settingslint_p.h>
+#include <setupstrings_p.h>
 
-#include <limits.h>
+#include <memory>
+#include <optional>
 
 #include <set>
 #include <vector>
@@ -61,33 +63,31 @@ std::vector<std::pair<std::string, std::string>> pluginConfigurationAsRead(const
     const std::vector<SettingsLint::Rule> rules = pluginRules(pluginName);
     if (rules.empty())
         return {};
-    SETUP_SET_Manager settings(QString::fromLocal8Bit(path.c_str()), false);
-    const std::string groupName = pluginName + "Plugin";
-    const QString group = QString::fromLatin1(groupName.c_str());
+    // One look at the file (the settings store's shared read, one stat() while it is
+    // unchanged) for every key; each is parsed as the store's typed reads parse it, and one
+    // that is missing or does not parse is left to the plug-in's own default.
+    const std::shared_ptr<const SettingsCache::Snapshot> snapshot = SettingsCache::instance().read(path);
+    const std::string group = pluginName + "Plugin";
     std::vector<std::pair<std::string, std::string>> keys;
-    // Read twice with two defaults: where both reads give their default, the plug-in gets its own.
     for (const SettingsLint::Rule& rule : rules) {
-        const QString key = QString::fromLatin1(rule.key.c_str());
+        const std::optional<std::string> text = snapshot->file.value(group, rule.key);
         std::string value = kUnset;
         if (rule.form == SettingsLint::Form::Bool) {
-            bool low = false, high = true;
-            settings.getSettingInfo(group, key, low, false);
-            settings.getSettingInfo(group, key, high, true);
-            if (low == high)
-                value = low ? "true" : "false";
+            bool parsed = false;
+            if (text && SettingsFile::parseBool(*text, parsed))
+                value = parsed ? "true" : "false";
         } else {
-            int low = 0, high = 0;
-            settings.getSettingInfo(group, key, low, INT_MIN);
-            settings.getSettingInfo(group, key, high, INT_MAX);
-            if (low == high)
-                value = std::to_string(low);
+            int parsed = 0;
+            if (text && SettingsFile::parseInt(*text, parsed))
+                value = std::to_string(parsed);
         }
         keys.emplace_back(rule.key, value);
     }
     for (const char* name : kTextKeys) {
-        QString text;
-        settings.getSettingInfo(group, QString::fromLatin1(name), text, QString::null, false);
-        keys.emplace_back(name, text.isNull() ? std::string(kUnset) : "\"" + std::string(text.utf8().data()) + "\"");
+        const std::optional<std::string> text = snapshot->file.value(group, name);
+        // Through the text the plug-in gets, so that what is shown is what it reads.
+        keys.emplace_back(name, text ? "\"" + std::string(SetupStrings::fromUtf8(*text).utf8().data()) + "\""
+                                     : std::string(kUnset));
     }
     return keys;
 }

@@ -4,10 +4,7 @@
 
 #include <gif_lib.h>
 
-#include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <unordered_map>

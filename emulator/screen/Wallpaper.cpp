@@ -72,11 +72,6 @@ QPixmap builtInWallpaper(int width, int height)
     return picture;
 }
 
-QPixmap coverScaled(const QPixmap& source, int width, int height)
-{
-    return qt_scaledToCover(source, width, height);
-}
-
 bool loadWallpaper(const std::string& path, int width, int height, QPixmap* wallpaper, std::string* error)
 {
     struct stat info;

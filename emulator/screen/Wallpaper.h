@@ -19,7 +19,4 @@ QPixmap builtInWallpaper(int width, int height);
 // over black. False with *error naming the file when it cannot be read as a picture.
 bool loadWallpaper(const std::string& path, int width, int height, QPixmap* wallpaper, std::string* error);
 
-// Scales `source` to cover width × height as loadWallpaper does.
-QPixmap coverScaled(const QPixmap& source, int width, int height);
-
 #endif

@@ -66,10 +66,6 @@ struct Command
 constexpr long long kDefaultWaitMs = 10000;
 constexpr long long kMaxWaitMs = 300000;
 
-// Words of a line as a shell splits them: blanks separate words, '...' keeps everything
-// literally, "..." keeps everything but lets a backslash escape the next character, and a
-// backslash outside quotes escapes the next character.
-bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error);
 // "90m", "30s", "2h", "500ms", or several of them in a row ("1h30m"); at most ten years.
 bool parseDuration(const std::string& text, long long* ms);
 

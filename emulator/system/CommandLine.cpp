@@ -129,3 +129,53 @@ std::string describe(const std::vector<Row>& rows)
 }
 
 } // namespace CommandLine
+
+bool CommandLine::splitWords(const std::string& text, std::vector<std::string>* words, std::string* error)
+{
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord)
+                words->push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\'') {
+            size_t end = text.find('\'', i + 1);
+            if (end == std::string::npos) {
+                *error = "unterminated ' quote";
+                return false;
+            }
+            word += text.substr(i + 1, end - i - 1);
+            inWord = true;
+            i = end;
+        } else if (c == '"') {
+            inWord = true;
+            size_t j = i + 1;
+            for (; j < text.size() && text[j] != '"'; ++j) {
+                if (text[j] == '\\' && j + 1 < text.size())
+                    ++j;
+                word += text[j];
+            }
+            if (j >= text.size()) {
+                *error = "unterminated \" quote";
+                return false;
+            }
+            i = j;
+        } else if (c == '\\') {
+            if (i + 1 >= text.size()) {
+                *error = "a backslash ends the line";
+                return false;
+            }
+            word += text[++i];
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words->push_back(word);
+    return true;
+}

@@ -63,6 +63,12 @@ std::vector<Row> rowsOf(const std::vector<Option<Settings>>& options)
     return rows;
 }
 
+// Words of a line as a shell splits them: blanks separate words, '...' keeps everything
+// literally, "..." keeps everything but lets a backslash escape the next character, and a
+// backslash outside quotes escapes the next character. The script's lines and the window's
+// commands are split by it alike.
+bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error);
+
 template <typename Settings>
 bool parse(const std::vector<std::string>& arguments, const std::vector<Option<Settings>>& options,
            Positionals positionals, Settings& settings, std::vector<std::string>* rest, std::string* error)

@@ -1,6 +1,5 @@
 #include "window/WindowSession.h"
 
-#include "framework/Backlight.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 #include "framework/DescriptorWatch.h"
@@ -18,6 +17,7 @@
 #include "window/WindowState.h"
 #include "framework/ConfigurationCheck.h"
 
+#include <FilePaths.h>
 #include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
@@ -104,32 +104,6 @@ std::string receiverText(const QObject& object)
     return text;
 }
 
-// The words of a window command: blanks separate them, '...' keeps blanks (as the panel
-// quotes a path). Other lines go to the command table, which splits them itself.
-std::vector<std::string> windowWords(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (char c : line) {
-        if (c == '\'' ) {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.push_back(word);
-    return words;
-}
-
 bool parseWhole(const std::string& text, int low, int high, int* value)
 {
     char* end = nullptr;
@@ -143,12 +117,7 @@ bool parseWhole(const std::string& text, int low, int high, int* value)
 // The sample pictures drawn at build time beside bin/ (samples/), as wallpapers to pick.
 std::vector<std::string> wallpaperSamples()
 {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return {};
-    std::string dir(self, size_t(length));
-    dir = dir.substr(0, dir.rfind('/')) + "/../samples";
+    const std::string dir = runningProgramDirectory() + "/../samples";
     std::vector<std::string> samples;
     if (DIR* listing = opendir(dir.c_str())) {
         while (dirent* entry = readdir(listing)) {
@@ -448,7 +417,9 @@ std::string WindowSession::describeCommands()
 
 bool WindowSession::runCommand(const std::string& line, std::string* error)
 {
-    const std::vector<std::string> words = windowWords(line);
+    std::vector<std::string> words;
+    if (!CommandLine::splitWords(line, &words, error))
+        return false;
     if (words.empty()) {
         *error = "no command";
         return false;
@@ -517,22 +488,15 @@ bool WindowSession::runCommand(const std::string& line, std::string* error)
 
 bool WindowSession::advance(const std::string& line, std::string* error)
 {
-    // The command table's advance runs the virtual clock; the window's clock is real time, so
-    // it is switched over for the advance as the next-timer jump does.
+    // The command table's advance switches the window's real clock to virtual time for the
+    // jump itself; the window holds its display back meanwhile, as the next-timer jump does.
     if (!m_runCommandLine) {
         *error = "unknown command 'advance'";
         return false;
     }
-    QEventLoop* loop = QEventLoop::instance();
-    m_advancing = true;
-    if (m_displayWatch)
-        m_displayWatch->setEnabled(false);
-    loop->setClockMode(QEventLoop::Virtual);
+    setBusy(true);
     const bool ok = m_runCommandLine(line, error);
-    loop->setClockMode(QEventLoop::Real);
-    if (m_displayWatch)
-        m_displayWatch->setEnabled(true);
-    m_advancing = false;
+    setBusy(false);
     startTitleTimer();
     updateTitle();
     return ok;
@@ -645,16 +609,12 @@ void WindowSession::jumpToNextTimer()
     }
     // The virtual clock's advance fires what falls due in order, with the posted events in
     // between, as the script mode does; the real clock then continues from there.
-    m_advancing = true;
-    if (m_displayWatch)
-        m_displayWatch->setEnabled(false);
+    setBusy(true);
     loop->setClockMode(QEventLoop::Virtual);
     const int fired = loop->advanceClock(std::max(0LL, next - loop->now()));
     loop->setClockMode(QEventLoop::Real);
     PluginShell::clockMoved();
-    if (m_displayWatch)
-        m_displayWatch->setEnabled(true);
-    m_advancing = false;
+    setBusy(false);
     say("clock %s: jumped to the next timer, %d timer event%s fired", clockText(loop->now()).c_str(), fired,
         fired == 1 ? "" : "s");
     startTitleTimer();

@@ -359,9 +359,10 @@ std::vector<QEventLoop::TimerDue> QEventLoop::upcomingTimers(size_t count) const
         if (entry.second.clock == TimerClock::LoopClock)
             all.emplace_back(entry.second.due, entry.second.order, &entry.second);
     }
-    std::sort(all.begin(), all.end());
+    const size_t n = std::min(count, all.size());
+    std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(n), all.end());
     std::vector<TimerDue> upcoming;
-    for (size_t i = 0; i < all.size() && i < count; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Timer& timer = *std::get<2>(all[i]);
         upcoming.push_back(TimerDue { timer.due, timer.interval, timer.object });
     }

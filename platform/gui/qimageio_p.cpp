@@ -54,8 +54,8 @@ struct SpngCtx
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SSSE3__)
 // With SSSE3 (every x86-64 CPU of the last fifteen years, but not the baseline the code is
 // built for) one byte shuffle moves red and blue of four pixels, where SSE2 takes six
-// operations.
-__attribute__((target("ssse3"))) void rgbaToArgbSsse3(const uchar* in, QRgb* out, size_t n)
+// operations. Converts whole groups of four and returns how many pixels that was.
+__attribute__((target("ssse3"))) size_t rgbaToArgbSsse3(const uchar* in, QRgb* out, size_t n)
 {
     typedef char Bytes16 __attribute__((vector_size(16)));
     typedef long long Words2 __attribute__((vector_size(16), aligned(1)));
@@ -65,11 +65,7 @@ __attribute__((target("ssse3"))) void rgbaToArgbSsse3(const uchar* in, QRgb* out
         const Words2 v = *reinterpret_cast<const Words2*>(in + i * 4);
         *reinterpret_cast<Words2*>(out + i) = Words2(__builtin_ia32_pshufb128(Bytes16(v), order));
     }
-    for (; i < n; ++i) {
-        uint32_t v;
-        std::memcpy(&v, in + i * 4, 4);
-        out[i] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-    }
+    return i;
 }
 bool haveSsse3()
 {
@@ -84,12 +80,6 @@ const bool g_haveSsse3 = haveSsse3();
 // machine the bytes are 0xAABBGGRR, so only red and blue trade places.
 void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
 {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SSSE3__)
-    if (g_haveSsse3) {
-        rgbaToArgbSsse3(in, out, n);
-        return;
-    }
-#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     for (size_t i = 0; i < n; ++i) {
         const uchar* p = in + i * 4;
@@ -97,6 +87,10 @@ void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
     }
 #else
     size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SSSE3__)
+    if (g_haveSsse3)
+        i = rgbaToArgbSsse3(in, out, n);
+#endif
 #if defined(__SSE2__) || defined(__ARM_NEON)
     // The same expression on four words at once; the compiler's own vectoriser leaves the
     // loop alone at -O2, since in and out could overlap.

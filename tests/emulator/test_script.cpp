@@ -5,11 +5,15 @@
 #include "script/ScriptParser.h"
 #include "script/WaitFile.h"
 #include "system/FileWatch.h"
+#include "tempdir.h"
+
+#include <PrivateTmp.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -69,20 +73,29 @@ struct LineCase
     const char* error;     // what the refusal says (a part of it)
 };
 
+const char* const kPlainFile = "/tmp/plain-file";
+
 class ScriptLine : public ::testing::TestWithParam<LineCase>
 {
 protected:
     static void SetUpTestSuite()
     {
-        // An output file's directory must be there; a file where a directory should be is refused.
-        // (/tmp is the test program's own.)
-        std::ofstream("/tmp/plain-file") << "x";
+        // An output file's directory must be there; a file where a directory should be is
+        // refused. Made only in a /tmp of the test program's own: in the shared one the name
+        // could be anyone's (the rows that need it are skipped there).
+        if (currentTmpIsolation() == TmpIsolation::Private) {
+            const int fd = open(kPlainFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                close(fd);
+        }
     }
 };
 
 TEST_P(ScriptLine, ParsesOrNamesTheMistake)
 {
     const LineCase& c = GetParam();
+    if (std::string(c.line).find(kPlainFile) != std::string::npos && currentTmpIsolation() != TmpIsolation::Private)
+        GTEST_SKIP() << "needs a /tmp of the test program's own";
     ScriptParser::Command command;
     std::string error;
     const bool parsed = ScriptParser::parse(c.line, &command, &error);
@@ -329,11 +342,11 @@ TEST(FileSettlingRule, AClosingSeenBeforeTheFileWentAwayCountsForNothing)
 
 // The watch wakes its waiter for each change that concerns the file, also where the file's
 // directory was not there when the wait began or is replaced meanwhile, so that the waiter
-// needs no recheck of its own; a change elsewhere finishes nothing. (/tmp is the test
-// program's own.)
+// needs no recheck of its own; a change elsewhere finishes nothing.
 TEST(FileWatchEvents, TheFilesDirectoryMadeOrReplacedLaterIsWatchedToo)
 {
-    const std::string base = "/tmp/watch";
+    TempDir dir("nubesko-watch-");
+    const std::string base = dir.path("watch");
     ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
     FileWatch watch(base + "/dir/file");
     ASSERT_GE(watch.descriptor(), 0);

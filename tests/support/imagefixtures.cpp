@@ -126,13 +126,13 @@ void appendChunk(Bytes& png, const char* type, const Bytes& data)
     appendBigEndian(png, crc32(typed.data(), typed.size()));
 }
 
-Bytes pngWithHeader(uint32_t width, uint32_t height, const Bytes& idat)
+Bytes pngWithHeader(uint32_t width, uint32_t height, const Bytes& idat, int colorType)
 {
     Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     Bytes ihdr;
     appendBigEndian(ihdr, width);
     appendBigEndian(ihdr, height);
-    ihdr.insert(ihdr.end(), { 8, 6, 0, 0, 0 });
+    ihdr.insert(ihdr.end(), { 8, static_cast<unsigned char>(colorType), 0, 0, 0 });
     appendChunk(png, "IHDR", ihdr);
     if (!idat.empty())
         appendChunk(png, "IDAT", idat);
@@ -185,15 +185,7 @@ Bytes encodePngWithFilters(const PngDescription& d, int firstFilter)
     libdeflate_free_compressor(compressor);
     if (stream.empty())
         return {};
-    Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    Bytes ihdr;
-    appendBigEndian(ihdr, uint32_t(d.width));
-    appendBigEndian(ihdr, uint32_t(d.height));
-    ihdr.insert(ihdr.end(), { 8, static_cast<unsigned char>(d.colorType), 0, 0, 0 });
-    appendChunk(png, "IHDR", ihdr);
-    appendChunk(png, "IDAT", stream);
-    appendChunk(png, "IEND", {});
-    return png;
+    return pngWithHeader(uint32_t(d.width), uint32_t(d.height), stream, d.colorType);
 }
 
 } // namespace fixtures

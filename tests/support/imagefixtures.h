@@ -61,9 +61,9 @@ uint32_t crc32(const unsigned char* data, size_t size);
 void appendBigEndian(Bytes& out, uint32_t value);
 // A chunk: length, type, data, checksum over type and data.
 void appendChunk(Bytes& png, const char* type, const Bytes& data);
-// The eight signature bytes and a well-formed IHDR announcing width × height (8-bit RGBA),
-// then `idat` as the only IDAT (none when empty) and IEND.
-Bytes pngWithHeader(uint32_t width, uint32_t height, const Bytes& idat = Bytes());
+// The eight signature bytes and a well-formed IHDR announcing width × height (8-bit, of
+// `colorType`: 6 is RGBA), then `idat` as the only IDAT (none when empty) and IEND.
+Bytes pngWithHeader(uint32_t width, uint32_t height, const Bytes& idat = Bytes(), int colorType = 6);
 
 } // namespace fixtures
 
