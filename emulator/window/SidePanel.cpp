@@ -31,10 +31,16 @@ const char* onOff(bool on)
 }
 
 // A text field that takes the rest of the line but `reserve` pixels for the buttons after it.
+// Return runs what it holds and leaves the keys with it: the GUI would let go of the field,
+// and the next keys typed would reach the phone as its keys.
 bool textField(const char* id, std::string* text, float reserve)
 {
     ImGui::SetNextItemWidth(std::max(60.0f, ImGui::GetContentRegionAvail().x - reserve));
-    return ImGui::InputText(id, text, ImGuiInputTextFlags_EnterReturnsTrue);
+    // Taken again with all its text selected: typing replaces it, Return runs it again.
+    const bool entered = ImGui::InputText(id, text, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    if (entered)
+        ImGui::SetKeyboardFocusHere(-1);
+    return entered;
 }
 
 } // namespace
@@ -67,13 +73,13 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     ImGui::TextDisabled("instance");
     ImGui::SameLine(110);
     ImGui::TextWrapped("%s", state.instance.c_str());
+    commandSection(state, commands);
     clockSection(state, commands);
     pluginSection(state, commands);
     displaySection(state, commands);
     messageSection(commands);
     captureSection(state, commands);
     configurationSection(state);
-    commandSection(state, commands);
     logSection();
     ImGui::End();
 }
@@ -252,8 +258,11 @@ void SidePanel::configurationSection(const State& state)
 
 void SidePanel::commandSection(const State& state, std::vector<std::string>* commands)
 {
-    if (!section("Command", Start::Closed))
-        return;
+    // At the top and always open: the one field that takes any command.
+    if (m_focusCommand) {
+        ImGui::SetKeyboardFocusHere();
+        m_focusCommand = false;
+    }
     bool run = textField("##command", &m_command, 50);
     ImGui::SameLine();
     run = ImGui::Button("run") || run;

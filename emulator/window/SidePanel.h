@@ -49,6 +49,9 @@ public:
     // commands asked for are appended to `commands`.
     void build(const State& state, std::vector<std::string>* commands);
 
+    // The Command field takes the keys from the next frame on.
+    void focusCommandField() { m_focusCommand = true; }
+
     // The window shot's file starts out there rather than in the working directory.
     void setScreenshotDirectory(const std::string& dir) { m_windowShot = dir + "/window.png"; }
 
@@ -77,6 +80,7 @@ private:
     std::string m_windowShot { "window.png" };
     std::string m_record { "session.gif" };
     std::string m_command;
+    bool m_focusCommand { false };
     std::string m_filter;
     bool m_warningsOnly { false };
     // The log follows its newest line while it is scrolled to the end.

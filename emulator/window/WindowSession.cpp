@@ -269,7 +269,13 @@ void WindowSession::idle()
             }
             updateTitle();
             // After the frame: a command may open a nested loop, which draws frames itself.
-            runPanelCommands();
+            // What the commands changed is drawn at once, not at the next input: after what
+            // they set off has been delivered (the idle pass comes again then), or now.
+            if (runPanelCommands()) {
+                if (loop->hasPendingEvents())
+                    return;
+                continue;
+            }
         }
         if (!m_window.hasQueuedEvents())
             return;
@@ -311,6 +317,14 @@ void WindowSession::action(WindowAction action)
     }
     case WindowAction::Panel:
         setPanelShown(!m_window.isPanelShown());
+        break;
+    case WindowAction::CommandField:
+        if (!m_panel)
+            break;
+        if (!m_window.isPanelShown())
+            setPanelShown(true);
+        m_panel->focusCommandField();
+        m_window.setNeedsRepaint();
         break;
     case WindowAction::Screenshot:
         screenshot();
@@ -529,11 +543,13 @@ void WindowSession::setPanelShown(bool shown)
     updateTitle();
 }
 
-void WindowSession::runPanelCommands()
+bool WindowSession::runPanelCommands()
 {
     // Taken first: a command may open a nested loop whose frames add more.
     std::vector<std::string> commands;
     commands.swap(m_panelCommands);
+    if (commands.empty())
+        return false;
     for (const std::string& line : commands) {
         std::string error;
         if (runCommand(line, &error)) {
@@ -543,6 +559,7 @@ void WindowSession::runPanelCommands()
             warn("%s: %s", line.c_str(), error.c_str());
         }
     }
+    return true;
 }
 
 bool WindowSession::windowScreenshot(const std::string& path, std::string* error)

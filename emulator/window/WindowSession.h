@@ -93,7 +93,8 @@ private:
     void screenshot();
     bool windowScreenshot(const std::string& path, std::string* error);
     bool record(const std::string& argument, std::string* error);
-    void runPanelCommands();
+    // Runs the commands the panel's frames asked for; whether there were any.
+    bool runPanelCommands();
     void updateTitle();
     void startTitleTimer();
     // The next deadline of the phone's timers (the title's is not one), or -1.
