@@ -4,6 +4,8 @@
 #include "screen/Screenshots.h"
 #include "system/CommandLine.h"
 
+#include <PathParts.h>
+
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,10 +61,9 @@ bool checkOutputFile(const std::string& path, std::string* error)
         *error = "the file name is empty";
         return false;
     }
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    if (path.find('/') == std::string::npos)
         return true;
-    const std::string directory = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string directory = directoryOf(path);
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
         *error = "cannot write " + path + ": the directory " + directory + " is not there (" + strerror(errno) + ")";

@@ -18,6 +18,7 @@
 #include "framework/ConfigurationCheck.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 #include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
@@ -168,7 +169,7 @@ void WindowSession::setInstance(const std::string& socketPath, bool first)
     std::string name = socketPath;
     if (name.size() > 7 && name.compare(name.size() - 7, 7, "/socket") == 0)
         name.erase(name.size() - 7);
-    m_instance = socketPath.empty() ? std::string("no socket") : name.substr(name.rfind('/') + 1);
+    m_instance = socketPath.empty() ? std::string("no socket") : lastComponent(name);
     m_window.show(first);
 }
 
