@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 #include <PrivateTmp.h>
 #include <qapplication.h>
 #include <qeventloop.h>

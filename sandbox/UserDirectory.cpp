@@ -1,6 +1,6 @@
 #include "UserDirectory.h"
 
-#include "FilePaths.h"
+#include <PathParts.h>
 
 #include <dirent.h>
 #include <errno.h>
@@ -18,12 +18,6 @@ namespace {
 
 // mkdtemp's suffix.
 constexpr size_t kSuffixLength = 7;   // ".XXXXXX"
-
-std::string baseName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -98,7 +92,7 @@ bool UserDirectory::open(const std::string& preferred, std::string* error)
     // One of ours beside the refused name, the first by name, so that every run of this user
     // that finds the same refusal settles on the same directory.
     const std::string parent = directoryOf(preferred);
-    const std::string prefix = baseName(preferred) + ".";
+    const std::string prefix = lastComponent(preferred) + ".";
     std::vector<std::string> candidates;
     if (DIR* listing = opendir(parent.c_str())) {
         while (const dirent* entry = readdir(listing)) {

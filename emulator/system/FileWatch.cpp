@@ -1,6 +1,7 @@
 #include "system/FileWatch.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -3,6 +3,7 @@
 #include "InputFile.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 
 #include <dirent.h>
 #include <errno.h>

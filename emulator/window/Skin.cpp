@@ -1,6 +1,7 @@
 #include "window/Skin.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 #include "screen/PhoneKeys.h"
 #include "system/InputFile.h"
 #include "system/ProgramPlaces.h"
