@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <Integers.h>
 #include <NubeskoBuilds.h>
 
 namespace {
@@ -15,7 +16,7 @@ bool parseScreenSize(const std::string& text, int* width, int* height)
         return false;
     int w = 0;
     int h = 0;
-    if (!CommandLine::parseInteger(text.substr(0, x), 16, 4096, &w) || !CommandLine::parseInteger(text.substr(x + 1), 16, 4096, &h))
+    if (!parseInteger(text.substr(0, x), 16, 4096, &w) || !parseInteger(text.substr(x + 1), 16, 4096, &h))
         return false;
     *width = w;
     *height = h;
@@ -68,7 +69,7 @@ bool setScreen(Options& options, const std::string& value, std::string* error)
 
 bool setZoom(Options& options, const std::string& value, std::string* error)
 {
-    if (CommandLine::parseInteger(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
+    if (parseInteger(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
         return true;
     *error = "'" + value + "' is not a zoom from 1 to 4";
     return false;
@@ -86,7 +87,7 @@ bool setDepth(Options& options, const std::string& value, std::string* error)
 
 bool setSpeed(Options& options, const std::string& value, std::string* error)
 {
-    if (CommandLine::parseInteger(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
+    if (parseInteger(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
         return true;
     *error = "'" + value + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
     return false;

@@ -1,6 +1,6 @@
 #include "commands/CommandArguments.h"
 
-#include "system/CommandLine.h"
+#include <Integers.h>
 
 #include <errno.h>
 #include <string.h>
@@ -25,9 +25,13 @@ bool parseDuration(const std::string& text, long long* ms)
         while (i < text.size() && text[i] >= '0' && text[i] <= '9')
             ++i;
         // Twelve digits at most: any more is past ten years in every unit.
-        long long value = 0;
-        if (i == digits || i - digits > 12 || !CommandLine::parseInteger(text.substr(digits, i - digits), 0, kMaxDurationMs, &value))
+        if (i == digits || i - digits > 12)
             return false;
+        const std::optional<long long> parsed =
+            parseInteger(std::string_view(text).substr(digits, i - digits), 0LL, kMaxDurationMs);
+        if (!parsed)
+            return false;
+        const long long value = *parsed;
         long long unit;
         if (text.compare(i, 2, "ms") == 0) {
             unit = 1;
@@ -67,7 +71,7 @@ bool parseOnOff(const char* name, const char* on, const char* off, const std::st
 
 bool parseCoordinate(const std::string& text, int* value)
 {
-    return CommandLine::parseInteger(text, -4096, 4096, value);
+    return parseInteger(text, -4096, 4096, value);
 }
 
 bool checkOutputFile(const std::string& path, std::string* error)

@@ -10,10 +10,10 @@
 #include "screen/PhoneScreen.h"
 #include "screen/Screenshots.h"
 #include "screen/Wallpaper.h"
-#include "system/CommandLine.h"
 #include "system/InputFile.h"
 #include "system/Transcript.h"
 
+#include <Integers.h>
 #include <qcopchannel_qws.h>
 #include <qeventloop.h>
 
@@ -50,7 +50,7 @@ CommandResult failed(const std::string& error)
 bool parseTolerance(const std::string& text, int* tolerance)
 {
     // Three digits at most, as 255 has.
-    return text.size() <= 3 && CommandLine::parseInteger(text, 0, 255, tolerance);
+    return text.size() <= 3 && parseInteger(text, 0, 255, tolerance);
 }
 
 bool checkAdvance(const CommandWords& arguments, Command* command, std::string* error)

@@ -180,47 +180,6 @@ bool CommandLine::splitWords(const std::string& text, std::vector<std::string>* 
     return true;
 }
 
-bool CommandLine::parseInteger(const std::string& text, long long minimum, long long maximum, long long* value)
-{
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative && minimum >= 0)
-        return false;
-    const size_t first = negative ? 1 : 0;
-    if (text.size() == first)
-        return false;
-    // Accumulated towards the sign's side, so that the most negative value fits too; a step that
-    // would leave the range is refused before it is taken.
-    long long number = 0;
-    for (size_t i = first; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        const int digit = c - '0';
-        if (negative) {
-            if (number < (minimum + digit) / 10)
-                return false;
-            number = number * 10 - digit;
-        } else {
-            if (number > (maximum - digit) / 10)
-                return false;
-            number = number * 10 + digit;
-        }
-    }
-    if (number < minimum || number > maximum)
-        return false;
-    *value = number;
-    return true;
-}
-
-bool CommandLine::parseInteger(const std::string& text, int minimum, int maximum, int* value)
-{
-    long long number = 0;
-    if (!parseInteger(text, (long long)minimum, (long long)maximum, &number))
-        return false;
-    *value = int(number);
-    return true;
-}
-
 std::string CommandLine::failureText(const std::string& line, const std::string& error)
 {
     const size_t start = line.find_first_not_of(" \t");

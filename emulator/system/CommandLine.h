@@ -74,13 +74,6 @@ bool splitWords(const std::string& text, std::vector<std::string>* words, std::s
 // ("expect-plugin none: a plug-in object is live", not "... none: expect-plugin: a plug-in ...").
 std::string failureText(const std::string& line, const std::string& error);
 
-// A whole number as a user gives one (an option's value, a command's argument): decimal digits
-// only, a leading '-' only where `minimum` is negative, nothing before, between or after them
-// (no blank, no '+'), and a value from `minimum` to `maximum`; false, *value untouched, for
-// anything else, overflow included.
-bool parseInteger(const std::string& text, long long minimum, long long maximum, long long* value);
-bool parseInteger(const std::string& text, int minimum, int maximum, int* value);
-
 template <typename Settings>
 bool parse(const std::vector<std::string>& arguments, const std::vector<Option<Settings>>& options,
            Positionals positionals, Settings& settings, std::vector<std::string>* rest, std::string* error)

@@ -2,9 +2,10 @@
 
 #include "commands/CommandArguments.h"
 #include "commands/CommandRegistry.h"
-#include "system/CommandLine.h"
 #include "window/WindowSession.h"
 #include "window/WindowSettings.h"
+
+#include <Integers.h>
 
 namespace {
 
@@ -22,7 +23,7 @@ CommandResult outcome(bool done, const std::string& error)
 
 bool checkSpeed(const CommandWords& arguments, Command* command, std::string* error)
 {
-    if (CommandLine::parseInteger(arguments[0], 1, WindowSettings::kMaxSpeed, &command->number))
+    if (parseInteger(arguments[0], 1, WindowSettings::kMaxSpeed, &command->number))
         return true;
     *error = "'" + arguments[0] + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
     return false;
@@ -30,7 +31,7 @@ bool checkSpeed(const CommandWords& arguments, Command* command, std::string* er
 
 bool checkZoom(const CommandWords& arguments, Command* command, std::string* error)
 {
-    if (CommandLine::parseInteger(arguments[0], WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &command->number))
+    if (parseInteger(arguments[0], WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &command->number))
         return true;
     *error = "'" + arguments[0] + "' is not a zoom from 1 to 4";
     return false;
