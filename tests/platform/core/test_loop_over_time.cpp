@@ -180,12 +180,17 @@ TEST_F(LoopOverTimeTest, HandlerThatPostsToItselfDoesNotHoldAPass)
         QEventLoop::removePostedEvents(&poster);
     }
     {
+        // Two, so that each one's new event lands behind the other's queued one, where a walk
+        // of the queue that ignored when an event was posted would reach it.
         SCOPED_TRACE("one pass");
-        SelfPoster poster;
-        QEventLoop::postEvent(&poster, new QEvent(QEvent::User));
+        SelfPoster first, second;
+        QEventLoop::postEvent(&first, new QEvent(QEvent::User));
+        QEventLoop::postEvent(&second, new QEvent(QEvent::User));
         loop()->processEvents();
-        EXPECT_EQ(poster.events, 1);
-        QEventLoop::removePostedEvents(&poster);
+        EXPECT_EQ(first.events, 1);
+        EXPECT_EQ(second.events, 1);
+        QEventLoop::removePostedEvents(&first);
+        QEventLoop::removePostedEvents(&second);
     }
 }
 
