@@ -127,6 +127,7 @@ bool HomeScreen::start()
     }
     if (!m_library.isActivated()) {
         say("plug-in: not activated, not started");
+        m_noPluginReason = "isActivated() answered false (Activated in the configuration), not started";
         return false;
     }
     return activatePlugin();
@@ -146,6 +147,7 @@ bool HomeScreen::activatePlugin()
     HSPlugin* plugin = m_library.createInstance(host.get());
     if (!plugin) {
         warn("%s: createInstance returned no plug-in", m_library.path().c_str());
+        m_noPluginReason = "createInstance returned no plug-in";
         return false;
     }
     m_plugin = plugin;
@@ -179,7 +181,17 @@ bool HomeScreen::deactivatePlugin()
     m_library.destroyInstance(plugin);
     m_host.reset();
     say("plug-in: destroyed");
+    m_noPluginReason = "destroyed (deactivePlugIn() or a reload); activePlugIn() starts it again";
     return true;
+}
+
+std::string HomeScreen::noPluginReason() const
+{
+    if (m_plugin)
+        return {};
+    if (!m_library.isLoaded())
+        return m_library.path() + " did not load: " + m_library.errorString();
+    return m_noPluginReason;
 }
 
 bool HomeScreen::reloadPlugin(std::string* error)

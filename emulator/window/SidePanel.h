@@ -36,11 +36,17 @@ public:
         bool editMode { false };
         std::string display;            // on, dimmed, off
         std::string rectangle;          // "x,y wxh", or empty
+        bool hasRectangle { false };
+        int rectangleX { 0 };
+        int rectangleY { 0 };
+        std::string noPluginReason;     // why no plug-in object is live
         bool recording { false };
         std::string configurationPath;
         std::vector<std::pair<std::string, std::string>> configuration;
         std::vector<std::string> wallpaperSamples;
         std::string lastResult;         // the last command and how it went
+        std::string lastLine;           // that command's line
+        bool lastFailed { false };
     };
 
     explicit SidePanel(const EventLog& log);
@@ -62,13 +68,25 @@ private:
     void clockSection(const State& state, std::vector<std::string>* commands);
     void pluginSection(const State& state, std::vector<std::string>* commands);
     void displaySection(const State& state, std::vector<std::string>* commands);
-    void messageSection(std::vector<std::string>* commands);
+    void messageSection(const State& state, std::vector<std::string>* commands);
     void captureSection(const State& state, std::vector<std::string>* commands);
     void configurationSection(const State& state);
     void commandSection(const State& state, std::vector<std::string>* commands);
     void logSection();
+    // Asks for a command on behalf of a control, whose row then shows how it failed.
+    void ask(const char* control, const std::string& line);
+    // What a control does not ask for, and why, shown on its row.
+    void refuse(const char* control, const std::string& why);
+    // The failure of the control's last command (or its refusal), beside it.
+    void answer(const char* control, const State& state);
 
     const EventLog& m_log;
+    std::vector<std::string>* m_commands { nullptr };
+    std::string m_askedBy;
+    std::string m_askedLine;
+    std::string m_refusal;
+    int m_movedFromX { -1 };
+    int m_movedFromY { -1 };
     std::string m_advance { "10m" };
     std::string m_moveX { "0" };
     std::string m_moveY { "0" };

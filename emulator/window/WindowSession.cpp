@@ -403,6 +403,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
 bool WindowSession::runLine(const std::string& line)
 {
     const CommandResult result = m_registry.run(line);
+    m_lastLine = line;
+    m_lastFailed = !result.ok;
     if (result.ok) {
         m_lastResult = line + ": ok";
         return true;
@@ -665,6 +667,9 @@ SidePanel::State WindowSession::panelState()
     state.display = PhoneScreen::backlightName(PhoneScreen::backlight());
     if (HSPlugin* plugin = m_home.plugin()) {
         const QRect rect = plugin->pluginRect();
+        state.hasRectangle = true;
+        state.rectangleX = rect.left();
+        state.rectangleY = rect.top();
         state.rectangle = std::to_string(rect.left()) + "," + std::to_string(rect.top()) + " "
             + std::to_string(rect.width()) + "×" + std::to_string(rect.height());
     }
@@ -675,5 +680,8 @@ SidePanel::State WindowSession::panelState()
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
+    state.lastLine = m_lastLine;
+    state.lastFailed = m_lastFailed;
+    state.noPluginReason = m_home.noPluginReason();
     return state;
 }

@@ -117,6 +117,8 @@ private:
     const EventLog* m_log { nullptr };
     std::vector<std::string> m_panelCommands;
     std::string m_lastResult;
+    std::string m_lastLine;
+    bool m_lastFailed { false };
     std::string m_socketPath;
     std::string m_instance;
     std::string m_configurationPath;
