@@ -151,6 +151,7 @@ bool HomeScreen::activatePlugin()
         return false;
     }
     m_plugin = plugin;
+    ++m_activations;
     m_host = std::move(host);
     m_focused = false;
     m_pluginSuspended = false;

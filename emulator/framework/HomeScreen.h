@@ -65,6 +65,8 @@ public:
     // destroyInstance, then the host with its widget. False when none is live.
     bool deactivatePlugin();
     bool isPluginLive() const { return m_plugin != nullptr; }
+    // Counts the plug-in objects created: each reads the configuration anew.
+    unsigned long activationCount() const { return m_activations; }
     // Why no plug-in object is live (the library's load error first); empty while one is.
     std::string noPluginReason() const;
     // Whether the live plug-in object was last told suspend() (and not resume() since).
@@ -121,6 +123,7 @@ private:
 
     PluginLibrary& m_library;
     std::string m_noPluginReason;
+    unsigned long m_activations { 0 };
     std::string m_pluginName;
     HSPlugin* m_plugin { nullptr };
     std::unique_ptr<EmulatorHost> m_host;

@@ -333,13 +333,41 @@ void SidePanel::configurationSection(const State& state)
     if (!section("Configuration", Start::Closed))
         return;
     ImGui::TextDisabled("%s", state.configurationPath.c_str());
-    if (ImGui::BeginTable("configuration", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
-        for (const auto& entry : state.configuration) {
+    ImGui::TextWrapped("The plug-in reads these keys when it is activated: a change in the file takes effect at the "
+                       "next activation (reload, or deactivePlugIn() and activePlugIn()).");
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
+    if (ImGui::BeginTable("configuration", 3, flags)) {
+        ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("in the file", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableSetupColumn("in effect", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableHeadersRow();
+        for (const State::Setting& setting : state.configuration) {
+            const ConfigurationRow& row = setting.now;
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(entry.first.c_str());
+            ImGui::TextUnformatted(row.key.c_str());
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(entry.second.c_str());
+            // Long values (an address, a command line) wrap in their column.
+            if (!row.inFile)
+                ImGui::TextDisabled("missing");
+            else
+                ImGui::TextWrapped("%s", row.text.c_str());
+            if (!row.invalid.empty()) {
+                ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+                ImGui::TextWrapped("invalid: %s", row.invalid.c_str());
+                ImGui::PopStyleColor();
+            }
+            ImGui::TableNextColumn();
+            const std::string& effect = setting.inEffect.empty() ? row.value : setting.inEffect;
+            if (effect == row.fallback)
+                ImGui::TextWrapped("%s (the default)", effect.c_str());
+            else
+                ImGui::TextWrapped("%s", effect.c_str());
+            if (!setting.inEffect.empty() && setting.inEffect != row.value) {
+                ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+                ImGui::TextWrapped("%s at the next activation", row.value.c_str());
+                ImGui::PopStyleColor();
+            }
         }
         ImGui::EndTable();
     }

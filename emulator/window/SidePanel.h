@@ -1,6 +1,8 @@
 #ifndef NUBESKO_EMU_SIDEPANEL_H
 #define NUBESKO_EMU_SIDEPANEL_H
 
+#include "framework/ConfigurationCheck.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +44,12 @@ public:
         std::string noPluginReason;     // why no plug-in object is live
         bool recording { false };
         std::string configurationPath;
-        std::vector<std::pair<std::string, std::string>> configuration;
+        struct Setting
+        {
+            ConfigurationRow now;       // the file as it is
+            std::string inEffect;       // what the live plug-in read at its activation; empty: none live
+        };
+        std::vector<Setting> configuration;
         std::vector<std::string> wallpaperSamples;
         std::string lastResult;         // the last command and how it went
         std::string lastLine;           // that command's line

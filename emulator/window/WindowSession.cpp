@@ -6,6 +6,7 @@
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
+#include "system/FileWatch.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
@@ -194,6 +195,13 @@ int WindowSession::run()
         // On real time: it is no deadline of the phone's.
         m_pumpTimer = loop->registerTimer(this, kPumpIntervalMs, QEventLoop::TimerClock::RealTime);
     }
+    if (!m_configurationPath.empty()) {
+        // An edit of the configuration from outside wakes the loop, which shows it at once.
+        m_configurationFileWatch.reset(new FileWatch(m_configurationPath));
+        if (m_configurationFileWatch->descriptor() >= 0)
+            m_configurationWatch.reset(new DescriptorWatch(m_configurationFileWatch->descriptor(),
+                                                           [this] { m_configurationFileWatch->drain(); }));
+    }
     if (interruptDescriptor() >= 0)
         m_interruptWatch.reset(new DescriptorWatch(interruptDescriptor(), [] { QEventLoop::instance()->exit(0); }));
     startTitleTimer();
@@ -203,6 +211,8 @@ int WindowSession::run()
     loop->setIdleHandler(nullptr);
     m_displayWatch.reset();
     m_interruptWatch.reset();
+    m_configurationWatch.reset();
+    m_configurationFileWatch.reset();
     return code;
 }
 
@@ -675,8 +685,25 @@ SidePanel::State WindowSession::panelState()
     }
     state.recording = (m_recorder && m_recorder->isOpen()) || (m_ownRecorder && m_ownRecorder->isOpen());
     state.configurationPath = m_configurationPath;
-    if (!m_configurationPath.empty())
-        state.configuration = pluginConfigurationAsRead(m_configurationPath, m_home.pluginName());
+    if (!m_configurationPath.empty()) {
+        // The plug-in reads its keys when it is activated: what it read then stays in effect
+        // until the next activation, whatever the file says meanwhile.
+        const std::vector<ConfigurationRow> rows = pluginConfigurationRows(m_configurationPath, m_home.pluginName());
+        if (m_home.activationCount() != m_readAtActivation) {
+            m_readAtActivation = m_home.activationCount();
+            m_inEffect = rows;
+        }
+        for (const ConfigurationRow& row : rows) {
+            SidePanel::State::Setting setting { row, {} };
+            if (m_home.isPluginLive()) {
+                for (const ConfigurationRow& read : m_inEffect) {
+                    if (read.key == row.key)
+                        setting.inEffect = read.value;
+                }
+            }
+            state.configuration.push_back(setting);
+        }
+    }
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;

@@ -15,6 +15,7 @@
 class CommandRegistry;
 class DescriptorWatch;
 class EventLog;
+class FileWatch;
 class HomeScreen;
 class Recorder;
 class SdlWindow;
@@ -117,6 +118,9 @@ private:
     const EventLog* m_log { nullptr };
     std::vector<std::string> m_panelCommands;
     std::string m_lastResult;
+    // The configuration as the live plug-in read it, at the activation counted.
+    std::vector<ConfigurationRow> m_inEffect;
+    unsigned long m_readAtActivation { 0 };
     std::string m_lastLine;
     bool m_lastFailed { false };
     std::string m_socketPath;
@@ -126,6 +130,8 @@ private:
     std::function<void()> m_idleWork;
     std::unique_ptr<DescriptorWatch> m_displayWatch;
     std::unique_ptr<DescriptorWatch> m_interruptWatch;
+    std::unique_ptr<FileWatch> m_configurationFileWatch;
+    std::unique_ptr<DescriptorWatch> m_configurationWatch;
     int m_titleTimer { 0 };
     int m_pumpTimer { 0 };
     bool m_advancing { false };
