@@ -185,6 +185,34 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
     EXPECT_EQ(readFile(home.home() + "/.plugin-builds/plugin-1.so"), "") << "a private copy was left behind";
 }
 
+// A build caught half-written (cut inside its segments) is refused in one line, where mapping
+// it ended the emulator with SIGBUS; the window stays, and the finished build loads.
+TEST_F(Control, TruncatedBuildUnderWatchKeepsTheWindow)
+{
+    const std::string library = home.root() + "/libnubesko-test.so";
+    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    ASSERT_GT(built.size(), 20000u);
+    ASSERT_TRUE(writeFile(library, built));
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+
+    ASSERT_TRUE(writeFile(library, built.substr(0, 20000)));
+    for (int i = 0; i < 600 && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
+        usleep(50000);
+    ASSERT_THAT(emulator.err(), HasSubstr(library + " is cut short (it has 20000 bytes")) << emulator.out();
+    EXPECT_EQ(run("expect-plugin none", socket).status, 0) << emulator.err();
+
+    const std::string out = emulator.out();
+    ASSERT_TRUE(writeFile(library, built));
+    for (int i = 0; i < 600 && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
+        usleep(50000);
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0) << emulator.out() << emulator.err();
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+}
+
 } // namespace
 
 namespace {
