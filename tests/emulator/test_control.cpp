@@ -9,10 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -183,6 +185,28 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
     EXPECT_EQ(run("quit", socket).status, 0);
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
     EXPECT_EQ(readFile(home.home() + "/.plugin-builds/plugin-1.so"), "") << "a private copy was left behind";
+}
+
+// The window's state is replaced through a fresh temporary of its own: FIFOs planted at the
+// state file's name and at the name its temporary once had neither hold the window nor get
+// written through.
+TEST_F(Control, WindowStateBesideFifosIsWrittenWithoutWaiting)
+{
+    const std::string directory = home.root() + "/state/nubesko";
+    std::filesystem::create_directories(directory);
+    ASSERT_EQ(mkfifo((directory + "/window.new").c_str(), 0600), 0);
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--panel", "shown" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
+    const std::string socket = socketOf(emulator);
+    ProcessResult hidden = run("panel off", socket);
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(readFile(directory + "/window"), HasSubstr("panel=hidden"));
+    struct stat info;
+    ASSERT_EQ(lstat((directory + "/window.new").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // A build caught half-written (cut inside its segments) is refused in one line, where mapping
