@@ -162,6 +162,9 @@ bool PluginLibrary::checkPlatform(const std::string& file)
     case PlatformRecord::Status::NotElf:
         m_error = m_path + " is not a plug-in library (not a readable ELF shared object)";
         return false;
+    case PlatformRecord::Status::Truncated:
+        m_error = m_path + " is cut short (" + error + "): a build or a copy not yet finished?";
+        return false;
     case PlatformRecord::Status::Unreadable:
         replaceAll(&error, file, m_path);
         m_error = "cannot read the plug-in library: " + error;
