@@ -81,14 +81,17 @@ std::string manual()
         + CommandLine::describeEntry("2", "a mistake on the command line");
 }
 
-// The platform's symbols from a list, one a line; false when the file cannot be read.
-bool readSymbols(const std::string& path, std::set<std::string>* symbols)
+// The platform's symbols from a list, one a line, after a "# machine NAME" line; false when the
+// file cannot be read.
+bool readSymbols(const std::string& path, std::set<std::string>* symbols, std::string* machine)
 {
     std::ifstream in(path);
     if (!in)
         return false;
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty())
+        if (line.compare(0, 10, "# machine ") == 0)
+            *machine = line.substr(10);
+        else if (!line.empty() && line[0] != '#')
             symbols->insert(line);
     }
     return true;
@@ -125,7 +128,8 @@ int main(int argc, char** argv)
     if (!settings.build.empty())
         options.platform = nubeskoBuild(settings.build.c_str())->platform;
     std::set<std::string> given;
-    if (!settings.symbols.empty() && !readSymbols(settings.symbols, &given)) {
+    std::string givenMachine;
+    if (!settings.symbols.empty() && !readSymbols(settings.symbols, &given, &givenMachine)) {
         fprintf(stderr, "nubesko-check-plugin: cannot read the symbol list %s\n", settings.symbols.c_str());
         return 2;
     }
@@ -134,17 +138,19 @@ int main(int argc, char** argv)
     for (const std::string& file : files) {
         // The record says which platform's list applies; a first pass reads it.
         std::set<std::string> listed = given;
+        std::string listMachine = givenMachine;
         std::string symbolNote;
+        options.platformHas = nullptr;
+        const PluginRules::Report first = PluginRules::check(file, options);
         if (settings.symbols.empty()) {
-            const PluginRules::Report first = PluginRules::check(file, options);
             const std::string list = siblingFile(kNubeskoSdkDataFromBin, "platform-symbols-" + first.platform + ".txt");
-            if (!first.platform.empty() && !readSymbols(list, &listed))
+            if (!first.platform.empty() && !readSymbols(list, &listed, &listMachine))
                 symbolNote = "; undefined symbols not checked (no list " + list + ")";
         }
-        if (!settings.symbols.empty() || symbolNote.empty())
+        if (symbolNote.empty() && !listMachine.empty() && listMachine != first.machine)
+            symbolNote = "; undefined symbols not checked (the platform's list is of " + listMachine + " names)";
+        if (symbolNote.empty())
             options.platformHas = [&listed](const std::string& symbol) { return listed.count(symbol) > 0; };
-        else
-            options.platformHas = nullptr;
         const PluginRules::Report report = PluginRules::check(file, options);
         for (const std::string& finding : report.findings)
             printf("%s: %s\n", file.c_str(), finding.c_str());
