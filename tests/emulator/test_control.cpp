@@ -4,6 +4,8 @@
 
 #include "emulator_run.h"
 
+#include <PathParts.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -183,6 +185,50 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
     EXPECT_EQ(readFile(home.home() + "/.plugin-builds/plugin-1.so"), "") << "a private copy was left behind";
 }
 
+// The work a plug-in's teardown leaves for the loop (an event for an object of its own, that
+// object's deferred deletion) runs before its library goes, and an event posted to the plug-in
+// object as it died never arrives: after the unload, that code is no longer there.
+TEST_F(Control, ReloadRunsTheOldPluginsQueuedWorkBeforeTheLibraryGoes)
+{
+    if (currentBuild() != "gen1")
+        GTEST_SKIP() << "the queued-work plug-in is built for gen1";
+    const std::string library = home.root() + "/libqueued-work.so";
+    const std::string built = readFile(NUBESKO_QUEUED_WORK_PLUGIN);
+    ASSERT_FALSE(built.empty());
+    ASSERT_TRUE(writeFile(library, built));
+
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--library", library, "--name", "QueuedWork", "--watch" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+    const std::string next = library + ".new";
+    ASSERT_TRUE(writeFile(next, built));
+    ASSERT_EQ(rename(next.c_str(), library.c_str()), 0);
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: library loaded\nqueued-work: activated")) << emulator.out() << emulator.err();
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+
+    // The lines of the reload, from the old plug-in's end to the new one's start.
+    const std::string out = emulator.out();
+    std::vector<std::string> steps;
+    const size_t from = out.find("queued-work: plug-in destroyed");
+    ASSERT_NE(from, std::string::npos) << out;
+    std::istringstream lines(out.substr(from));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 13, "queued-work: ") == 0 || line.compare(0, 19, "plug-in: library un") == 0
+            || line == "plug-in: library loaded")
+            steps.push_back(line);
+        if (line == "queued-work: activated")
+            break;
+    }
+    EXPECT_EQ(steps, (std::vector<std::string> { "queued-work: plug-in destroyed", "queued-work: leftover's event",
+                                                 "queued-work: leftover destroyed",
+                                                 "plug-in: library unloaded, loading " + library,
+                                                 "plug-in: library loaded", "queued-work: activated" }))
+        << out;
+    EXPECT_EQ(out.find("after it was destroyed"), std::string::npos) << out;
+}
+
 } // namespace
 
 namespace {
@@ -219,7 +265,7 @@ std::string asBuilt(const std::string& example, const std::string& name, const s
 std::string programBeside(const std::string& name)
 {
     const std::string emu = NUBESKO_EMU;
-    return emu.substr(0, emu.rfind('/') + 1) + name;
+    return pathIn(directoryOf(emu), name);
 }
 
 } // namespace
