@@ -436,6 +436,7 @@ private:
         // Before the plug-in's first command: its activation writes the status file.
         PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
                            m_home.path());
+        PluginShell::setSettleBeforeAdvance(m_options.settleJobs);
         m_homeScreen->start();
         // The shell's commands run through the one registry, the script's lines too (their
         // expectations see what the shell's commands did) or the window's keys and panel.
