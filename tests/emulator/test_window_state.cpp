@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,13 +121,23 @@ TEST_F(WindowStateTest, WritingThePanelKeepsEveryOtherLine)
 TEST_F(WindowStateTest, AFailedWriteSaysSoAndKeepsTheOldState)
 {
     put("zoom=3\npanel=shown\n");
-    // The temporary's name taken by a directory: the new file cannot be made beside the old.
-    ASSERT_EQ(mkdir((file() + ".new").c_str(), 0700), 0);
+    // A file size limit of one byte (which binds root too): the new text cannot be written
+    // whole, so the old file must stay as it was.
     std::string error;
-    EXPECT_FALSE(WindowState::setPanelShown(false, &error));
+    {
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = saved;
+        tiny.rlim_cur = 1;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        const bool written = WindowState::setPanelShown(false, &error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
+        EXPECT_FALSE(written);
+    }
     EXPECT_NE(error.find(file()), std::string::npos) << error;
     EXPECT_EQ(readFile(file()), "zoom=3\npanel=shown\n");
-    rmdir((file() + ".new").c_str());
 
     // No place at all: said, not written anywhere else.
     unsetenv("XDG_STATE_HOME");
