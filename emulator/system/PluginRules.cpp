@@ -375,7 +375,8 @@ void checkSymbols(const Contents& contents, const Options& options, Report* repo
     }
 }
 
-void checkRecord(const std::string& path, const Options& options, Report* report)
+// False where the file is cut short, so that nothing more is read into it.
+bool checkRecord(const std::string& path, const Options& options, Report* report)
 {
     std::string platform;
     std::string error;
@@ -391,15 +392,19 @@ void checkRecord(const std::string& path, const Options& options, Report* report
             report->findings.push_back("is built for platform " + platform + ", the build needs platform "
                                        + options.platform);
         }
-        return;
+        return true;
     case PlatformRecord::Status::Missing:
         report->findings.push_back("carries no platform record: compile the SDK's platform-record-<platform>.cpp into it");
-        return;
+        return true;
+    case PlatformRecord::Status::Truncated:
+        report->findings.push_back("is cut short (" + error + "): a build or a copy not yet finished?");
+        return false;
     case PlatformRecord::Status::NotElf:
     case PlatformRecord::Status::Unreadable:
         report->findings.push_back("its platform record cannot be read" + (error.empty() ? "" : ": " + error));
-        return;
+        return true;
     }
+    return true;
 }
 
 } // namespace
@@ -417,7 +422,9 @@ Report check(const std::string& path, const Options& options)
     report.machine = machineName(contents.machine);
     report.needed = contents.needed;
     report.versions = contents.versions;
-    checkRecord(path, options, &report);
+    // What a cut-short file's tables say of the rest is not to be believed: one finding.
+    if (!checkRecord(path, options, &report))
+        return report;
     checkNeeded(contents, options, &report);
     checkVersions(contents, &report);
     checkSymbols(contents, options, &report);
