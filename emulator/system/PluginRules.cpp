@@ -2,6 +2,7 @@
 
 #include "system/PlatformRecord.h"
 
+#include <Integers.h>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -127,7 +128,7 @@ std::string outerScope(const std::string& symbol)
         ++digits;
     if (digits == at || digits - at > 4)
         return "";
-    const size_t length = size_t(atoi(symbol.substr(at, digits - at).c_str()));
+    const size_t length = size_t(parseInteger(symbol.substr(at, digits - at), 0, 9999).value_or(0));
     if (digits + length > symbol.size())
         return "";
     return symbol.substr(at, digits + length - at);

@@ -4,6 +4,7 @@
 #include "tempdir.h"
 
 #include <DurableFile.h>
+#include <PathParts.h>
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(DurableFile, SweepLeavesFilesItDidNotMake)
     const std::string stale = leaveStaleTemporary(path);
     ASSERT_FALSE(stale.empty());
     ASSERT_EQ(unlink(stale.c_str()), 0);
-    const std::string copied = stale.substr(stale.rfind('/') + 1);
+    const std::string copied = lastComponent(stale);
     dir.write(copied, "a copy\n");
     DurableFile file;
     ASSERT_TRUE(file.open(path));

@@ -8,6 +8,8 @@
 #include "emulator_run.h"
 #include "testtime.h"
 
+#include <Integers.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -349,7 +351,8 @@ TEST_F(WindowTest, FocusAndEditModeKeysDriveThePlugin)
     std::smatch found;
     std::string out = emu.out();
     ASSERT_TRUE(std::regex_search(out, found, std::regex("created and activated, rectangle (-?[0-9]+),(-?[0-9]+) "))) << out;
-    const int x = std::stoi(found[1]), y = std::stoi(found[2]);
+    const int x = int(parseInteger(found[1].str(), 0, 100000).value_or(-1));
+    const int y = int(parseInteger(found[2].str(), 0, 100000).value_or(-1));
 
     xdotool({ "key", "f" });
     ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
@@ -407,7 +410,8 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
         std::smatch found;
         WindowSize size { 0, 0 };
         if (std::regex_search(out, found, std::regex("WIDTH=([0-9]+)\nHEIGHT=([0-9]+)")))
-            size = { std::stoi(found[1]), std::stoi(found[2]) };
+            size = { int(parseInteger(found[1].str(), 0, 100000).value_or(0)),
+                     int(parseInteger(found[2].str(), 0, 100000).value_or(0)) };
         return size;
     };
     int panel = 0;
