@@ -58,7 +58,7 @@ TEST(DurableFile, ReplacesTheFileWholeAndLeavesNoTemporary)
     ASSERT_TRUE(file.open(path));
     ASSERT_TRUE(file.write("new\n", 4));
     EXPECT_EQ(dir.read("state"), "old\n") << "the name changed before the commit";
-    ASSERT_TRUE(file.commit(DurableFile::SyncDirectory::Yes));
+    ASSERT_TRUE(file.commit());
     EXPECT_EQ(dir.read("state"), "new\n");
     EXPECT_TRUE(temporariesIn(dir, "state").empty());
 }

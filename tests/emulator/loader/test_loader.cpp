@@ -368,6 +368,9 @@ TEST(Emulator, PlatformRecordOfEveryClassAndByteOrder)
           [](const ElfFixture& elf) { return elf.note("Nubesko", 1, std::string(65, 'p')); },
           "carries no platform record" },
         { "segment past the end", ElfFixture::of(true, false, 4, 1, 4096), record, "is cut short (it has 176 bytes, its segments end at byte 4272)" },
+        // An offset so large that offset and size wrap around to a small end.
+        { "segment whose end wraps around", ElfFixture::of(true, false, 4, 1, 0xFFFFFFFFFFFFFF7Eull), record,
+          "its segments end at byte 18446744073709551615" },
         { "header count out of range", ElfFixture::of(false, true, 4, 0xffff), record, "not a plug-in library" },
         { "no program headers", ElfFixture::of(true, false, 4, 0), record, "not a plug-in library" },
     };
