@@ -102,11 +102,21 @@ void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
         std::memcpy(out + i, &v, sizeof v);
     }
 #endif
+#if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
+    // Where a word cannot be loaded from any address (ARMv5), the four-byte memcpy of an
+    // unaligned row is a call per pixel; four byte loads put together in the new order take
+    // seven instructions.
+    for (; i < n; ++i) {
+        const uchar* p = in + i * 4;
+        out[i] = (QRgb(p[3]) << 24) | (QRgb(p[0]) << 16) | (QRgb(p[1]) << 8) | QRgb(p[2]);
+    }
+#else
     for (; i < n; ++i) {
         uint32_t v;
         std::memcpy(&v, in + i * 4, 4);
         out[i] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
     }
+#endif
 #endif
 }
 
