@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include <libdeflate.h>
+
 #include <zlib.h>
 
 namespace pngflips {
@@ -37,6 +39,14 @@ std::vector<Span> idatSpans(const Bytes& png)
         at += 12 + length;
     }
     return spans;
+}
+
+Bytes idatStream(const Bytes& png)
+{
+    Bytes stream;
+    for (const Span& s : idatSpans(png))
+        stream.insert(stream.end(), png.begin() + long(s.at), png.begin() + long(s.at + s.length));
+    return stream;
 }
 
 void fixCrcs(Bytes* png)
@@ -131,9 +141,7 @@ std::vector<Picture> pictures()
 
 bool zlibAcceptsStream(const Bytes& png)
 {
-    Bytes stream;
-    for (const Span& s : idatSpans(png))
-        stream.insert(stream.end(), png.begin() + long(s.at), png.begin() + long(s.at + s.length));
+    Bytes stream = idatStream(png);
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
         return false;
@@ -148,6 +156,38 @@ bool zlibAcceptsStream(const Bytes& png)
     }
     inflateEnd(&z);
     return rc == Z_STREAM_END;
+}
+
+std::vector<Bytes> streamsOneReaderTook(size_t each)
+{
+    const std::vector<Picture> all = pictures();
+    std::vector<Bytes> lenient, checksumOnly;
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Bytes out(1 << 16);
+    for (uint64_t i = 0; decompressor && i < 2000000 && (lenient.size() < each || checksumOnly.size() < each); ++i) {
+        Bytes png = all[i % all.size()].png;
+        flipInsideIdat(&png, 0x5eed0000 + i);
+        const Bytes stream = idatStream(png);
+        size_t n = 0;
+        const bool deflateOk = libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), out.data(),
+                                                          out.size(), &n) == LIBDEFLATE_SUCCESS;
+        const bool zlibOk = zlibAcceptsStream(png);
+        if (deflateOk != zlibOk && lenient.size() < each)
+            lenient.push_back(png);
+        // A stream that inflates whole but whose bytes no longer match its Adler-32.
+        if (!deflateOk && !zlibOk && checksumOnly.size() < each && stream.size() > 6) {
+            n = 0;
+            const bool inflates = libdeflate_deflate_decompress(decompressor, stream.data() + 2, stream.size() - 6,
+                                                                out.data(), out.size(), &n) == LIBDEFLATE_SUCCESS;
+            const unsigned char* end = stream.data() + stream.size() - 4;
+            const uint32_t stored = (uint32_t(end[0]) << 24) | (uint32_t(end[1]) << 16) | (uint32_t(end[2]) << 8) | end[3];
+            if (inflates && libdeflate_adler32(1, out.data(), n) != stored)
+                checksumOnly.push_back(png);
+        }
+    }
+    libdeflate_free_decompressor(decompressor);
+    lenient.insert(lenient.end(), checksumOnly.begin(), checksumOnly.end());
+    return lenient;
 }
 
 void flipInsideIdat(Bytes* png, uint64_t seed)

@@ -27,6 +27,12 @@ std::vector<Picture> pictures();
 // right again.
 void flipInsideIdat(Bytes* png, uint64_t seed);
 
+// Damaged copies of pictures() that libdeflate and zlib judge differently (one inflates the
+// stream, the other refuses it), or whose stream only its Adler-32 shows to be damaged: what
+// one PNG reader took and the other refused before both walked the stream alike and checked
+// it to its end. At most `each` of either kind, from a fixed sequence of flips.
+std::vector<Bytes> streamsOneReaderTook(size_t each);
+
 // Whether zlib inflates the IDAT chunks' stream to its end with its Adler-32 right.
 bool zlibAcceptsStream(const Bytes& png);
 
