@@ -190,6 +190,9 @@ run() {
         cat "$dir/transcript.txt" "$dir/errors.txt"; echo "FAIL: the $name run ended with an error" >&2; return 1; }
 }
 run cmake gen1 "$work/cmake-build/libclockline-gen1.so"
+# The run command beside the file, as the guide gives it.
+(cd "$work/cmake-build" && "$prefix/bin/nubesko-emu" --build gen1 --library libclockline-gen1.so --private-tmp \
+    --home "$work/home-beside" --info >"$work/beside.txt" 2>&1) || { cat "$work/beside.txt"; echo "FAIL: --library beside the file" >&2; exit 1; }
 run pkg-config gen3-y90 "$work/pc-src/libclockline-gen3-y90.so"
 "$prefix/bin/nubesko-emu" --build gen2-r1 --private-tmp --home "$work/home-nubesko" --info >"$work/nubesko-info.txt"
 STEPS
