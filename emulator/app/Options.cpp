@@ -156,7 +156,8 @@ const std::vector<Option>& Options::table()
 {
     static const std::vector<Option> rows = {
         { "build", "BUILD", kBuildHelp.c_str(), setBuild },
-        { "library", "FILE", "the plug-in library (default: the build's, in ../plugins/ beside the emulator)",
+        { "library", "FILE", "the plug-in library; a FILE without a slash is the one in the working directory (default: the build's "
+          "Nubesko library, libnubesko-BUILD.so, in plugins/ of a build tree or lib/nubesko/plugins/ of an installed one)",
           setText<&Options::library> },
         { "name", "NAME",
           "the name the plug-in goes by: its data directory local/plugins/NAME, its configuration file "

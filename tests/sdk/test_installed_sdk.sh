@@ -34,6 +34,8 @@ export TMPDIR=$work/tmp
 prefix=$work/prefix
 
 cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+cmake --install "$build_dir" --prefix "$work/dev-only" --component dev >"$work/install-dev.log" \
+    || { cat "$work/install-dev.log"; fail "cmake --install --component dev"; }
 armel_runner=no
 if [[ -n $armel_dir && -x $armel_dir/bin/nubesko-emu-gen1 && -f $armel_dir/plugins/libnubesko-gen1.so && -d $armel_dir/skins ]]; then
     cmake --install "$armel_dir" --prefix "$prefix" --component cross-emulator >"$work/install-armel.log" \
@@ -177,6 +179,11 @@ if command -v arm-linux-gnueabi-g++ >/dev/null; then
 else
     echo "sdk: no arm-linux-gnueabi-g++ (scripts/setup --arch armel): the armel steps are skipped" >"$work/armel.txt"
 fi
+
+# The SDK's component alone is an SDK: the example configures and builds against it.
+cmake -S "$work/cmake-src" -B "$work/dev-only-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/dev-only" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCLOCKLINE_BUILDS=gen1 >"$work/dev-only-configure.log"
+cmake --build "$work/dev-only-build" >"$work/dev-only-build.log"
 
 # Each library: every plug-in operation, the screenshot compared exactly.
 run() {
