@@ -2,6 +2,7 @@
 
 #include "system/Transcript.h"
 #include "system/InputFile.h"
+#include "system/PluginName.h"
 #include "framework/EmulatorHost.h"
 #include "framework/ListeningChannel.h"
 #include "screen/PhoneKeys.h"
@@ -83,13 +84,9 @@ bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string*
         candidate = answer.isNull() ? std::string() : std::string(answer.utf8().data());
         origin = "the plug-in's settingName()";
     }
-    // It becomes a directory's and a file's name in the home: nothing that leads out of it.
-    bool fits = !candidate.empty() && candidate.size() <= 64 && candidate != "." && candidate != "..";
-    for (unsigned char c : candidate)
-        fits = fits && c != '/' && c >= 0x20 && c != 0x7f;
-    if (!fits) {
-        *error = std::string(origin) + " gives \"" + candidate
-            + "\", which cannot name the plug-in's files (1 to 64 bytes, no slash or control character, not . or ..)";
+    if (!isPluginName(candidate)) {
+        *error = std::string(origin) + " gives \"" + candidate + "\", which cannot name the plug-in's files ("
+            + kPluginNameRule + ")";
         return false;
     }
     *name = candidate;

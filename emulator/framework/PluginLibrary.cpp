@@ -99,7 +99,10 @@ bool PluginLibrary::load(const std::string& path)
         return false;
     }
     m_warnings = ruleFindings(file);
-    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash is the file of that name in the working directory, as for every
+    // other file the emulator is given; dlopen would look it up on the loader's search path.
+    const std::string opened = file.find('/') == std::string::npos ? "./" + file : file;
+    m_handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* loadError = m_handle ? nullptr : dlerror();
     std::string problem = loadError ? loadError : "";
     if (file != path) {
