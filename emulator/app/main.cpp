@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
+#include "framework/PluginCalls.h"
 #include "framework/PluginLibrary.h"
 #include "framework/PluginReloader.h"
 #include "framework/PluginShell.h"
@@ -282,6 +283,8 @@ private:
 
     ExitStatus loadLibrary()
     {
+        // Before the library's first code runs: its calls are guarded from the first one.
+        PluginCalls::install(m_options.watch);
         // Watched builds are loaded from private copies in the home, so that a build writing
         // the file in place never changes the code under the running plug-in.
         if (m_options.watch) {

@@ -2,6 +2,7 @@
 
 #include "system/Transcript.h"
 #include "system/WallClock.h"
+#include "framework/PluginCalls.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
@@ -383,7 +384,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
     }
     // The drag goes on from where the last press put it, whether or not the plug-in follows.
     if (!m_dragging) {
-        m_dragTo = m_home.plugin()->pluginRect().topLeft();
+        HSPlugin* plugin = m_home.plugin();
+        PluginCalls::run("pluginRect", [&] { m_dragTo = plugin->pluginRect().topLeft(); });
         m_dragging = true;
     }
     m_dragTo += QPoint(dx, dy);
