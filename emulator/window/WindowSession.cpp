@@ -140,7 +140,6 @@ WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSe
     , m_window(window)
     , m_settings(settings)
     , m_build(build)
-    , m_wallStartMs(wallClockMs())
 {
 }
 
@@ -705,7 +704,7 @@ std::vector<std::string> WindowSession::deadlines()
     const long long now = loop->now();
     std::vector<std::string> lines;
     for (const QEventLoop::TimerDue& timer : loop->upcomingTimers(kListedDeadlines)) {
-        std::string line = dateText(m_wallStartMs + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
+        std::string line = dateText(PluginShell::wallAtZeroMs() + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
             + "), interval " + durationText(timer.interval);
         if (timer.object)
             line += std::string(", ") + receiverText(*timer.object);
@@ -742,7 +741,7 @@ SidePanel::State WindowSession::panelState()
     state.title = m_home.pluginName() + " emulator · " + m_build;
     state.instance = m_socketPath.empty() ? std::string("no QCop socket") : m_instance + ": " + m_socketPath;
     const long long now = loop->now();
-    state.clock = dateText(m_wallStartMs + now);
+    state.clock = dateText(PluginShell::wallAtZeroMs() + now);
     state.elapsed = clockText(now) + " of virtual time";
     state.deadlines = deadlines();
     state.speed = loop->clockSpeed();
