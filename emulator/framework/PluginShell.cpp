@@ -3,6 +3,8 @@
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 
+#include <DurableFile.h>
+
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
@@ -60,20 +62,13 @@ std::string startAt(long long seconds)
     return text;
 }
 
-// Replaced by rename once complete, so that a child starting meanwhile reads the old time or
-// the new one, never half a line.
+// Replaced whole (base's DurableFile), so that a child starting meanwhile reads the old time or
+// the new one, never half a line; its temporary is made afresh, so nothing planted beside the
+// clock file (a FIFO, a link) is opened.
 bool writeClockFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    DurableFile file;
+    return file.open(path, 0600) && file.write(text.data(), text.size()) && file.commit();
 }
 
 // The child's environment: the emulator's, with the preload and libfaketime's settings in

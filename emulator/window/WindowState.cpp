@@ -2,6 +2,9 @@
 
 #include "system/InputFile.h"
 
+#include <DurableFile.h>
+#include <PathParts.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -76,24 +79,16 @@ bool setPanelShown(bool shown, std::string* error)
         *error = "neither XDG_STATE_HOME nor HOME names a directory for the window's state";
         return false;
     }
-    const std::string dir = file.substr(0, file.rfind('/'));
+    const std::string dir = directoryOf(file);
     if (!makeDirectories(dir)) {
         *error = "cannot make " + dir + ": " + strerror(errno);
         return false;
     }
     // Complete before it replaces the old file, so that a crash leaves one or the other.
-    const std::string temporary = file + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     const std::string text = std::string(kPanelKey) + "=" + (shown ? "shown" : "hidden") + "\n";
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ok = close(fd) == 0 && ok;
-    }
-    ok = ok && rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok) {
+    DurableFile state;
+    if (!state.open(file, 0600) || !state.write(text.data(), text.size()) || !state.commit()) {
         *error = "cannot write " + file + ": " + strerror(errno);
-        unlink(temporary.c_str());
         return false;
     }
     return true;

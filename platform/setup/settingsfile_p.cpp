@@ -1,5 +1,8 @@
 #include "settingsfile_p.h"
 
+#include <PathParts.h>
+#include <WriteAll.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -527,9 +530,8 @@ bool SettingsFile::SaveLock::acquire(const std::string& path, std::string* error
         std::free(resolved);
     }
 
-    const std::size_t slash = m_target.rfind('/');
-    m_prefix = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    m_name = m_target.substr(m_prefix.size());
+    m_name = lastComponent(m_target);
+    m_prefix = m_target.substr(0, m_target.size() - m_name.size());
     if (m_name.empty() || m_name == "." || m_name == "..") {
         setError(error, path, "not a file name");
         return false;
@@ -625,15 +627,8 @@ bool SettingsFile::save(const SaveLock& lock, std::string* error) const
         return false;
     };
 
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("cannot write", errno, fd);
-        }
-        done += std::size_t(n);
-    }
+    if (!writeAll(fd, bytes.data(), bytes.size()))
+        return fail("cannot write", errno, fd);
     if (::fchmod(fd, m_existed ? m_mode : newFileMode) != 0)
         return fail("cannot set the file mode", errno, fd);
     if (::fsync(fd) != 0)

@@ -4,6 +4,8 @@
 
 #include "emulator_run.h"
 
+#include <PathParts.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -219,7 +221,7 @@ std::string asBuilt(const std::string& example, const std::string& name, const s
 std::string programBeside(const std::string& name)
 {
     const std::string emu = NUBESKO_EMU;
-    return emu.substr(0, emu.rfind('/') + 1) + name;
+    return pathIn(directoryOf(emu), name);
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "otheruser.h"
 #include "tempdir.h"
 
+#include <Integers.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -970,7 +973,8 @@ TEST(SetupSaves, AKilledSaveLeavesTheFileWholeAndAtMostOneTemporary)
         const std::string bytes = dir.read("s.cfg");
         const std::string head = "[G]\nn = ";
         ASSERT_EQ(bytes.compare(0, head.size(), head), 0) << bytes.substr(0, 40);
-        const long n = std::strtol(bytes.c_str() + head.size(), nullptr, 10);
+        const std::string digits = bytes.substr(head.size(), bytes.find('\n', head.size()) - head.size());
+        const long n = long(parseInteger(digits, 0, LONG_MAX).value_or(-1));
         ASSERT_EQ(bytes, content(n)) << "the file is torn";
         ASSERT_GE(n, last + long(saves));
         last = n;
