@@ -6,7 +6,7 @@
 #include "framework/EmulatorHost.h"
 #include "framework/PluginLibrary.h"
 #include "benchsupport.h"
-#include "heapcounter.h"
+#include "system/HeapCounter.h"
 
 #include <HSPlugin.h>
 #include <QWallpaper.h>

@@ -3,6 +3,7 @@
 #include "app/Options.h"
 #include "commands/CommandRegistry.h"
 #include "commands/EmulatorCommands.h"
+#include "commands/MeasureCommands.h"
 #include "screen/PhoneKeys.h"
 #include "system/CommandLine.h"
 #include "window/KeyMap.h"
@@ -102,6 +103,7 @@ std::string emulatorManual()
 {
     CommandRegistry commands;
     EmulatorCommands::describe(commands);
+    MeasureCommands::describe(commands);
     WindowCommands::describe(commands);
     return "Usage: " + Options::synopsis() + "\n"
         + CommandLine::wrap("Run a Nubesko plug-in build in the home-screen emulator: in a window, or driven by "

@@ -42,6 +42,7 @@ struct State
     long long written { -1 };
     // setWallClock() has named the moment.
     bool wallSet { false };
+    unsigned long commands { 0 };
 };
 
 State& state()
@@ -237,6 +238,11 @@ std::string PluginShell::faketimeLibrary()
     return *path && access(path, R_OK) == 0 ? std::string(path) : std::string();
 }
 
+unsigned long PluginShell::commandsRun()
+{
+    return state().commands;
+}
+
 long long PluginShell::wallAtZeroMs()
 {
     const State& s = state();
@@ -276,6 +282,7 @@ extern "C" __attribute__((visibility("default"))) int system(const char* command
         childEnv = envp.data();
     }
     const long long start = QEventLoopUnix::monotonicMs();
+    ++state().commands;
     const int status = runShell(command, childEnv);
     const int saved = errno;
     const long long took = QEventLoopUnix::monotonicMs() - start;

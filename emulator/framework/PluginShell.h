@@ -28,6 +28,8 @@ public:
     static void clockMoved();
     // Where libfaketime is found; empty when it is not installed.
     static std::string faketimeLibrary();
+    // How many commands the plug-in has run so far.
+    static unsigned long commandsRun();
     // The wall-clock time the children see now, in seconds since the epoch.
     static long long virtualWallTime();
     // The wall clock, in ms since the epoch, that the loop's clock reading 0 stands for: the
