@@ -103,6 +103,7 @@ private:
     SidePanel::State panelState();
     // What the panel shows that can change without a line in the log.
     std::string panelSignature();
+    std::vector<SidePanel::State::BudgetRow> budgetRows();
 
     HomeScreen& m_home;
     SdlWindow& m_window;
