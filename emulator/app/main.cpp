@@ -154,6 +154,8 @@ bool loadPlugin(const Options& options, HomeDirectory& home, PluginLibrary& libr
         warn("%s", library.errorString().c_str());
         return false;
     }
+    for (const std::string& warning : library.warnings())
+        warn("%s", warning.c_str());
     std::string error;
     if (!pluginNameOf(library, options.pluginName, pluginName, &error)) {
         warn("%s", error.c_str());

@@ -73,7 +73,8 @@ bool writeClockFile(const std::string& path, const std::string& text)
 }
 
 // The child's environment: the emulator's, with the preload and libfaketime's settings in
-// front. A FAKETIME of the user's would outrank the file, so it goes.
+// front. A FAKETIME of the user's would outrank the file, so it goes; so do the user's own
+// values of the settings set here, which getenv() would find before ours.
 std::vector<std::string> childEnvironment()
 {
     const State& s = state();
@@ -84,7 +85,8 @@ std::vector<std::string> childEnvironment()
         if (variable.compare(0, 11, "LD_PRELOAD=") == 0) {
             if (variable.size() > 11)
                 preload += ":" + variable.substr(11);
-        } else if (variable.compare(0, 9, "FAKETIME=") == 0 || variable.compare(0, 24, "FAKETIME_TIMESTAMP_FILE=") == 0) {
+        } else if (variable.compare(0, 9, "FAKETIME=") == 0 || variable.compare(0, 24, "FAKETIME_TIMESTAMP_FILE=") == 0
+                   || variable.compare(0, 29, "FAKETIME_DONT_FAKE_MONOTONIC=") == 0) {
             continue;
         } else {
 #if defined(__SANITIZE_ADDRESS__)

@@ -34,6 +34,30 @@ bool makeDirectories(const std::string& dir)
     return true;
 }
 
+// The state file's text with the panel's line set: every other line stays as it was (keys of
+// another version of the emulator, the user's own notes), the first panel line is replaced in
+// place and any later one dropped, since the first is the one that is read.
+std::string withPanelLine(const std::string& old, bool shown)
+{
+    const std::string key = std::string(kPanelKey) + "=";
+    const std::string line = key + (shown ? "shown" : "hidden");
+    std::string text;
+    bool placed = false;
+    std::istringstream in(old);
+    for (std::string each; std::getline(in, each);) {
+        if (each.compare(0, key.size(), key) == 0) {
+            if (placed)
+                continue;
+            each = line;
+            placed = true;
+        }
+        text += each + "\n";
+    }
+    if (!placed)
+        text += line + "\n";
+    return text;
+}
+
 } // namespace
 
 namespace WindowState {
@@ -85,7 +109,11 @@ bool setPanelShown(bool shown, std::string* error)
         return false;
     }
     // Complete before it replaces the old file, so that a crash leaves one or the other.
-    const std::string text = std::string(kPanelKey) + "=" + (shown ? "shown" : "hidden") + "\n";
+    // What cannot be read (a FIFO, a file far too large) is not the window's state: replaced.
+    std::string old, ignored;
+    if (!readRegularFile(file, kMaxStateBytes, &old, &ignored))
+        old.clear();
+    const std::string text = withPanelLine(old, shown);
     DurableFile state;
     if (!state.open(file, 0600) || !state.write(text.data(), text.size()) || !state.commit()) {
         *error = "cannot write " + file + ": " + strerror(errno);
