@@ -51,6 +51,9 @@ struct State
     };
     std::vector<Job> jobs;
     bool settleBeforeAdvance { false };
+    // setWallClock() has named the moment.
+    bool wallSet { false };
+    unsigned long commands { 0 };
 };
 
 State& state()
@@ -218,7 +221,8 @@ void PluginShell::setUp(Clock clock, const std::string& directory)
     // subreaper. This process is theirs, so that their ends can be reaped and waited for here.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     s.clock = clock;
-    s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
+    if (!s.wallSet)
+        s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
     s.written = -1;
     s.clockFile.clear();
     if (clock == Clock::Real)
@@ -254,11 +258,30 @@ std::string PluginShell::faketimeLibrary()
     return *path && access(path, R_OK) == 0 ? std::string(path) : std::string();
 }
 
-long long PluginShell::virtualWallTime()
+unsigned long PluginShell::commandsRun()
+{
+    return state().commands;
+}
+
+long long PluginShell::wallAtZeroMs()
 {
     const State& s = state();
-    const long long base = s.setUp ? s.wallAtZeroMs : wallClockMs() - QEventLoop::instance()->now();
-    return (base + QEventLoop::instance()->now()) / 1000;
+    return s.setUp || s.wallSet ? s.wallAtZeroMs : wallClockMs() - QEventLoop::instance()->now();
+}
+
+long long PluginShell::virtualWallTime()
+{
+    return (wallAtZeroMs() + QEventLoop::instance()->now()) / 1000;
+}
+
+void PluginShell::setWallClock(long long seconds)
+{
+    State& s = state();
+    s.wallAtZeroMs = seconds * 1000 - QEventLoop::instance()->now();
+    s.wallSet = true;
+    // Written again even for the second last written: the children must see the new one.
+    s.written = -1;
+    clockMoved();
 }
 
 // The plug-in's system(): see PluginShell.h. Exported from the executable, it is found before
@@ -279,6 +302,7 @@ extern "C" __attribute__((visibility("default"))) int system(const char* command
         childEnv = envp.data();
     }
     const long long start = QEventLoopUnix::monotonicMs();
+    ++state().commands;
     pid_t group = -1;
     const int status = runShell(command, childEnv, &group);
     const int saved = errno;

@@ -127,6 +127,7 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     commandSection(state, commands);
     clockSection(state, commands);
     pluginSection(state, commands);
+    budgetSection(state);
     displaySection(state, commands);
     messageSection(state, commands);
     captureSection(state, commands);
@@ -326,6 +327,33 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     if (fieldWithButton("##record", &m_record, state.recording ? "stop recording" : "start recording", buttonWidth))
         ask("record", state.recording ? std::string("record stop") : "record " + quoted(m_record));
     answer("record", state);
+}
+
+// One row per kind of plug-in call; each figure's last, worst and total one above another.
+void SidePanel::budgetSection(const State& state)
+{
+    if (!section("Budget"))
+        return;
+    if (state.budget.empty()) {
+        ImGui::TextDisabled("no call into the plug-in yet");
+        return;
+    }
+    ImGui::TextDisabled("CPU ms: last, worst, total; heap: worst peak, live after all; left: fds, children");
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable("budget", 8, flags))
+        return;
+    for (const char* heading : { "call", "n", "last", "worst", "total", "peak", "live", "left" })
+        ImGui::TableSetupColumn(heading);
+    ImGui::TableHeadersRow();
+    for (const State::BudgetRow& row : state.budget) {
+        ImGui::TableNextRow();
+        for (const std::string* text : { &row.call, &row.calls, &row.cpu[0], &row.cpu[1], &row.cpu[2], &row.heapPeak,
+                                         &row.heapLive, &row.left }) {
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(text->c_str());
+        }
+    }
+    ImGui::EndTable();
 }
 
 void SidePanel::configurationSection(const State& state)

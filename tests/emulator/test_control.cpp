@@ -3,6 +3,7 @@
 // file is replaced, and the examples of every --help.
 
 #include "emulator_run.h"
+#include "testtime.h"
 
 #include <PathParts.h>
 
@@ -96,7 +97,7 @@ TEST_F(Control, ScriptCommandsRunInARunningWindowAndAnswer)
 // with nobody taking commands is one line and status 1.
 TEST_F(Control, MessagesThatNobodyHearsAreSaid)
 {
-    writeFile(home.workPath("script.txt"), "wait-file sent 20s\n");
+    writeFile(home.workPath("script.txt"), "wait-file sent " + waitFileBound(20) + "\n");
     EmulatorProcess emulator;
     ASSERT_TRUE(emulator.start(home, { "--script", "script.txt", "--no-system-channel" }));
     ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
@@ -164,7 +165,7 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
     EXPECT_EQ(run("expect-plugin live", socket).status, 0);
 
     ASSERT_TRUE(writeFile(library, "not a library\n"));
-    for (int i = 0; i < 600 && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
+    for (int i = 0; i < 600 * testTimeFactor() && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
         usleep(50000);
     ASSERT_THAT(emulator.err(), HasSubstr("is not a plug-in library")) << emulator.out();
     EXPECT_EQ(run("expect-plugin none", socket).status, 0);
@@ -173,7 +174,7 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
 
     ASSERT_TRUE(writeFile(library, built));
     const std::string out = emulator.out();
-    for (int i = 0; i < 600 && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
+    for (int i = 0; i < 600 * testTimeFactor() && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
         usleep(50000);
     EXPECT_EQ(run("expect-plugin live", socket).status, 0) << emulator.out() << emulator.err();
     // The clock went on from where it was.
@@ -347,7 +348,7 @@ TEST(HelpExamples, EveryExampleWorks)
             ASSERT_TRUE(run.start({ "/bin/sh", "-c", environment + "exec " + line + " --home " + shellQuoted(home.home()) }));
             if (example.find("--script") == std::string::npos && example.find("--info") == std::string::npos) {
                 // The window: up, then told to quit.
-                for (int i = 0; i < 1200 && run.out().find("plug-in: pluginName()") == std::string::npos && !run.hasExited(); ++i)
+                for (int i = 0; i < 1200 * testTimeFactor() && run.out().find("plug-in: pluginName()") == std::string::npos && !run.hasExited(); ++i)
                     usleep(50000);
                 ProcessResult quit = runProcess({ "/bin/sh", "-c", environment + shellQuoted(qcopTool()) + " --run quit" });
                 EXPECT_EQ(quit.status, 0) << quit.err << run.out() << run.err();
