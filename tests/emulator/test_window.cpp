@@ -543,6 +543,45 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
 
+// What the plug-in and its shell commands write to standard output and error is in the panel's
+// log, each line stamped with the virtual time and named by its stream, and still on the
+// terminal; the log is cleared and exported by its commands.
+TEST_F(WindowTest, PluginOutputIsInTheLogAndTheLogExports)
+{
+    EmulatorHome home;
+    home.writeConfig("UpdateTime = 30\nPreloadDWNL = echo to-the-out; echo to-the-err >&2\n");
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "shown" }));
+    std::smatch found;
+    const std::string out = emu.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
+    const std::string socket = found[1];
+    auto run = [&](const std::string& line) {
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", line });
+        EXPECT_EQ(result.status, 0) << line << ": " << result.err;
+    };
+    run("advance 30m");
+    run("settle");
+    run("log export first.txt");
+    const std::string first = readFile(home.workPath("first.txt"));
+    EXPECT_THAT(first, HasSubstr("00:00:00."));
+    EXPECT_TRUE(std::regex_search(first, std::regex("00:30:00\\.[0-9]{3} \\[stdout\\] to-the-out\n"))) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex("00:30:00\\.[0-9]{3} \\[stderr\\] to-the-err\n"))) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex("\n00:30:00\\.[0-9]{3} advance 30m: 1 timer event fired"))) << first;
+    // Not taken for the emulator's own: its transcript is not in the plug-in's streams.
+    EXPECT_THAT(first, Not(HasSubstr("[stdout] advance")));
+    EXPECT_THAT(emu.err(), HasSubstr("to-the-err"));
+    EXPECT_THAT(emu.out(), HasSubstr("to-the-out"));
+
+    run("log clear");
+    run("log export second.txt");
+    const std::string second = readFile(home.workPath("second.txt"));
+    EXPECT_THAT(second, Not(HasSubstr("to-the-out")));
+    EXPECT_THAT(second, HasSubstr("control: log export second.txt"));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
 // The window's own commands reach it from a shell as its keys and panel reach them, each
 // answering its status; a mistyped one answers its error and the window goes on.
 TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
