@@ -31,6 +31,7 @@
 // error, 3 a command failed.
 
 #include "system/CommandLine.h"
+#include "system/InputFile.h"
 #include "framework/QCopArguments.h"
 
 #include <NubeskoBuilds.h>
@@ -70,6 +71,7 @@ struct Settings
     bool socketGiven { false };
     bool help { false };
     bool version { false };
+    bool list { false };
     std::string run;            // a command line for the emulator, "-" for standard input's
     // The data options append to it in their order.
     std::unique_ptr<QCopArguments> arguments { new QCopArguments };
@@ -83,8 +85,9 @@ bool addData(Settings& settings, const char* option, const std::string& value, s
 const std::vector<CommandLine::Option<Settings>>& optionTable()
 {
     static const std::vector<CommandLine::Option<Settings>> rows = {
-        { "socket", "PATH", "the emulator's socket (default: the environment's NUBESKO_QCOP_SOCKET, else "
-          "$XDG_RUNTIME_DIR/nubesko/qcop or /tmp/nubesko-UID/qcop, where the first emulator listens)",
+        { "socket", "PATH", "the emulator's socket (default: the environment's NUBESKO_QCOP_SOCKET, else the one "
+          "emulator of this user's that answers, at $XDG_RUNTIME_DIR/nubesko/qcop or /tmp/nubesko-UID/qcop, where "
+          "the first one listens, or beside it; with several, qcop names them and sends nothing)",
           [](Settings& s, const std::string& value, std::string* error) {
               if (value.empty()) {
                   *error = "names no PATH";
@@ -109,6 +112,10 @@ const std::vector<CommandLine::Option<Settings>>& optionTable()
               s.run = value;
               return true;
           } },
+        { "list", nullptr,
+          "name every emulator of this user's that answers now: its socket, build, plug-in, process and home, one a "
+          "line, and exit",
+          [](Settings& s, const std::string&, std::string*) { return s.list = true; } },
         { "help", nullptr, "print this manual and exit",
           [](Settings& s, const std::string&, std::string*) { return s.help = true; } },
         { "version", nullptr, "print the version and exit",
@@ -207,6 +214,28 @@ bool runCommand(QCopClient& client, AnswerChannel& answer, const std::string& li
     return answer.answered;
 }
 
+// What the emulator at `socket` wrote of itself beside it ("build gen1", "plug-in Nubesko", ...),
+// as one line; empty when there is no such note.
+std::string describeInstance(const std::string& socket)
+{
+    std::string text, error;
+    if (!readRegularFile(socket + ".info", 4096, &text, &error))
+        return std::string();
+    std::string line;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        line += (line.empty() ? "" : ", ") + text.substr(start, end - start);
+    return line;
+}
+
+void printInstances(FILE* out, const std::vector<QCString>& sockets)
+{
+    for (const QCString& socket : sockets) {
+        const std::string about = describeInstance(socket.data());
+        fprintf(out, "%s%s%s\n", socket.data(), about.empty() ? "" : "  ", about.c_str());
+    }
+}
+
 int runCommands(QCopClient& client, const std::string& socketPath, const std::string& run)
 {
     client.install();
@@ -265,6 +294,15 @@ int main(int argc, char** argv)
         printf("qcop (Nubesko) %s\n", NUBESKO_VERSION);
         return ExitOk;
     }
+    if (settings.list) {
+        const std::vector<QCString> sockets = QCopClient::liveSockets();
+        if (sockets.empty()) {
+            fprintf(stderr, "qcop: no emulator of this user's answers\n");
+            return ExitUnreachable;
+        }
+        printInstances(stdout, sockets);
+        return ExitOk;
+    }
     QCopArguments& arguments = *settings.arguments;
     std::string socketPath = settings.socketPath;
     const bool socketGiven = settings.socketGiven;
@@ -301,8 +339,16 @@ int main(int argc, char** argv)
         if (exported && *exported) {
             socketPath = exported;
         } else {
+            // The one emulator that answers, wherever it listens; with several, which one is
+            // the user's to say.
+            const std::vector<QCString> live = QCopClient::liveSockets();
+            if (live.size() > 1) {
+                fprintf(stderr, "qcop: %zu emulators answer; name one with --socket PATH:\n", live.size());
+                printInstances(stderr, live);
+                return ExitUnreachable;
+            }
             QCString refusal;
-            const QCString fallback = QCopClient::defaultSocketPath(&refusal);
+            const QCString fallback = live.size() == 1 ? live.front() : QCopClient::defaultSocketPath(&refusal);
             if (fallback.isNull()) {
                 fprintf(stderr, "qcop: no emulator to send to: %s (use --socket PATH)\n", refusal.data());
                 return ExitUnreachable;
