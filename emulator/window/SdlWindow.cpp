@@ -126,7 +126,23 @@ SdlWindow::~SdlWindow()
 void SdlWindow::setPanel(int width, bool shown)
 {
     m_panelWidth = width;
+    m_minPanelWidth = width;
     m_panelShown = shown;
+}
+
+void SdlWindow::fitPanelWidth()
+{
+    SDL_Rect usable;
+    const int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
+    if (m_minPanelWidth <= 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (m_window && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    // Another emulator's window stands beside the first one's: each keeps to its half.
+    const int room = (m_shareDesktop ? usable.w / 2 : usable.w) - left - right;
+    m_panelWidth = std::max(m_minPanelWidth, std::min(kMaxPanelWidth, room - logicalWidth() * m_zoom));
+    m_panelHeight = usable.h - top - bottom;
 }
 
 int SdlWindow::logicalWidth() const
@@ -141,6 +157,9 @@ int SdlWindow::logicalHeight() const
 
 int SdlWindow::fitZoom() const
 {
+    // With the narrowest panel: the panel then takes the width that the zoom leaves.
+    const int panel = m_panelShown ? m_minPanelWidth : 0;
+    auto windowWidth = [this, panel](int zoom) { return logicalWidth() * zoom + panel; };
     SDL_Rect usable;
     const int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
@@ -151,7 +170,7 @@ int SdlWindow::fitZoom() const
         top = left = bottom = right = 0;
     int zoom = 1;
     while (zoom < WindowSettings::kMaxZoom && windowWidth(zoom + 1) + left + right <= usable.w
-           && windowHeight(zoom + 1) + top + bottom <= usable.h)
+           && logicalHeight() * (zoom + 1) + top + bottom <= usable.h)
         ++zoom;
     return zoom;
 }
@@ -205,6 +224,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     m_zoom = zoom == 0 ? fitZoom() : zoom;
     m_scale = m_zoom;
+    fitPanelWidth();
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
                                 windowHeight(m_zoom), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!m_window) {
@@ -259,12 +279,23 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
 void SdlWindow::show(bool firstInstance)
 {
     DriverAllocations quiet;
+    if (!firstInstance) {
+        m_shareDesktop = true;
+        fitPanelWidth();
+        SDL_SetWindowSize(m_window, windowWidth(m_zoom), windowHeight(m_zoom));
+        updateScale();
+    }
     SDL_Rect usable;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
     if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
         int width = 0, height = 0;
         SDL_GetWindowSize(m_window, &width, &height);
-        const int x = firstInstance ? usable.x : std::max(usable.x, usable.x + usable.w - width);
+        // The frame the window manager puts around it counts too, or the second window's
+        // left edge would lie over the first one's right.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        const int x = firstInstance ? usable.x + left : std::max(usable.x, usable.x + usable.w - width - right);
         const int y = usable.y + std::max(0, (usable.h - height) / 2);
         SDL_SetWindowPosition(m_window, x, y);
     }
@@ -306,6 +337,7 @@ void SdlWindow::setPanelShown(bool shown)
 void SdlWindow::updateSize()
 {
     DriverAllocations quiet;
+    fitPanelWidth();
     SDL_SetWindowSize(m_window, windowWidth(m_zoom), windowHeight(m_zoom));
     updateScale();
     m_needsRepaint = true;

@@ -3,6 +3,7 @@
 
 #include "window/WindowSettings.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,8 +44,11 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // The panel's width in the window's pixels, and whether it starts shown; before open().
+    // The panel's narrowest width in the window's pixels, and whether it starts shown; before
+    // open(). The panel takes the width the desktop leaves beside the phone at its zoom (half
+    // the desktop's for another emulator's window), up to kMaxPanelWidth.
     void setPanel(int width, bool shown);
+    static constexpr int kMaxPanelWidth = 1100;
 
     // False with *error set to one line when there is no display or the window cannot be
     // made. Without a display SDL would fall back to a driver that draws nowhere; those
@@ -97,13 +101,16 @@ public:
 
 private:
     void updateSize();
+    void fitPanelWidth();
     void updateScale();
     int logicalWidth() const;
     int logicalHeight() const;
     int panelWidth() const { return m_panelShown ? m_panelWidth : 0; }
     // The window's size at a whole zoom.
     int windowWidth(int zoom) const { return logicalWidth() * zoom + panelWidth(); }
-    int windowHeight(int zoom) const { return logicalHeight() * zoom; }
+    // With the panel shown, the window is as tall as the desktop lets it be: the panel's
+    // sections need the height more than the phone does.
+    int windowHeight(int zoom) const { return std::max(logicalHeight() * zoom, m_panelShown ? m_panelHeight : 0); }
     // Whether a mouse event at x (window pixels) is the panel's.
     bool onPanel(int x) const;
     // Hands one event to the panel's GUI.
@@ -119,6 +126,9 @@ private:
     int m_zoom { 1 };
     double m_scale { 1 };
     int m_panelWidth { 0 };
+    int m_minPanelWidth { 0 };
+    int m_panelHeight { 0 };
+    bool m_shareDesktop { false };
     bool m_panelShown { false };
     // Whether the panel's GUI has seen input since its last frame, and whether the mouse was
     // over it (moving off it must take its hover away).

@@ -125,14 +125,29 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     ImGui::SameLine(110);
     ImGui::TextWrapped("%s", state.instance.c_str());
     commandSection(state, commands);
+    // A panel that has the room for it shows the controls in a column of their own, and the
+    // views (the budget, the configuration, the log) beside them at full height, so that long
+    // log lines and values need no sideways scrolling and nothing needs the panel scrolled.
+    const bool twoColumns = ImGui::GetContentRegionAvail().x >= 2 * kControlsWidth;
+    if (twoColumns)
+        ImGui::BeginChild("controls", ImVec2(kControlsWidth, 0));
     clockSection(state, commands);
     pluginSection(state, commands);
-    budgetSection(state);
+    if (!twoColumns)
+        budgetSection(state);
     displaySection(state, commands);
     messageSection(state, commands);
     captureSection(state, commands);
+    if (twoColumns) {
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("views");
+        budgetSection(state);
+    }
     configurationSection(state);
     logSection(state);
+    if (twoColumns)
+        ImGui::EndChild();
     ImGui::End();
 }
 

@@ -70,6 +70,9 @@ public:
         bool lastFailed { false };
     };
 
+    // The controls' column, where the panel is wide enough for two.
+    static constexpr float kControlsWidth = 420;
+
     explicit SidePanel(const EventLog& log);
 
     // Lays the panel out as one GUI window filling the frame's next window rectangle; the

@@ -113,7 +113,10 @@ std::string receiverText(const QObject& object)
 // The sample pictures drawn at build time beside bin/ (samples/), as wallpapers to pick.
 std::vector<std::string> wallpaperSamples()
 {
-    const std::string dir = runningProgramDirectory() + "/../samples";
+    // As the user would write it: "…/build/release/samples", not "…/bin/../samples".
+    const std::string named = runningProgramDirectory() + "/../samples";
+    char resolved[PATH_MAX];
+    const std::string dir = realpath(named.c_str(), resolved) ? std::string(resolved) : named;
     std::vector<std::string> samples;
     if (DIR* listing = opendir(dir.c_str())) {
         while (dirent* entry = readdir(listing)) {

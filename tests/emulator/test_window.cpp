@@ -469,7 +469,8 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
         }
         panel = shown.width - hidden.width;
         EXPECT_GT(panel, 0);
-        EXPECT_EQ(hidden.height, shown.height);
+        // Shown, the panel takes the desktop's height (nothing frames the window here).
+        EXPECT_EQ(shown.height, 1800);
         ASSERT_EQ(hidden.width % skin.width, 0) << hidden.width;
         const int zoom = hidden.width / skin.width;
         EXPECT_EQ(hidden.height, skin.height * zoom);
