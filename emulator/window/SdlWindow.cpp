@@ -370,6 +370,20 @@ bool SdlWindow::hasQueuedEvents()
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
+bool SdlWindow::screenPointUnderMouse(int* x, int* y) const
+{
+    if (m_mouseX < 0 || onPanel(m_mouseX))
+        return false;
+    const QRect screen = m_skin ? m_skin->screenRect() : QRect(0, 0, m_width, m_height);
+    const int sx = int(floor(m_mouseX / m_scale)) - screen.left();
+    const int sy = int(floor(m_mouseY / m_scale)) - screen.top();
+    if (sx < 0 || sy < 0 || sx >= m_width || sy >= m_height)
+        return false;
+    *x = sx;
+    *y = sy;
+    return true;
+}
+
 bool SdlWindow::onPanel(int x) const
 {
     return m_panelShown && x >= int(floor(logicalWidth() * m_scale));
@@ -506,6 +520,13 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
                 }
             }
             break;
+        case SDL_MOUSEMOTION:
+            m_mouseX = event.motion.x;
+            m_mouseY = event.motion.y;
+            // The pixel under the mouse is shown while the diagnostics are on.
+            if (m_trackMouse && !onPanel(event.motion.x))
+                m_needsRepaint = true;
+            break;
         case SDL_MOUSEBUTTONUP:
             if (m_pressedKey >= 0 && event.button.button == SDL_BUTTON_LEFT) {
                 m_pressedKey = -1;
@@ -580,6 +601,36 @@ void SdlWindow::present(const QPixmap& frame, const std::function<void()>& build
     } else {
         const SDL_Rect at = scaled(0, 0, m_width, m_height);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &at);
+    }
+    // The screen's own rectangle in the window, where the overlay's pixels lie.
+    const QRect screen = m_skin ? m_skin->screenRect() : QRect(0, 0, m_width, m_height);
+    auto onScreen = [&](const QRect& r) {
+        return scaled(screen.left() + r.left(), screen.top() + r.top(), r.width(), r.height());
+    };
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    if (m_overlay.covered) {
+        // Another application's screen: the idle screen dimmed under it, a window on top.
+        const SDL_Rect all = onScreen(QRect(0, 0, m_width, m_height));
+        SDL_SetRenderDrawColor(m_renderer, 20, 24, 32, 200);
+        SDL_RenderFillRect(m_renderer, &all);
+        const SDL_Rect window = onScreen(QRect(m_width / 8, m_height / 6, m_width * 3 / 4, m_height * 2 / 3));
+        SDL_SetRenderDrawColor(m_renderer, 70, 80, 100, 255);
+        SDL_RenderFillRect(m_renderer, &window);
+        const SDL_Rect bar = onScreen(QRect(m_width / 8, m_height / 6, m_width * 3 / 4, std::max(1, m_height / 16)));
+        SDL_SetRenderDrawColor(m_renderer, 110, 130, 170, 255);
+        SDL_RenderFillRect(m_renderer, &bar);
+    }
+    for (const QRect& r : m_overlay.repainted) {
+        const SDL_Rect area = onScreen(r);
+        SDL_SetRenderDrawColor(m_renderer, 255, 0, 200, 70);
+        SDL_RenderFillRect(m_renderer, &area);
+        SDL_SetRenderDrawColor(m_renderer, 255, 0, 200, 220);
+        SDL_RenderDrawRect(m_renderer, &area);
+    }
+    if (m_overlay.outline && m_overlay.plugin.isValid()) {
+        const SDL_Rect area = onScreen(m_overlay.plugin);
+        SDL_SetRenderDrawColor(m_renderer, 0, 255, 120, 255);
+        SDL_RenderDrawRect(m_renderer, &area);
     }
     if (panel)
         ImGui_ImplSDLRenderer_RenderDrawData(const_cast<ImDrawData*>(panel));

@@ -3,10 +3,13 @@
 
 #include "window/WindowSettings.h"
 
+#include <qrect.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -93,6 +96,22 @@ public:
     // settles (a frame draws what the one before drew), at most kMaxPanelFrames times, so
     // that what is shown is never a frame behind the input or the state.
     void present(const QPixmap& frame, const std::function<void()>& buildPanel);
+    // Drawn over the phone's screen in the window only (never in the framebuffer, so
+    // screenshots stay what the phone shows), in the screen's pixels: the areas repainted
+    // since the last frame, the plug-in's rectangle outlined, and while another application
+    // is in front a covering screen over it all.
+    struct Overlay
+    {
+        std::vector<QRect> repainted;
+        bool outline { false };
+        QRect plugin;
+        bool covered { false };
+    };
+    void setOverlay(const Overlay& overlay) { m_overlay = overlay; m_needsRepaint = true; }
+    // The screen's pixel under the mouse, or false when the mouse is not over the screen.
+    bool screenPointUnderMouse(int* x, int* y) const;
+    // Whether a move of the mouse over the phone asks for a frame (the pixel under it shown).
+    void setTrackMouse(bool track) { m_trackMouse = track; }
     // How many layouts the last present() took.
     int panelFrames() const { return m_panelFrames; }
     static constexpr int kMaxPanelFrames = 8;
@@ -136,6 +155,10 @@ private:
     bool m_mouseOnPanel { false };
     // A held key's repeat, handed to the GUI after a frame that saw the key up.
     std::unique_ptr<SDL_Event> m_heldKey;
+    Overlay m_overlay;
+    bool m_trackMouse { false };
+    int m_mouseX { -1 };
+    int m_mouseY { -1 };
     // What the panel's last frame drew (frameHash), and how many layouts it took.
     size_t m_panelDrawn { 0 };
     int m_panelFrames { 0 };

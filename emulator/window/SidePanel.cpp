@@ -263,6 +263,15 @@ void SidePanel::displaySection(const State& state, std::vector<std::string>* com
             ask("backlight", light.command);
     }
     answer("backlight", state);
+    bool diagnostics = state.diagnostics;
+    if (ImGui::Checkbox("paint diagnostics", &diagnostics))
+        ask("diagnostics", std::string("diagnostics ") + onOff(diagnostics));
+    if (state.diagnostics) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("%lu paints", state.paints);
+        field("pixel", state.pixel);
+    }
+    answer("diagnostics", state);
 
     ImGui::TextUnformatted("wallpaper");
     if (fieldWithButton("##wallpaper", &m_wallpaper, "set##wallpaper")) {

@@ -67,6 +67,9 @@ public:
         };
         std::vector<BudgetRow> budget;
         std::string lastLine;           // that command's line
+        bool diagnostics { false };
+        unsigned long paints { 0 };
+        std::string pixel;              // under the mouse, in the display's depth
         bool lastFailed { false };
     };
 

@@ -26,6 +26,7 @@
 #include <PathParts.h>
 #include <HSPlugin.h>
 #include <qevent.h>
+#include <qscreen_p.h>
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
@@ -153,6 +154,7 @@ WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSe
 
 WindowSession::~WindowSession()
 {
+    QScreen::instance()->setPaintObserver(nullptr);
     m_registry.setObservers(nullptr, nullptr);
     QEventLoop::instance()->setIdleHandler(nullptr);
     if (m_ownRecorder && m_ownRecorder->isOpen()) {
@@ -224,6 +226,10 @@ void WindowSession::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() == m_pumpTimer) {
         pumpDisplay();
+    } else if (e->timerId() == m_flashTimer) {
+        QEventLoop::instance()->unregisterTimer(m_flashTimer);
+        m_flashTimer = 0;
+        m_window.setNeedsRepaint();
     } else if (e->timerId() == m_titleTimer) {
         // Restarted on each tick, so that it keeps to whole minutes of the clock whatever
         // the speed and however the clock jumped.
@@ -279,7 +285,13 @@ void WindowSession::idle()
                 state = panelState();
                 build = [this, &state] { m_panel->build(state, &m_panelCommands); };
             }
+            m_window.setOverlay(overlay());
+            const bool flashed = m_diagnostics && !m_repainted.empty();
+            m_repainted.clear();
             m_window.present(panel, build);
+            // The repainted areas flash: a frame without them follows a moment later.
+            if (flashed && !m_flashTimer)
+                m_flashTimer = loop->registerTimer(this, kFlashMs, QEventLoop::TimerClock::RealTime);
             if (screenChanged) {
                 if (m_recorder && m_recorder->isOpen())
                     m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
@@ -413,6 +425,55 @@ void WindowSession::phoneKey(const PhoneKey& key)
     }
     m_dragTo += QPoint(dx, dy);
     runLine("move " + std::to_string(m_dragTo.x()) + " " + std::to_string(m_dragTo.y()));
+}
+
+SdlWindow::Overlay WindowSession::overlay() const
+{
+    SdlWindow::Overlay overlay;
+    // Another application in front covers the idle screen, as it would on the phone.
+    overlay.covered = m_home.isInBackground();
+    if (!m_diagnostics)
+        return overlay;
+    overlay.repainted = m_repainted;
+    if (HSPlugin* plugin = m_home.plugin()) {
+        overlay.outline = true;
+        overlay.plugin = plugin->pluginRect();
+    }
+    return overlay;
+}
+
+void WindowSession::setDiagnostics(bool on)
+{
+    m_diagnostics = on;
+    m_repainted.clear();
+    m_window.setTrackMouse(on);
+    m_window.setNeedsRepaint();
+    QScreen::instance()->setPaintObserver(on ? std::function<void(const QRect&)>([this](const QRect& area) {
+        ++m_paints;
+        // Enough to show where a frame's paints went; a burst beyond it shows its first ones.
+        if (m_repainted.size() < kMaxRepaintedAreas)
+            m_repainted.push_back(area);
+    }) : std::function<void(const QRect&)>());
+    say("diagnostics %s", on ? "on: repainted areas flash, the plug-in's rectangle outlined, paints counted, the pixel under the mouse shown" : "off");
+}
+
+std::string WindowSession::pixelUnderMouse() const
+{
+    int x = 0, y = 0;
+    if (!m_window.screenPointUnderMouse(&x, &y))
+        return "-";
+    const QPixmap& frame = PhoneScreen::framebuffer();
+    if (x >= frame.width() || y >= frame.height() || !frame.constBits())
+        return "-";
+    const QRgb pixel = frame.constBits()[size_t(y) * size_t(frame.bytesPerLine() / 4) + size_t(x)];
+    char text[96];
+    const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+    if (m_settings.depth == 16)
+        snprintf(text, sizeof text, "%d,%d  #%02x%02x%02x  RGB565 0x%04x", x, y, r, g, b,
+                 unsigned(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
+    else
+        snprintf(text, sizeof text, "%d,%d  #%02x%02x%02x", x, y, r, g, b);
+    return text;
 }
 
 bool WindowSession::clearLog(std::string* error)
@@ -703,7 +764,7 @@ std::string WindowSession::panelSignature()
         + std::to_string(loop->clockSpeed()) + " " + zoomText() + " " + std::to_string(int(PhoneScreen::backlight()))
         + " " + std::to_string(m_home.isPluginLive()) + std::to_string(m_home.isPluginSuspended())
         + std::to_string(m_home.isCovered()) + std::to_string(m_home.isPluginFocused()) + std::to_string(m_home.isEditMode())
-        + m_lastResult;
+        + m_lastResult + (m_diagnostics ? " diagnostics " + std::to_string(m_paints) + " " + pixelUnderMouse() : std::string());
     for (const std::string& line : deadlines())
         text += "\n" + line;
     if (HSPlugin* plugin = m_home.plugin()) {
@@ -770,6 +831,9 @@ SidePanel::State WindowSession::panelState()
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
+    state.diagnostics = m_diagnostics;
+    state.paints = m_paints;
+    state.pixel = m_diagnostics ? pixelUnderMouse() : std::string();
     state.budget = budgetRows();
     state.lastLine = m_lastLine;
     state.lastFailed = m_lastFailed;

@@ -1,6 +1,7 @@
 #ifndef NUBESKO_EMU_WINDOWSESSION_H
 #define NUBESKO_EMU_WINDOWSESSION_H
 
+#include "window/SdlWindow.h"
 #include "window/SidePanel.h"
 #include "window/WindowSettings.h"
 
@@ -72,6 +73,9 @@ public:
     // Runs one command line as a key or a control gives it; a failure is said in one line
     // (and shown in the panel). False when it failed.
     bool runLine(const std::string& line);
+    // The paint diagnostics (diagnostics on|off): the areas each repaint covers flash over
+    // the phone, the plug-in's rectangle outlined, paints counted, the pixel under the mouse.
+    void setDiagnostics(bool on);
     // The log's commands (log clear, log export FILE).
     bool clearLog(std::string* error);
     bool exportLog(const std::string& path, std::string* error);
@@ -122,6 +126,14 @@ private:
     EventLog* m_log { nullptr };
     std::vector<std::string> m_panelCommands;
     std::string m_lastResult;
+    SdlWindow::Overlay overlay() const;
+    std::string pixelUnderMouse() const;
+    static constexpr int kFlashMs = 250;
+    static constexpr size_t kMaxRepaintedAreas = 64;
+    bool m_diagnostics { false };
+    std::vector<QRect> m_repainted;
+    unsigned long m_paints { 0 };
+    int m_flashTimer { 0 };
     // The configuration as the live plug-in read it, at the activation counted.
     std::vector<ConfigurationRow> m_inEffect;
     unsigned long m_readAtActivation { 0 };

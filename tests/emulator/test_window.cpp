@@ -614,6 +614,12 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "speed", 3, "usage: speed N" },
         { "panel maybe", 3, "usage: panel on|off" },
         { "lcd bright", 3, "lcd takes on, dim or off, not 'bright'" },
+        { "diagnostics on", 0, "diagnostics on: repainted areas flash" },
+        { "diagnostics off", 0, "diagnostics off" },
+        { "diagnostics maybe", 3, "diagnostics takes on or off, not 'maybe'" },
+        { "log export log.txt", 0, "log export: log.txt, " },
+        { "log clear", 0, "control: log clear" },
+        { "log export", 3, "usage: log export FILE" },
         { "nxet", 3, "unknown command 'nxet'" },
     };
     for (const auto& c : cases) {
