@@ -5,6 +5,8 @@
 #include "system/PluginRules.h"
 #include "system/ProgramPlaces.h"
 
+#include <WriteAll.h>
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -153,7 +155,7 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
         why = strerror(errno);
     char buffer[65536];
     for (ssize_t n; ok && (n = read(in, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 || write(out, buffer, size_t(n)) != n) {
+        if (n < 0 || !writeAll(out, buffer, size_t(n))) {
             why = strerror(errno);
             ok = false;
         }
