@@ -116,6 +116,14 @@ void CommandRegistry::setObservers(std::function<void()> before, std::function<v
     m_after = std::move(after);
 }
 
+void CommandRegistry::serveWhileWaiting()
+{
+    // Copied: the work may run a command that replaces it.
+    const std::function<void()> work = m_whileWaiting;
+    if (work)
+        work();
+}
+
 std::string CommandRegistry::describe(CommandReach reach) const
 {
     std::string text;

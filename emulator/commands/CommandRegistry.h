@@ -121,6 +121,13 @@ public:
     // and shows the new state after).
     void setObservers(std::function<void()> before, std::function<void()> after);
 
+    // Work done while a command waits in real time (wait-file): the shell control answers the
+    // commands that come meanwhile, which then run inside the waiting one, as they would inside
+    // a modal screen's loop. Empty: none.
+    void setWhileWaiting(std::function<void()> work) { m_whileWaiting = std::move(work); }
+    // Called by a waiting command on each wake-up.
+    void serveWhileWaiting();
+
     // The commands of one reach as the manual shows them, one entry each.
     std::string describe(CommandReach reach) const;
     // The same as a Markdown table ("| command | what it does |"), as the READMEs hold it.
@@ -150,6 +157,7 @@ private:
     std::vector<Entry> m_entries;
     std::function<void()> m_before;
     std::function<void()> m_after;
+    std::function<void()> m_whileWaiting;
 };
 
 #endif

@@ -277,7 +277,9 @@ CommandResult runQcop(EmulatorCommands&, const Command& command)
 
 CommandResult runWaitFile(EmulatorCommands& self, const Command& command)
 {
-    const WaitFileResult result = waitForFinishedFile(command.path, command.durationMs);
+    CommandRegistry& registry = self.registry();
+    const WaitFileResult result =
+        waitForFinishedFile(command.path, command.durationMs, [&registry] { registry.serveWhileWaiting(); });
     switch (result.outcome) {
     case WaitFileResult::Outcome::Finished:
         say("wait-file %s: %lld bytes", command.path.c_str(), result.size);
@@ -594,6 +596,7 @@ const CommandRow<EmulatorCommands> kRows[] = {
 
 EmulatorCommands::EmulatorCommands(HomeScreen& home, CommandRegistry& registry)
     : m_home(home)
+    , m_registry(registry)
     , m_quit([] { QEventLoop::instance()->exit(0); })
 {
     registry.add(CommandReach::Everywhere, kRows, this);

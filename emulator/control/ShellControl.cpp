@@ -18,9 +18,14 @@ ShellControl::ShellControl(CommandRegistry& registry)
         received(msg, data);
     }))
 {
+    // A waiting command (wait-file) answers a shell's commands meanwhile.
+    m_registry.setWhileWaiting([this] { runPending(); });
 }
 
-ShellControl::~ShellControl() = default;
+ShellControl::~ShellControl()
+{
+    m_registry.setWhileWaiting(nullptr);
+}
 
 void ShellControl::received(const QCString& msg, const QByteArray& data)
 {

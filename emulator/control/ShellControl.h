@@ -21,9 +21,11 @@ class ListeningChannel;
 //
 // A command runs from the loop's idle handler (runPending()), never where the message is
 // delivered: a message may arrive while a command is in the middle of its work (an advance
-// serves QCop between its timers, a wait-file while it waits), and a command run there
-// would run inside the other one. A command that opens a modal screen answers once the
-// screen has closed; the commands sent after it run inside it, as a script's lines do.
+// serves QCop between its timers), and a command run there would run inside the other one. A
+// command that waits in real time (wait-file) asks for the commands that came meanwhile
+// itself (CommandRegistry::serveWhileWaiting()), so that the shell is answered at once; they
+// run inside it. A command that opens a modal screen answers once the screen has closed; the
+// commands sent after it run inside it, as a script's lines do.
 class ShellControl
 {
 public:

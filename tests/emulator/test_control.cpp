@@ -113,6 +113,27 @@ TEST_F(Control, MessagesThatNobodyHearsAreSaid)
     EXPECT_EQ(gone.status, 1);
 }
 
+// A script inside wait-file answers a shell's commands at once, and the wait goes on after
+// them: the answer does not wait for the file, and what the command did is what the script's
+// next lines see.
+TEST_F(Control, CommandsAreAnsweredWhileAScriptWaits)
+{
+    writeFile(home.workPath("script.txt"), "wait-file go 30s\nexpect-message EZX/System DPL_BKLGT_DIMMED\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }));
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: pluginName()")) << emulator.err();
+    const std::string socket = socketOf(emulator);
+    // Bounded well under the wait's 30 s: an answer that waited for the file would miss it.
+    ProcessResult dim = runProcess({ qcopTool(), "--socket", socket, "--run", "lcd dim" }, home.work(), 10000);
+    EXPECT_EQ(dim.status, 0) << dim.err;
+    ProcessResult wrong = runProcess({ qcopTool(), "--socket", socket, "--run", "advance 3x" }, home.work(), 10000);
+    EXPECT_EQ(wrong.status, 3) << wrong.err;
+    EXPECT_THAT(emulator.out(), Not(HasSubstr("wait-file go:")));
+    writeFile(home.workPath("go"), "now\n");
+    EXPECT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr("wait-file go: "));
+}
+
 // Each line runs as it comes: the writer sends the next only once the emulator has done what
 // the last one said, which an emulator reading the whole script first would never see.
 TEST_F(Control, ScriptOnStandardInputRunsLineByLine)
