@@ -1,6 +1,7 @@
 #include "commands/CommandArguments.h"
 
 #include <Integers.h>
+#include <PathParts.h>
 
 #include <errno.h>
 #include <string.h>
@@ -74,16 +75,23 @@ bool parseCoordinate(const std::string& text, int* value)
     return parseInteger(text, -4096, 4096, value);
 }
 
+std::string pathOf(const Command& command, const std::string& word)
+{
+    if (command.directory.empty() || word.empty() || word[0] == '/')
+        return word;
+    return pathIn(command.directory, word);
+}
+
 bool checkOutputFile(const std::string& path, std::string* error)
 {
     if (path.empty()) {
         *error = "the file name is empty";
         return false;
     }
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    // A bare name goes into the working directory, which is there.
+    if (lastComponent(path) == path)
         return true;
-    const std::string directory = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string directory = directoryOf(path);
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) {
         *error = "cannot write " + path + ": the directory " + directory + " is not there (" + strerror(errno) + ")";

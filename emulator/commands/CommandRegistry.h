@@ -39,6 +39,9 @@ struct Command
     // The files the emulator itself reads or writes for this line (not those it waits for or
     // expects, which may be the plug-in's), as written: kept in view of a private /tmp.
     std::vector<std::string> files;
+    // Where the line's relative paths start (a shell's working directory); empty: the emulator's
+    // own. Set before the check runs, which takes its paths through CommandArguments::pathOf().
+    std::string directory;
     // The registry's row that runs it.
     size_t row { 0 };
 };
@@ -108,13 +111,15 @@ public:
     }
 
     // Splits and checks one line; on failure `error` says what is wrong, as a script reports it
-    // after "FILE:LINE: ".
-    bool parse(const std::string& line, Command* command, std::string* error) const;
+    // after "FILE:LINE: ". Relative paths in it are taken from `directory` when it is not empty.
+    bool parse(const std::string& line, Command* command, std::string* error,
+               const std::string& directory = std::string()) const;
     // Checks words already split (the command's name first).
-    bool parseWords(const CommandWords& words, Command* command, std::string* error) const;
+    bool parseWords(const CommandWords& words, Command* command, std::string* error,
+                    const std::string& directory = std::string()) const;
 
     // Parses and runs one line; a line that does not parse runs nothing.
-    CommandResult run(const std::string& line);
+    CommandResult run(const std::string& line, const std::string& directory = std::string());
     CommandResult run(const Command& command);
 
     // Called before and after each command runs (the window holds its display back meanwhile
