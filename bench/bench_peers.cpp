@@ -10,6 +10,7 @@
 #include "bench_peers.h"
 #include "benchsupport.h"
 
+#include <PathParts.h>
 #include <qpixmap.h>
 
 #include <spawn.h>
@@ -49,7 +50,7 @@ std::string programBesideThis()
     if (n <= 0)
         return std::string();
     std::string path(self, size_t(n));
-    return path.substr(0, path.rfind('/') + 1) + "nubesko-bench-peers";
+    return pathIn(directoryOf(path), "nubesko-bench-peers");
 }
 
 bool spawnChild(const std::vector<std::string>& arguments, Child* child)
@@ -150,8 +151,8 @@ std::string filesFor(int w, int h, std::string* error)
     return made;
 }
 
-// `iterations` of one operation in the child; its CPU time in nanoseconds.
-bool runInChild(const std::string& request, long long* ns, std::string* error)
+// One request to the child; the rest of its "OK " answer.
+bool askChild(const std::string& request, std::string* result, std::string* error)
 {
     if (g_child.pid < 0 && !spawnChild({ g_program }, &g_child)) {
         *error = "cannot start " + g_program;
@@ -167,7 +168,17 @@ bool runInChild(const std::string& request, long long* ns, std::string* error)
         *error = answer.compare(0, 4, "ERR ") == 0 ? answer.substr(4) : "unexpected answer: " + answer;
         return false;
     }
-    *ns = std::stoll(answer.substr(3));
+    *result = answer.substr(3);
+    return true;
+}
+
+// `iterations` of one operation in the child; its CPU time in nanoseconds.
+bool runInChild(const std::string& request, long long* ns, std::string* error)
+{
+    std::string result;
+    if (!askChild(request, &result, error))
+        return false;
+    *ns = std::stoll(result);
     return true;
 }
 
@@ -211,6 +222,27 @@ std::string capitalised(const std::string& name)
 }
 
 } // namespace
+
+bool countInPeer(const std::string& peer, const std::string& operation, int w, int h, const std::string& name,
+                 std::optional<uint64_t>* count, std::string* error)
+{
+    const std::string dir = filesFor(w, h, error);
+    if (dir.empty())
+        return false;
+    const bool small = operation == "paint20";
+    const int ew = small ? 20 : w, eh = small ? 20 : h;
+    const std::string word = operation == "paint20" || operation == "paintFull" ? "paint" : operation;
+    const std::string request = "COUNT " + peer + " " + word + " " + std::to_string(w) + " " + std::to_string(h) + " "
+        + std::to_string((w - ew) / 2) + " " + std::to_string((h - eh) / 2) + " " + std::to_string(ew) + " "
+        + std::to_string(eh) + " " + name + " " + dir;
+    std::string result;
+    if (!askChild(request, &result, error))
+        return false;
+    count->reset();
+    if (result != "-")
+        *count = std::stoull(result);
+    return true;
+}
 
 void registerPeerBenchmarks()
 {

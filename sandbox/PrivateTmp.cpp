@@ -1,10 +1,10 @@
 #include "PrivateTmp.h"
 
 #include "FilePaths.h"
-#include "UserDirectory.h"
 
 #include <Integers.h>
 #include <PathParts.h>
+#include <PrivateDirectory.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -198,7 +198,7 @@ namespace {
 // This user's lock file in `directory`: ours and regular, or -1 with `error`. A lock this
 // call makes gets its mode outright (the umask may have left it unreadable even to us); one
 // found is never changed. Read-only is all that flock() needs.
-int openLockFile(const UserDirectory& directory, std::string* error)
+int openLockFile(const PrivateDirectory& directory, std::string* error)
 {
     const std::string path = directory.path() + "/" + kSharedTmpLockName;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -249,7 +249,7 @@ int inheritedLock(int own)
 
 bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::string& base)
 {
-    UserDirectory directory;
+    PrivateDirectory directory;
     if (!directory.open(base + "/nubesko-shared-tmp-" + std::to_string(getuid()), error))
         return false;
     int fd = openLockFile(directory, error);

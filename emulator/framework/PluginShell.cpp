@@ -3,6 +3,8 @@
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 
+#include <DurableFile.h>
+
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
@@ -38,6 +40,9 @@ struct State
     long long wallAtZeroMs { 0 };
     // The second last written to the clock's file.
     long long written { -1 };
+    // setWallClock() has named the moment.
+    bool wallSet { false };
+    unsigned long commands { 0 };
 };
 
 State& state()
@@ -58,24 +63,18 @@ std::string startAt(long long seconds)
     return text;
 }
 
-// Replaced by rename once complete, so that a child starting meanwhile reads the old time or
-// the new one, never half a line.
+// Replaced whole (base's DurableFile), so that a child starting meanwhile reads the old time or
+// the new one, never half a line; its temporary is made afresh, so nothing planted beside the
+// clock file (a FIFO, a link) is opened.
 bool writeClockFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    DurableFile file;
+    return file.open(path, 0600) && file.write(text.data(), text.size()) && file.commit();
 }
 
 // The child's environment: the emulator's, with the preload and libfaketime's settings in
-// front. A FAKETIME of the user's would outrank the file, so it goes.
+// front. A FAKETIME of the user's would outrank the file, so it goes; so do the user's own
+// values of the settings set here, which getenv() would find before ours.
 std::vector<std::string> childEnvironment()
 {
     const State& s = state();
@@ -86,7 +85,8 @@ std::vector<std::string> childEnvironment()
         if (variable.compare(0, 11, "LD_PRELOAD=") == 0) {
             if (variable.size() > 11)
                 preload += ":" + variable.substr(11);
-        } else if (variable.compare(0, 9, "FAKETIME=") == 0 || variable.compare(0, 24, "FAKETIME_TIMESTAMP_FILE=") == 0) {
+        } else if (variable.compare(0, 9, "FAKETIME=") == 0 || variable.compare(0, 24, "FAKETIME_TIMESTAMP_FILE=") == 0
+                   || variable.compare(0, 29, "FAKETIME_DONT_FAKE_MONOTONIC=") == 0) {
             continue;
         } else {
 #if defined(__SANITIZE_ADDRESS__)
@@ -203,7 +203,8 @@ void PluginShell::setUp(Clock clock, const std::string& directory)
     State& s = state();
     s.setUp = true;
     s.clock = clock;
-    s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
+    if (!s.wallSet)
+        s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
     s.written = -1;
     s.clockFile.clear();
     if (clock == Clock::Real)
@@ -239,11 +240,30 @@ std::string PluginShell::faketimeLibrary()
     return *path && access(path, R_OK) == 0 ? std::string(path) : std::string();
 }
 
-long long PluginShell::virtualWallTime()
+unsigned long PluginShell::commandsRun()
+{
+    return state().commands;
+}
+
+long long PluginShell::wallAtZeroMs()
 {
     const State& s = state();
-    const long long base = s.setUp ? s.wallAtZeroMs : wallClockMs() - QEventLoop::instance()->now();
-    return (base + QEventLoop::instance()->now()) / 1000;
+    return s.setUp || s.wallSet ? s.wallAtZeroMs : wallClockMs() - QEventLoop::instance()->now();
+}
+
+long long PluginShell::virtualWallTime()
+{
+    return (wallAtZeroMs() + QEventLoop::instance()->now()) / 1000;
+}
+
+void PluginShell::setWallClock(long long seconds)
+{
+    State& s = state();
+    s.wallAtZeroMs = seconds * 1000 - QEventLoop::instance()->now();
+    s.wallSet = true;
+    // Written again even for the second last written: the children must see the new one.
+    s.written = -1;
+    clockMoved();
 }
 
 // The plug-in's system(): see PluginShell.h. Exported from the executable, it is found before
@@ -264,6 +284,7 @@ extern "C" __attribute__((visibility("default"))) int system(const char* command
         childEnv = envp.data();
     }
     const long long start = QEventLoopUnix::monotonicMs();
+    ++state().commands;
     const int status = runShell(command, childEnv);
     const int saved = errno;
     const long long took = QEventLoopUnix::monotonicMs() - start;
