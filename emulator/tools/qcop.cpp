@@ -290,6 +290,69 @@ int runCommands(QCopClient& client, const std::string& socketPath, const std::st
     return code;
 }
 
+// The message the positional words name, its ARGs written into `arguments`: ExitOk, or the
+// status of a usage error said.
+int checkMessage(const std::vector<std::string>& positional, QCopArguments& arguments)
+{
+    if (positional.size() < 2)
+        return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ", or " + kRunSynopsis + ")");
+    if (positional[0].empty())
+        return usageError("CHANNEL is empty");
+    std::string error;
+    if (!arguments.addMessageArguments(positional[1], std::vector<std::string>(positional.begin() + 2, positional.end()),
+                                       &error))
+        return usageError(error);
+    QCopFrame frame;
+    frame.channel = positional[0].c_str();
+    frame.message = positional[1].c_str();
+    frame.data = arguments.data();
+    std::string encoded;
+    if (!frame.encode(&encoded)) {
+        fprintf(stderr, "qcop: the message is too large (the limit is %u bytes)\n", unsigned(QCopFrame::kMaxFrameBody));
+        return ExitUsage;
+    }
+    return ExitOk;
+}
+
+// The emulator's socket: --socket's, else the one the environment names, else the user's
+// default place. False once it is said that there is none.
+bool findSocket(const Settings& settings, std::string* socketPath)
+{
+    *socketPath = settings.socketPath;
+    if (settings.socketGiven)
+        return true;
+    const char* exported = getenv(QCopServer::kSocketVariable);
+    if (exported && *exported) {
+        *socketPath = exported;
+        return true;
+    }
+    QCString refusal;
+    const QCString fallback = QCopClient::defaultSocketPath(&refusal);
+    if (fallback.isNull()) {
+        fprintf(stderr, "qcop: no emulator to send to: %s (use --socket PATH)\n", refusal.data());
+        return false;
+    }
+    *socketPath = fallback.data();
+    return true;
+}
+
+// Sends one message and says whether anybody listens on its channel.
+int sendMessage(QCopClient& client, const std::string& socketPath, const char* channel, const char* message,
+                const QByteArray& data)
+{
+    // Asked before the send, so that the answer is not about a channel that the message
+    // itself made someone open.
+    const bool heard = client.isRegistered(channel);
+    // Returning before the frame has left would lose it with the socket.
+    if (!client.sendToServer(channel, message, data) || !client.flush()) {
+        fprintf(stderr, "qcop: the emulator at %s did not take the message\n", socketPath.c_str());
+        return ExitUnreachable;
+    }
+    if (!heard)
+        fprintf(stderr, "qcop: nobody listens on %s; the message was sent all the same\n", channel);
+    return ExitOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -309,51 +372,17 @@ int main(int argc, char** argv)
         return ExitOk;
     }
     QCopArguments& arguments = *settings.arguments;
-    std::string socketPath = settings.socketPath;
-    const bool socketGiven = settings.socketGiven;
     const bool running = !settings.run.empty();
-    const char* channel = "";
-    const char* message = "";
-    if (running) {
-        if (!positional.empty() || arguments.data().size() > 0)
-            return usageError("--run takes no CHANNEL, MESSAGE or data options: the command line is all it sends");
-    } else {
-        if (positional.size() < 2)
-            return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ", or " + kRunSynopsis + ")");
-        channel = positional[0].c_str();
-        message = positional[1].c_str();
-        if (!*channel)
-            return usageError("CHANNEL is empty");
-        if (!arguments.addMessageArguments(message, std::vector<std::string>(positional.begin() + 2, positional.end()),
-                                           &error))
-            return usageError(error);
-        QCopFrame frame;
-        frame.channel = channel;
-        frame.message = message;
-        frame.data = arguments.data();
-        std::string encoded;
-        if (!frame.encode(&encoded)) {
-            fprintf(stderr, "qcop: the message is too large (the limit is %u bytes)\n", unsigned(QCopFrame::kMaxFrameBody));
-            return ExitUsage;
-        }
+    if (running && (!positional.empty() || arguments.data().size() > 0))
+        return usageError("--run takes no CHANNEL, MESSAGE or data options: the command line is all it sends");
+    if (!running) {
+        const int checked = checkMessage(positional, arguments);
+        if (checked != ExitOk)
+            return checked;
     }
-    const QByteArray& data = arguments.data();
-
-    if (!socketGiven) {
-        const char* exported = getenv(QCopServer::kSocketVariable);
-        if (exported && *exported) {
-            socketPath = exported;
-        } else {
-            QCString refusal;
-            const QCString fallback = QCopClient::defaultSocketPath(&refusal);
-            if (fallback.isNull()) {
-                fprintf(stderr, "qcop: no emulator to send to: %s (use --socket PATH)\n", refusal.data());
-                return ExitUnreachable;
-            }
-            socketPath = fallback.data();
-        }
-    }
-
+    std::string socketPath;
+    if (!findSocket(settings, &socketPath))
+        return ExitUnreachable;
     QCopClient client;
     QCString reason;
     if (!client.connectTo(socketPath.c_str(), &reason)) {
@@ -362,15 +391,5 @@ int main(int argc, char** argv)
     }
     if (running)
         return runCommands(client, socketPath, settings.run);
-    // Asked before the send, so that the answer is not about a channel that the message
-    // itself made someone open.
-    const bool heard = client.isRegistered(channel);
-    // Returning before the frame has left would lose it with the socket.
-    if (!client.sendToServer(channel, message, data) || !client.flush()) {
-        fprintf(stderr, "qcop: the emulator at %s did not take the message\n", socketPath.c_str());
-        return ExitUnreachable;
-    }
-    if (!heard)
-        fprintf(stderr, "qcop: nobody listens on %s; the message was sent all the same\n", channel);
-    return ExitOk;
+    return sendMessage(client, socketPath, positional[0].c_str(), positional[1].c_str(), arguments.data());
 }
