@@ -127,7 +127,8 @@ std::string emulatorManual()
         + "\nExit status:\n" + exitStatuses()
         + "\nEnvironment:\n" + environment()
         + "\nExamples:\n"
-        + "  nubesko-emu --build gen1                     the window\n"
-        + "  nubesko-emu --build=gen1 --script demo.txt   a script, no display needed\n"
-        + "  nubesko-emu --build gen1 --info              what the plug-in answers\n";
+        + CommandLine::describeEntry("nubesko-emu --build gen1", "the window")
+        + CommandLine::describeEntry("echo 'advance 60m' | nubesko-emu --build=gen1 --script -",
+                                     "a script from standard input, no display needed")
+        + CommandLine::describeEntry("nubesko-emu --build gen1 --info", "what the plug-in answers");
 }

@@ -605,8 +605,9 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "next", 0, "jumped to the next timer" },
         { "lcd off", 0, "lcd off: the display off, sent DPL_BKLGT_DIMMED" },
         { "lcd on", 0, "lcd on: the display on, sent LCDOn" },
-        { "screenshot --window window.png", 0, "screenshot --window: window.png, " },
-        { "record session.gif", 0, "recording: session.gif" },
+        // Relative paths are the caller's, here home.work().
+        { "screenshot --window window.png", 0, "/window.png, " },
+        { "record session.gif", 0, "/session.gif\n" },
         { "record stop", 0, "recording stopped, " },
         { "record stop", 3, "nothing is being recorded" },
         { "zoom 9", 3, "'9' is not a zoom from 1 to 4" },
@@ -617,7 +618,7 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line });
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line }, home.work());
         EXPECT_EQ(result.status, c.status) << result.err;
         if (c.status == 0)
             EXPECT_TRUE(emu.waitForOutput(c.said)) << emu.out();
