@@ -141,5 +141,11 @@ int main(int argc, char** argv)
                 figures.inputs.load(), figures.bothRefused.load(), figures.bothAccepted.load(), figures.onlyFast.load(),
                 figures.onlyGeneral.load(), figures.unchanged.load() + figures.shownWrong.load() + figures.undetectable.load(),
                 figures.unchanged.load(), figures.shownWrong.load(), figures.undetectable.load());
+    // Some flips leave the stream as it was (a bit of padding, an unused code's length): with
+    // none accepted, the CRCs were not made right and the readers never saw the streams.
+    if (figures.bothAccepted == 0 && inputs >= 1000) {
+        std::fprintf(stderr, "nubesko-png-flips: no input got past the chunk checks\n");
+        return 1;
+    }
     return figures.onlyFast || figures.onlyGeneral || figures.shownWrong ? 1 : 0;
 }
