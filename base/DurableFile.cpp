@@ -177,7 +177,7 @@ bool DurableFile::write(const void* data, size_t size)
     return true;
 }
 
-bool DurableFile::commit(SyncDirectory syncDirectory)
+bool DurableFile::commit()
 {
     if (m_fd < 0) {
         errno = EBADF;
@@ -199,12 +199,5 @@ bool DurableFile::commit(SyncDirectory syncDirectory)
     // The data was flushed above, so a late error of close() has nothing left to report.
     close(m_fd);
     m_fd = -1;
-    if (syncDirectory == SyncDirectory::Yes) {
-        const int dirFd = ::open(directoryOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            fsync(dirFd);
-            close(dirFd);
-        }
-    }
     return true;
 }

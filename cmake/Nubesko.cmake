@@ -111,17 +111,31 @@ target_include_directories(nubesko-build-table INTERFACE ${CMAKE_BINARY_DIR}/gen
 
 include(GoogleTest)
 
+# nubesko_test_timeout(<seconds> <variable>): a CTest timeout times the suite's time factor
+# (tests/CMakeLists.txt; 1 where it is not set).
+function(nubesko_test_timeout seconds variable)
+    set(factor 1)
+    if(NUBESKO_TEST_TIME_FACTOR)
+        set(factor ${NUBESKO_TEST_TIME_FACTOR})
+    endif()
+    math(EXPR scaled "${seconds} * ${factor}")
+    set(${variable} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # nubesko_discover_gtests(<target> PREFIX <prefix> LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
 # Registers each case of a GoogleTest executable as a CTest test of its own, named
 # <prefix><Suite>.<Case>, so that `ctest -R` picks one case and a failure names it. The cases
 # are listed by running the executable once it is built. Lists (labels, environment) are set
 # by a file that CTest reads after the list of cases: gtest_discover_tests would split them
 # into separate properties on their way through its script.
+# The timeout and the environment carry the suite's time factor (NUBESKO_TEST_TIME_FACTOR).
 function(nubesko_discover_gtests target)
     cmake_parse_arguments(D "" "PREFIX;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
     if(NOT D_TIMEOUT)
         set(D_TIMEOUT 300)
     endif()
+    nubesko_test_timeout(${D_TIMEOUT} D_TIMEOUT)
+    list(APPEND D_ENVIRONMENT "NUBESKO_TEST_TIME_FACTOR=${NUBESKO_TEST_TIME_FACTOR}")
     string(MAKE_C_IDENTIFIER "${D_PREFIX}tests" list)
     gtest_discover_tests(${target}
         TEST_PREFIX "${D_PREFIX}"
@@ -131,10 +145,7 @@ function(nubesko_discover_gtests target)
         NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${D_TIMEOUT})
-    set(properties "LABELS [==[${D_LABELS}]==]")
-    if(D_ENVIRONMENT)
-        string(APPEND properties " ENVIRONMENT [==[${D_ENVIRONMENT}]==]")
-    endif()
+    set(properties "LABELS [==[${D_LABELS}]==] ENVIRONMENT [==[${D_ENVIRONMENT}]==]")
     set(file "${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake")
     file(WRITE "${file}" "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES ${properties})\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")

@@ -112,6 +112,8 @@ public:
     static const char* const kSystemChannel;
 
 private:
+    // A crash in the plug-in left its objects behind (PluginCalls): forgotten, not deleted.
+    void abandonPlugin();
     // Calls suspend() or resume() where the plug-in's state differs from isCovered().
     void updateSuspension(const char* reason);
     void received(const QCString& channel, const QCString& msg, const QByteArray& data);

@@ -4,6 +4,7 @@
 #include "system/PlatformRecord.h"
 #include "system/PluginRules.h"
 #include "system/ProgramPlaces.h"
+#include "framework/PluginCalls.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -105,6 +106,8 @@ bool PluginLibrary::load(const std::string& path)
     m_handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* loadError = m_handle ? nullptr : dlerror();
     std::string problem = loadError ? loadError : "";
+    // Kept for naming the library's frames should it crash, the private copy's name being gone.
+    const int fd = m_handle ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (file != path) {
         // Named as the user named it.
         replaceAll(&problem, file, path);
@@ -121,6 +124,8 @@ bool PluginLibrary::load(const std::string& path)
     isActivated = reinterpret_cast<HSIsActivatedFunction>(resolve(HS_IS_ACTIVATED_SYMBOL));
     isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
     getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
+    const std::string::size_type slash = path.rfind('/');
+    PluginCalls::libraryLoaded(m_handle, fd, slash == std::string::npos ? path : path.substr(slash + 1));
     if (!m_error.empty()) {
         unload();
         return false;
@@ -135,7 +140,8 @@ void PluginLibrary::unload()
     isActivated = nullptr;
     isUserRemovable = nullptr;
     getSettingInfo = nullptr;
-    if (m_handle)
+    // A library that crashed stays mapped: its objects, left behind, still point into it.
+    if (m_handle && PluginCalls::libraryUnloading())
         dlclose(m_handle);
     m_handle = nullptr;
 }
@@ -191,6 +197,9 @@ bool PluginLibrary::checkPlatform(const std::string& file)
         return false;
     case PlatformRecord::Status::NotElf:
         m_error = m_path + " is not a plug-in library (not a readable ELF shared object)";
+        return false;
+    case PlatformRecord::Status::Truncated:
+        m_error = m_path + " is cut short (" + error + "): a build or a copy not yet finished?";
         return false;
     case PlatformRecord::Status::Unreadable:
         replaceAll(&error, file, m_path);

@@ -2,6 +2,7 @@
 
 #include "system/PlatformRecord.h"
 
+#include <Integers.h>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -127,7 +128,7 @@ std::string outerScope(const std::string& symbol)
         ++digits;
     if (digits == at || digits - at > 4)
         return "";
-    const size_t length = size_t(atoi(symbol.substr(at, digits - at).c_str()));
+    const size_t length = size_t(parseInteger(symbol.substr(at, digits - at), 0, 9999).value_or(0));
     if (digits + length > symbol.size())
         return "";
     return symbol.substr(at, digits + length - at);
@@ -375,7 +376,8 @@ void checkSymbols(const Contents& contents, const Options& options, Report* repo
     }
 }
 
-void checkRecord(const std::string& path, const Options& options, Report* report)
+// False where the file is cut short, so that nothing more is read into it.
+bool checkRecord(const std::string& path, const Options& options, Report* report)
 {
     std::string platform;
     std::string error;
@@ -391,15 +393,19 @@ void checkRecord(const std::string& path, const Options& options, Report* report
             report->findings.push_back("is built for platform " + platform + ", the build needs platform "
                                        + options.platform);
         }
-        return;
+        return true;
     case PlatformRecord::Status::Missing:
         report->findings.push_back("carries no platform record: compile the SDK's platform-record-<platform>.cpp into it");
-        return;
+        return true;
+    case PlatformRecord::Status::Truncated:
+        report->findings.push_back("is cut short (" + error + "): a build or a copy not yet finished?");
+        return false;
     case PlatformRecord::Status::NotElf:
     case PlatformRecord::Status::Unreadable:
         report->findings.push_back("its platform record cannot be read" + (error.empty() ? "" : ": " + error));
-        return;
+        return true;
     }
+    return true;
 }
 
 } // namespace
@@ -417,7 +423,9 @@ Report check(const std::string& path, const Options& options)
     report.machine = machineName(contents.machine);
     report.needed = contents.needed;
     report.versions = contents.versions;
-    checkRecord(path, options, &report);
+    // What a cut-short file's tables say of the rest is not to be believed: one finding.
+    if (!checkRecord(path, options, &report))
+        return report;
     checkNeeded(contents, options, &report);
     checkVersions(contents, &report);
     checkSymbols(contents, options, &report);

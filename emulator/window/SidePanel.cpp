@@ -69,6 +69,7 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     ImGui::TextWrapped("%s", state.instance.c_str());
     clockSection(state, commands);
     pluginSection(state, commands);
+    budgetSection(state);
     displaySection(state, commands);
     messageSection(commands);
     captureSection(state, commands);
@@ -231,6 +232,33 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     } else if (textField("##record", &m_record, 130) || (ImGui::SameLine(), ImGui::Button("start recording"))) {
         commands->push_back("record " + quoted(m_record));
     }
+}
+
+// One row per kind of plug-in call; each figure's last, worst and total one above another.
+void SidePanel::budgetSection(const State& state)
+{
+    if (!section("Budget"))
+        return;
+    if (state.budget.empty()) {
+        ImGui::TextDisabled("no call into the plug-in yet");
+        return;
+    }
+    ImGui::TextDisabled("CPU ms: last, worst, total; heap: worst peak, live after all; left: fds, children");
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable("budget", 8, flags))
+        return;
+    for (const char* heading : { "call", "n", "last", "worst", "total", "peak", "live", "left" })
+        ImGui::TableSetupColumn(heading);
+    ImGui::TableHeadersRow();
+    for (const State::BudgetRow& row : state.budget) {
+        ImGui::TableNextRow();
+        for (const std::string* text : { &row.call, &row.calls, &row.cpu[0], &row.cpu[1], &row.cpu[2], &row.heapPeak,
+                                         &row.heapLive, &row.left }) {
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(text->c_str());
+        }
+    }
+    ImGui::EndTable();
 }
 
 void SidePanel::configurationSection(const State& state)

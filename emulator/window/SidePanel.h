@@ -41,6 +41,20 @@ public:
         std::vector<std::pair<std::string, std::string>> configuration;
         std::vector<std::string> wallpaperSamples;
         std::string lastResult;         // the last command and how it went
+        // What the plug-in's calls cost, one row per kind of call (CallBudget), the costliest
+        // first: its name, how many, its CPU time last, at worst and in total, the heap's
+        // worst peak and the heap still live after them all, the descriptors and children
+        // they left.
+        struct BudgetRow
+        {
+            std::string call;
+            std::string calls;
+            std::string cpu[3];
+            std::string heapPeak;
+            std::string heapLive;
+            std::string left;
+        };
+        std::vector<BudgetRow> budget;
     };
 
     explicit SidePanel(const EventLog& log);
@@ -62,6 +76,7 @@ private:
     void messageSection(std::vector<std::string>* commands);
     void captureSection(const State& state, std::vector<std::string>* commands);
     void configurationSection(const State& state);
+    void budgetSection(const State& state);
     void commandSection(const State& state, std::vector<std::string>* commands);
     void logSection();
 

@@ -3,6 +3,8 @@
 #include "commands/CommandRegistry.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
+#include "framework/CallBudget.h"
+#include "framework/PluginCalls.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
@@ -133,7 +135,6 @@ WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSe
     , m_settings(settings)
     , m_build(build)
     , m_registry(registry)
-    , m_wallStartMs(wallClockMs())
 {
     WindowCommands::add(registry, *this);
     // Every command holds the display back while it runs, as the clock's jump does; an advance
@@ -379,7 +380,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
     }
     // The drag goes on from where the last press put it, whether or not the plug-in follows.
     if (!m_dragging) {
-        m_dragTo = m_home.plugin()->pluginRect().topLeft();
+        HSPlugin* plugin = m_home.plugin();
+        PluginCalls::run("pluginRect", [&] { m_dragTo = plugin->pluginRect().topLeft(); });
         m_dragging = true;
     }
     m_dragTo += QPoint(dx, dy);
@@ -595,7 +597,7 @@ std::vector<std::string> WindowSession::deadlines()
     const long long now = loop->now();
     std::vector<std::string> lines;
     for (const QEventLoop::TimerDue& timer : loop->upcomingTimers(kListedDeadlines)) {
-        std::string line = dateText(m_wallStartMs + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
+        std::string line = dateText(PluginShell::wallAtZeroMs() + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
             + "), interval " + durationText(timer.interval);
         if (timer.object)
             line += std::string(", ") + receiverText(*timer.object);
@@ -604,10 +606,44 @@ std::vector<std::string> WindowSession::deadlines()
     return lines;
 }
 
+std::vector<SidePanel::State::BudgetRow> WindowSession::budgetRows()
+{
+    std::vector<SidePanel::State::BudgetRow> rows;
+    const CallBudget* budget = CallBudget::installed();
+    if (!budget)
+        return rows;
+    const auto ms = [](double value) {
+        char text[32];
+        snprintf(text, sizeof text, value < 0.1 ? "%.3f" : "%.2f", value);
+        return std::string(text);
+    };
+    std::vector<const CallBudget::Figures*> costliest;
+    for (const CallBudget::Figures& figures : budget->figures())
+        costliest.push_back(&figures);
+    std::stable_sort(costliest.begin(), costliest.end(),
+                     [](const CallBudget::Figures* a, const CallBudget::Figures* b) { return a->total.cpuMs > b->total.cpuMs; });
+    for (const CallBudget::Figures* figures : costliest) {
+        SidePanel::State::BudgetRow row;
+        row.call = figures->name;
+        row.calls = std::to_string(figures->calls);
+        row.cpu[0] = ms(figures->last.cpuMs);
+        row.cpu[1] = ms(figures->worst.cpuMs);
+        row.cpu[2] = ms(figures->total.cpuMs);
+        row.heapPeak = "+" + sizeText(figures->worst.heapPeak);
+        const long long live = figures->total.heapLive;
+        row.heapLive = (live < 0 ? "-" : "+") + sizeText(live < 0 ? -live : live);
+        row.left = std::to_string(figures->total.descriptors) + ", " + std::to_string(figures->total.children);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::string WindowSession::panelSignature()
 {
     QEventLoop* loop = QEventLoop::instance();
-    std::string text = std::to_string(loop->now() / kMinuteMs) + " " + std::to_string(nextDeadline()) + " "
+    // A measured call changes the Budget section.
+    std::string text = std::to_string(CallBudget::installed() ? CallBudget::installed()->generation() : 0) + " "
+        + std::to_string(loop->now() / kMinuteMs) + " " + std::to_string(nextDeadline()) + " "
         + std::to_string(loop->clockSpeed()) + " " + zoomText() + " " + std::to_string(int(PhoneScreen::backlight()))
         + " " + std::to_string(m_home.isPluginLive()) + std::to_string(m_home.isPluginSuspended())
         + std::to_string(m_home.isCovered()) + std::to_string(m_home.isPluginFocused()) + std::to_string(m_home.isEditMode())
@@ -632,7 +668,7 @@ SidePanel::State WindowSession::panelState()
     state.title = m_home.pluginName() + " emulator · " + m_build;
     state.instance = m_socketPath.empty() ? std::string("no QCop socket") : m_instance + ": " + m_socketPath;
     const long long now = loop->now();
-    state.clock = dateText(m_wallStartMs + now);
+    state.clock = dateText(PluginShell::wallAtZeroMs() + now);
     state.elapsed = clockText(now) + " of virtual time";
     state.deadlines = deadlines();
     state.speed = loop->clockSpeed();
@@ -658,5 +694,6 @@ SidePanel::State WindowSession::panelState()
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
+    state.budget = budgetRows();
     return state;
 }

@@ -103,6 +103,7 @@ private:
     SidePanel::State panelState();
     // What the panel shows that can change without a line in the log.
     std::string panelSignature();
+    std::vector<SidePanel::State::BudgetRow> budgetRows();
 
     HomeScreen& m_home;
     SdlWindow& m_window;
@@ -132,8 +133,6 @@ private:
     unsigned long m_shown { ~0UL };
     unsigned long m_logShown { ~0UL };
     std::string m_panelShownState;
-    // The wall clock when the session began: the virtual clock's date is this plus its time.
-    long long m_wallStartMs { 0 };
     std::string m_title;
 };
 

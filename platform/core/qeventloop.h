@@ -128,6 +128,7 @@ public:
 
 private:
     friend class QObject;
+    friend class QCallGate;
     QEventLoop();
     ~QEventLoop();
     QEventLoop(const QEventLoop&) = delete;

@@ -6,6 +6,9 @@
 // script mode shares with the window.
 
 #include "emulator_run.h"
+#include "testtime.h"
+
+#include <Integers.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -140,7 +143,7 @@ protected:
     std::string waitForTitle(const std::string& window, const std::string& text)
     {
         std::string title;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (int attempt = 0; attempt < 1000 * testTimeFactor(); ++attempt) {
             title = xdotool({ "getwindowname", window }).out;
             if (title.find(text) != std::string::npos)
                 break;
@@ -348,7 +351,8 @@ TEST_F(WindowTest, FocusAndEditModeKeysDriveThePlugin)
     std::smatch found;
     std::string out = emu.out();
     ASSERT_TRUE(std::regex_search(out, found, std::regex("created and activated, rectangle (-?[0-9]+),(-?[0-9]+) "))) << out;
-    const int x = std::stoi(found[1]), y = std::stoi(found[2]);
+    const int x = int(parseInteger(found[1].str(), 0, 100000).value_or(-1));
+    const int y = int(parseInteger(found[2].str(), 0, 100000).value_or(-1));
 
     xdotool({ "key", "f" });
     ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
@@ -406,7 +410,8 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
         std::smatch found;
         WindowSize size { 0, 0 };
         if (std::regex_search(out, found, std::regex("WIDTH=([0-9]+)\nHEIGHT=([0-9]+)")))
-            size = { std::stoi(found[1]), std::stoi(found[2]) };
+            size = { int(parseInteger(found[1].str(), 0, 100000).value_or(0)),
+                     int(parseInteger(found[2].str(), 0, 100000).value_or(0)) };
         return size;
     };
     int panel = 0;
@@ -418,7 +423,7 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
         xdotool({ "key", "Tab" });
         ASSERT_TRUE(emu.waitForOutput("panel hidden")) << emu.out() << emu.err();
         WindowSize hidden = shown;
-        for (int attempt = 0; attempt < 500 && hidden.width == shown.width; ++attempt) {
+        for (int attempt = 0; attempt < 500 * testTimeFactor() && hidden.width == shown.width; ++attempt) {
             poll(nullptr, 0, 20);
             hidden = geometry(m_window);
         }
@@ -546,7 +551,7 @@ TEST_F(WindowTest, ScreenshotKeyGivesTheReason)
     ASSERT_NO_FATAL_FAILURE(openWindow(home, emu));
     ASSERT_EQ(rmdir(home.work().c_str()), 0);
     xdotool({ "key", "F12" });
-    for (int attempt = 0; attempt < 500 && emu.err().find("screenshot: ") == std::string::npos; ++attempt)
+    for (int attempt = 0; attempt < 500 * testTimeFactor() && emu.err().find("screenshot: ") == std::string::npos; ++attempt)
         poll(nullptr, 0, 20);
     EXPECT_THAT(emu.err(), HasSubstr("screenshot: cannot write "));
     EXPECT_THAT(emu.err(), HasSubstr(": No such file or directory"));

@@ -6,6 +6,7 @@
 #include "settingsfile_p.h"
 #include "otheruser.h"
 #include "tempdir.h"
+#include "testtime.h"
 
 #include <Integers.h>
 
@@ -870,7 +871,7 @@ struct Child
             return -1;
         pollfd ended { pidfd, POLLIN, 0 };
         int ready;
-        while ((ready = ::poll(&ended, 1, timeoutMs)) < 0 && errno == EINTR) {
+        while ((ready = ::poll(&ended, 1, scaledTimeout(timeoutMs))) < 0 && errno == EINTR) {
         }
         ::close(pidfd);
         int status = 0;
