@@ -87,11 +87,15 @@ std::string formats()
     std::string text = CommandLine::wrap("A skin (--skin FILE) is UTF-8 text, one setting a line; every rectangle lies "
                                          "inside the picture, and a mistake names the file and line:",
                                          2);
+    // A blank line before each table: help2man runs a table that follows its paragraph
+    // directly into it.
+    text += "\n";
     for (const Entry& entry : kSkinFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     text += "\n" + CommandLine::wrap("A language file (--lang FILE, the script's language) is UTF-8 text of at most "
                                      "1 MiB; a mistake rejects the whole file, naming its line:",
                                      2);
+    text += "\n";
     for (const Entry& entry : kLanguageFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     return text;
