@@ -6,12 +6,14 @@
 #include "framework/EmulatorHost.h"
 #include "framework/PluginLibrary.h"
 #include "benchsupport.h"
-#include "heapcounter.h"
+#include "bench_counts.h"
+#include "system/HeapCounter.h"
 
 #include <HSPlugin.h>
 #include <QWallpaper.h>
 #include <qcopchannel_qws.h>
 #include <qcolor.h>
+#include <qeventloop.h>
 #include <qpixmap.h>
 #include <qscreen_p.h>
 #include <qwidget.h>
@@ -148,17 +150,31 @@ public:
     size_t activationHeapPeak()
     {
         HeapCounter::start();
+        const bool made = activateAnother();
+        const size_t peak = HeapCounter::stop();
+        return made ? peak : 0;
+    }
+
+    // Another plug-in object created, activated and painted, then destroyed.
+    bool activateAnother()
+    {
         EmulatorHost* host = new EmulatorHost;
         HSPlugin* plugin = m_library.createInstance(host);
         if (plugin)
             plugin->activate();
         deliverPostedEvents();
-        const size_t peak = HeapCounter::stop();
         if (plugin)
             m_library.destroyInstance(plugin);
         delete host;
         deliverPostedEvents();
-        return plugin ? peak : 0;
+        return plugin != nullptr;
+    }
+
+    // From now on a tick hands a download to the shell: a command that does nothing.
+    bool setDownloadCommand()
+    {
+        const std::string config = readFile(m_home.configPath());
+        return !config.empty() && writeFile(m_home.configPath(), config + "DWNL = true\n");
     }
 
     QWidget* widget() const { return m_host->hostWidget(); }
@@ -182,8 +198,8 @@ std::string g_sessionError;
 // The session of the benchmark's size (its arguments w and h, 200 × 100 without arguments),
 // started on first use so that a filtered run of other benchmarks does not load the plug-in;
 // one of another size ends first, since the plug-in's files and the environment are one per
-// process. Null (and the benchmark failed) when it could not start.
-PluginSession* session(benchmark::State& state, int w = 200, int h = 100)
+// process. Null (and `*error` says why) when it could not start.
+PluginSession* sessionOf(int w, int h, std::string* error)
 {
     if (g_session && (g_session->width() != w || g_session->height() != h)) {
         g_session.reset();
@@ -196,8 +212,18 @@ PluginSession* session(benchmark::State& state, int w = 200, int h = 100)
             g_session.reset();
     }
     if (!g_session)
-        benchFail(state, g_sessionError);
+        *error = g_sessionError;
     return g_session.get();
+}
+
+// As sessionOf, the benchmark failed when there is none.
+PluginSession* session(benchmark::State& state, int w = 200, int h = 100)
+{
+    std::string error;
+    PluginSession* s = sessionOf(w, h, &error);
+    if (!s)
+        benchFail(state, error);
+    return s;
 }
 
 // A paint event for a w × h rectangle in the middle of the host widget, delivered as the
@@ -321,6 +347,63 @@ void BM_ViewActivationHeap(benchmark::State& state)
 BENCHMARK(BM_ViewActivationHeap)->Iterations(5);
 
 } // namespace
+
+BenchWork viewWork(const std::string& operation, int w, int h, std::string* error)
+{
+    PluginSession* s = sessionOf(w, h, error);
+    if (!s)
+        return BenchWork();
+    QWidget* widget = s->widget();
+    if (operation == "paint20") {
+        const QRect exposed((w - 20) / 2, (h - 20) / 2, 20, 20);
+        return [widget, exposed](std::string*) {
+            widget->repaint(exposed, FALSE);
+            return true;
+        };
+    }
+    if (operation == "paintFull")
+        return [widget](std::string*) {
+            widget->repaint(FALSE);
+            return true;
+        };
+    if (operation == "refreshPicture" || operation == "refreshBackground") {
+        const bool picture = operation == "refreshPicture";
+        return [picture](std::string*) {
+            if (picture)
+                QCopChannel::send("EZX/System", "LCDOn");
+            else
+                QCopChannel::send("/AM/Launcher", "showWallPaper");
+            deliverPostedEvents();
+            return true;
+        };
+    }
+    if (operation == "activation")
+        return [s](std::string* error) {
+            if (s->activateAnother())
+                return true;
+            *error = "the second plug-in object could not be made";
+            return false;
+        };
+    if (operation == "tick") {
+        // The shell's job writes the status file a moment later, so a session's other
+        // operations must come before its ticks.
+        if (!s->setDownloadCommand()) {
+            *error = "cannot add a download command to the configuration";
+            return BenchWork();
+        }
+        return [](std::string* error) {
+            QEventLoop* loop = QEventLoop::instance();
+            const long long due = loop->nextTimerDue();
+            if (due < 0 || loop->advanceClock(due - loop->now()) < 1) {
+                *error = "no update tick was due";
+                return false;
+            }
+            return true;
+        };
+    }
+    *error = "no view operation named " + operation;
+    return BenchWork();
+}
 
 void endPluginSession()
 {

@@ -46,6 +46,9 @@ bool parseDuration(const std::string& text, long long* ms)
         } else if (i < text.size() && text[i] == 'h') {
             unit = 3600000;
             ++i;
+        } else if (i < text.size() && text[i] == 'd') {
+            unit = 86400000;
+            ++i;
         } else {
             return false;
         }

@@ -14,7 +14,7 @@
 // earlier one may make it.
 namespace CommandArguments {
 
-// "90m", "30s", "2h", "500ms", or several of them in a row ("1h30m"); at most ten years.
+// "90m", "30s", "2h", "500ms", "30d", or several of them in a row ("1h30m"); at most ten years.
 bool parseDuration(const std::string& text, long long* ms);
 // One of two words into command->on; otherwise "NAME takes ON or OFF, not 'WORD'".
 bool parseOnOff(const char* name, const char* on, const char* off, const std::string& word, Command* command,

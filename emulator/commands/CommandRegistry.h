@@ -36,6 +36,9 @@ struct Command
     std::string message;              // qcop, expect-message; expect-no-message's, empty for any
     bool withData { false };          // expect-message HEX
     QByteArray data;                  // qcop's data, expect-message's payload
+    double amount { 0 };              // expect-budget's and expect-heap's limit: ms, instructions or bytes
+    bool counted { false };           // expect-budget: the limit counts instructions, not milliseconds
+    long long moment { 0 };           // clock: the wall-clock second to set
     // The files the emulator itself reads or writes for this line (not those it waits for or
     // expects, which may be the plug-in's), as written: kept in view of a private /tmp.
     std::vector<std::string> files;

@@ -57,7 +57,7 @@ bool checkAdvance(const CommandWords& arguments, Command* command, std::string* 
 {
     if (CommandArguments::parseDuration(arguments[0], &command->durationMs))
         return true;
-    *error = "bad duration '" + arguments[0] + "' (e.g. 500ms, 30s, 90m, 2h, 1h30m)";
+    *error = "bad duration '" + arguments[0] + "' (e.g. 500ms, 30s, 90m, 2h, 1d, 1h30m)";
     return false;
 }
 
@@ -529,7 +529,7 @@ CommandResult runQuit(EmulatorCommands& self, const Command&)
 // and the READMEs' tables are made from these rows.
 const CommandRow<EmulatorCommands> kRows[] = {
     { "advance", 1, 1, "advance DURATION",
-      "move the virtual clock (500ms, 30s, 90m, 2h, 1h30m), firing each timer that falls due, in order, and say "
+      "move the virtual clock (500ms, 30s, 90m, 2h, 1d, 1h30m), firing each timer that falls due, in order, and say "
       "how many fired; in the window the clock then runs on in real time",
       checkAdvance, runAdvance },
     { "qcop", 2, -1, "qcop [--hex HEX] [--qstring TEXT]... CHANNEL MESSAGE [ARG...]",

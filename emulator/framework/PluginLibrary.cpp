@@ -2,7 +2,11 @@
 
 #include "system/InputFile.h"
 #include "system/PlatformRecord.h"
+#include "system/PluginRules.h"
 #include "system/ProgramPlaces.h"
+#include "framework/PluginCalls.h"
+
+#include <WriteAll.h>
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -13,6 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <NubeskoBuilds.h>
+
+#include <iterator>
 #include <memory>
 
 #ifndef NUBESKO_PLATFORM
@@ -44,7 +51,26 @@ std::string describeLoadError(const std::string& path, const char* error)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), free);
     std::string name = status == 0 && demangled ? std::string(demangled.get()) + " (" + mangled + ")" : mangled;
+    if (PluginRules::isOwnSymbol(path, mangled))
+        return path + ": undefined symbol " + name
+            + ", the plug-in's own (it defines other members of its class), not built into the library: a source file "
+              "left out of its build?";
     return path + ": undefined platform symbol " + name;
+}
+
+// The loader names another CPU's library by its ELF class or machine only; the reader wants
+// both CPUs.
+std::string describeForeignMachine(const std::string& path, const std::string& error)
+{
+    if (error.find("wrong ELF class") == std::string::npos && error.find("ELF file's machine") == std::string::npos
+        && error.find("wrong machine") == std::string::npos)
+        return "";
+    const std::string machine = PluginRules::machineOf(path);
+    const std::string own = PluginRules::machineOf("/proc/self/exe");
+    if (machine.empty() || machine == own)
+        return "";
+    return "cannot load plug-in library " + path + ": it is built for " + machine + ", this emulator runs on " + own
+        + (machine.compare(0, 3, "ARM") == 0 ? " (run it in the phones' CPU's emulator, nubesko-emu-armel)" : "");
 }
 
 } // namespace
@@ -60,6 +86,7 @@ bool PluginLibrary::load(const std::string& path)
     unload();
     m_path = path;
     m_error.clear();
+    m_warnings.clear();
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         m_error = "plug-in library not found: " + path;
@@ -74,16 +101,24 @@ bool PluginLibrary::load(const std::string& path)
             unlink(file.c_str());
         return false;
     }
-    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_warnings = ruleFindings(file);
+    // A name without a slash is the file of that name in the working directory, as for every
+    // other file the emulator is given; dlopen would look it up on the loader's search path.
+    const std::string opened = file.find('/') == std::string::npos ? "./" + file : file;
+    m_handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* loadError = m_handle ? nullptr : dlerror();
     std::string problem = loadError ? loadError : "";
+    // Kept for naming the library's frames should it crash, the private copy's name being gone.
+    const int fd = m_handle ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (file != path) {
         // Named as the user named it.
         replaceAll(&problem, file, path);
         unlink(file.c_str());
     }
     if (!m_handle) {
-        m_error = describeLoadError(path, problem.c_str());
+        m_error = describeForeignMachine(file != path ? path : file, problem);
+        if (m_error.empty())
+            m_error = describeLoadError(path, problem.c_str());
         return false;
     }
     createInstance = reinterpret_cast<HSCreateInstanceFunction>(resolve(HS_CREATE_INSTANCE_SYMBOL));
@@ -91,6 +126,8 @@ bool PluginLibrary::load(const std::string& path)
     isActivated = reinterpret_cast<HSIsActivatedFunction>(resolve(HS_IS_ACTIVATED_SYMBOL));
     isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
     getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
+    const std::string::size_type slash = path.rfind('/');
+    PluginCalls::libraryLoaded(m_handle, fd, slash == std::string::npos ? path : path.substr(slash + 1));
     if (!m_error.empty()) {
         unload();
         return false;
@@ -105,7 +142,8 @@ void PluginLibrary::unload()
     isActivated = nullptr;
     isUserRemovable = nullptr;
     getSettingInfo = nullptr;
-    if (m_handle)
+    // A library that crashed stays mapped: its objects, left behind, still point into it.
+    if (m_handle && PluginCalls::libraryUnloading())
         dlclose(m_handle);
     m_handle = nullptr;
 }
@@ -126,7 +164,7 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
         why = strerror(errno);
     char buffer[65536];
     for (ssize_t n; ok && (n = read(in, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 || write(out, buffer, size_t(n)) != n) {
+        if (n < 0 || !writeAll(out, buffer, size_t(n))) {
             why = strerror(errno);
             ok = false;
         }
@@ -162,12 +200,31 @@ bool PluginLibrary::checkPlatform(const std::string& file)
     case PlatformRecord::Status::NotElf:
         m_error = m_path + " is not a plug-in library (not a readable ELF shared object)";
         return false;
+    case PlatformRecord::Status::Truncated:
+        m_error = m_path + " is cut short (" + error + "): a build or a copy not yet finished?";
+        return false;
     case PlatformRecord::Status::Unreadable:
         replaceAll(&error, file, m_path);
         m_error = "cannot read the plug-in library: " + error;
         return false;
     }
     return false;
+}
+
+std::vector<std::string> PluginLibrary::ruleFindings(const std::string& file) const
+{
+    PluginRules::Options options;
+    options.platform = kPlatform;
+    options.knownPlatforms.assign(std::begin(kNubeskoPlatforms), std::end(kNubeskoPlatforms));
+#ifdef NUBESKO_SANITIZED
+    options.sanitizerRuntimes = true;
+#endif
+    // This process is the platform: what it has, the plug-in may leave undefined.
+    options.platformHas = [](const std::string& symbol) { return dlsym(RTLD_DEFAULT, symbol.c_str()) != nullptr; };
+    std::vector<std::string> warnings;
+    for (const std::string& finding : PluginRules::check(file, options).findings)
+        warnings.push_back(m_path + ": the phones would refuse it: " + finding);
+    return warnings;
 }
 
 void* PluginLibrary::resolve(const char* symbol)

@@ -10,10 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -228,6 +230,56 @@ TEST_F(Control, ReloadRunsTheOldPluginsQueuedWorkBeforeTheLibraryGoes)
                                                  "plug-in: library loaded", "queued-work: activated" }))
         << out;
     EXPECT_EQ(out.find("after it was destroyed"), std::string::npos) << out;
+}
+
+// The window's state is replaced through a fresh temporary of its own: FIFOs planted at the
+// state file's name and at the name its temporary once had neither hold the window nor get
+// written through.
+TEST_F(Control, WindowStateBesideFifosIsWrittenWithoutWaiting)
+{
+    const std::string directory = home.root() + "/state/nubesko";
+    std::filesystem::create_directories(directory);
+    ASSERT_EQ(mkfifo((directory + "/window.new").c_str(), 0600), 0);
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--panel", "shown" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
+    const std::string socket = socketOf(emulator);
+    ProcessResult hidden = run("panel off", socket);
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(readFile(directory + "/window"), HasSubstr("panel=hidden"));
+    struct stat info;
+    ASSERT_EQ(lstat((directory + "/window.new").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A build caught half-written (cut inside its segments) is refused in one line, where mapping
+// it ended the emulator with SIGBUS; the window stays, and the finished build loads.
+TEST_F(Control, TruncatedBuildUnderWatchKeepsTheWindow)
+{
+    const std::string library = home.root() + "/libnubesko-test.so";
+    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    ASSERT_GT(built.size(), 20000u);
+    ASSERT_TRUE(writeFile(library, built));
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+
+    ASSERT_TRUE(writeFile(library, built.substr(0, 20000)));
+    for (int i = 0; i < 600 && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
+        usleep(50000);
+    ASSERT_THAT(emulator.err(), HasSubstr(library + " is cut short (it has 20000 bytes")) << emulator.out();
+    EXPECT_EQ(run("expect-plugin none", socket).status, 0) << emulator.err();
+
+    const std::string out = emulator.out();
+    ASSERT_TRUE(writeFile(library, built));
+    for (int i = 0; i < 600 && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
+        usleep(50000);
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0) << emulator.out() << emulator.err();
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
 }
 
 } // namespace
