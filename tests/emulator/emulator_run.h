@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ std::string qcopTool();
 // The sample pictures of nubesko-sample-art, drawn once per test program.
 std::string samplePicture(const std::string& name);
 
+// Polls until `ready` holds, at most `timeoutMs`; for what background jobs do.
+bool waitUntil(const std::function<bool()>& ready, int timeoutMs);
 // Polls until `path` exists and its first line satisfies `accept`, at most `timeoutMs`.
 bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs);
 
