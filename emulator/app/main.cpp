@@ -568,6 +568,7 @@ private:
     {
         m_reloader.reset();
         m_control.reset();
+        PluginShell::finish();
         if (m_recorder.isOpen()) {
             std::string error;
             if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : QEventLoopUnix::monotonicMs(), &error)) {
