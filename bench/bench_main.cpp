@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 #include <PrivateTmp.h>
 #include <qapplication.h>
 #include <qeventloop.h>
@@ -64,7 +65,7 @@ bool keepOutputPath(int argc, char** argv, std::string* storage, bool* named)
     }
     *named = true;
     // Deliberately left open: the library opens the file at the end of the run.
-    const std::string reached = "/proc/self/fd/" + std::to_string(fd) + "/" + name.substr(name.rfind('/') + 1);
+    const std::string reached = "/proc/self/fd/" + std::to_string(fd) + "/" + lastComponent(name);
     if (fromEnvironment) {
         setenv("BENCHMARK_OUT", reached.c_str(), 1);
     } else {

@@ -10,6 +10,7 @@
 #include "bench_peers.h"
 #include "benchsupport.h"
 
+#include <PathParts.h>
 #include <qpixmap.h>
 
 #include <spawn.h>
@@ -49,7 +50,7 @@ std::string programBesideThis()
     if (n <= 0)
         return std::string();
     std::string path(self, size_t(n));
-    return path.substr(0, path.rfind('/') + 1) + "nubesko-bench-peers";
+    return pathIn(directoryOf(path), "nubesko-bench-peers");
 }
 
 bool spawnChild(const std::vector<std::string>& arguments, Child* child)

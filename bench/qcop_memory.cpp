@@ -8,6 +8,7 @@
 //
 //   nubesko-qcop-memory [ROUNDS]      (default 3)
 
+#include <Integers.h>
 #include <PrivateTmp.h>
 
 #include <qcopchannel_qws.h>
@@ -90,8 +91,8 @@ std::string encoded(QCopFrame::Type type, const char* channel, int dataSize)
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int rounds = argc > 1 ? atoi(argv[1]) : 3;
-    if (rounds < 1) {
+    int rounds = 3;
+    if (argc > 1 && !parseInteger(argv[1], 1, 1000000, &rounds)) {
         fprintf(stderr, "nubesko-qcop-memory: ROUNDS must be a positive number\n");
         return 2;
     }

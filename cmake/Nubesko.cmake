@@ -23,64 +23,53 @@ set(NUBESKO_PLATFORM_TABLE
     "gen2-r2    2                2"
     "gen3       3                1")
 
-# _nubesko_row(<table-row> <out-list>): a row's blank-separated fields as a list.
-macro(_nubesko_row row out)
-    string(STRIP "${row}" _nubesko_stripped)
-    string(REGEX REPLACE "[ \t]+" ";" ${out} "${_nubesko_stripped}")
-endmacro()
+# The plug-in build rules, the same file the SDK installs: this tree's own plug-in and every
+# table lookup go through it (cmake/NubeskoPlugin.cmake).
+set(NubeskoPlatform_BUILD_TABLE ${NUBESKO_BUILD_TABLE})
+set(NubeskoPlatform_PLATFORM_TABLE ${NUBESKO_PLATFORM_TABLE})
+set(NubeskoPlatform_SDK_DATA_DIR ${CMAKE_BINARY_DIR}/sdk)
+# The plug-ins' check after the link: the checker and the platform libraries' symbol lists
+# (platform/CMakeLists.txt makes them).
+set(NubeskoPlatform_PLUGIN_DEPENDS nubesko-platform-symbols nubesko-check-plugin)
+# A cross build of the tree builds its tools (the moc, the check) for the target: they run
+# through qemu-arm.
+set(NubeskoPlatform_TOOL_RUNNER ${CMAKE_CROSSCOMPILING_EMULATOR})
+# A sanitized build's plug-ins need the sanitizers' runtimes too.
+set(NubeskoPlatform_CHECK_OPTIONS "")
+if(NUBESKO_SANITIZE)
+    set(NubeskoPlatform_CHECK_OPTIONS --sanitized)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/NubeskoPlugin.cmake)
 
-set(NUBESKO_BUILDS)
-set(NUBESKO_PLATFORMS)
-foreach(row IN LISTS NUBESKO_PLATFORM_TABLE)
-    _nubesko_row("${row}" fields)
-    list(GET fields 0 platform)
-    list(APPEND NUBESKO_PLATFORMS ${platform})
-endforeach()
-foreach(row IN LISTS NUBESKO_BUILD_TABLE)
-    _nubesko_row("${row}" fields)
-    list(GET fields 0 build)
-    list(GET fields 1 platform)
+_nubesko_keys(NUBESKO_PLATFORM_TABLE NUBESKO_PLATFORMS)
+_nubesko_keys(NUBESKO_BUILD_TABLE NUBESKO_BUILDS)
+foreach(build IN LISTS NUBESKO_BUILDS)
+    _nubesko_field(NUBESKO_BUILD_TABLE ${build} 1 platform)
     if(NOT platform IN_LIST NUBESKO_PLATFORMS)
         message(FATAL_ERROR "Build '${build}' names the unknown platform '${platform}'")
     endif()
-    list(APPEND NUBESKO_BUILDS ${build})
 endforeach()
-
-# _nubesko_field(<table> <key> <index> <out-var>): field <index> of the row whose first field
-# is <key>.
-function(_nubesko_field table key index out)
-    foreach(row IN LISTS ${table})
-        _nubesko_row("${row}" fields)
-        list(GET fields 0 first)
-        if(first STREQUAL key)
-            list(GET fields ${index} value)
-            set(${out} ${value} PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
-    message(FATAL_ERROR "Unknown build or platform '${key}'")
-endfunction()
-
-# nubesko_platform_of(<build> <out-var>): the platform a build is compiled against.
-function(nubesko_platform_of build out)
-    _nubesko_field(NUBESKO_BUILD_TABLE ${build} 1 value)
-    set(${out} ${value} PARENT_SCOPE)
-endfunction()
 
 # nubesko_profile_of(<build> <out-var>): the plug-in profile of a build (gen2 is built twice).
 function(nubesko_profile_of build out)
-    _nubesko_field(NUBESKO_BUILD_TABLE ${build} 2 value)
+    _nubesko_build_field(nubesko_profile_of ${build} 2 value)
     set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
-# nubesko_sdk_definitions(<platform> <out-var>): the compile definitions of everything built
-# against a platform's headers: the generation header's branch (platform/core/zsdk.h) and the
-# platform's name, NUBESKO_PLATFORM, which a plug-in library records and the loader checks.
-function(nubesko_sdk_definitions platform out)
-    _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 1 generation)
-    _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 2 release)
-    set(${out} ZSDK_GENERATION=${generation} ZSDK_RELEASE=${release} NUBESKO_PLATFORM="${platform}" PARENT_SCOPE)
-endfunction()
+# What a plug-in build takes from the SDK besides the headers, in the tree as installed: the
+# platform record's source per platform (which also checks, as it is compiled, that the
+# headers are that platform's), and the version script that leaves only the five entry points
+# exported.
+configure_file(${PROJECT_SOURCE_DIR}/nubesko-plugin/plugin/PlatformRecord.cpp ${NubeskoPlatform_SDK_DATA_DIR}/PlatformRecord.cpp COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/nubesko-plugin/exports.map ${NubeskoPlatform_SDK_DATA_DIR}/exports.map COPYONLY)
+foreach(row IN LISTS NUBESKO_PLATFORM_TABLE)
+    _nubesko_row("${row}" fields)
+    list(GET fields 0 NUBESKO_RECORD_PLATFORM)
+    list(GET fields 1 NUBESKO_RECORD_GENERATION)
+    list(GET fields 2 NUBESKO_RECORD_RELEASE)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/platform-record.cpp.in
+        ${NubeskoPlatform_SDK_DATA_DIR}/platform-record-${NUBESKO_RECORD_PLATFORM}.cpp @ONLY)
+endforeach()
 
 # The C++ side of the tables, for the emulators, the launcher and the tests: target
 # nubesko-build-table (an include path only).
@@ -122,17 +111,31 @@ target_include_directories(nubesko-build-table INTERFACE ${CMAKE_BINARY_DIR}/gen
 
 include(GoogleTest)
 
+# nubesko_test_timeout(<seconds> <variable>): a CTest timeout times the suite's time factor
+# (tests/CMakeLists.txt; 1 where it is not set).
+function(nubesko_test_timeout seconds variable)
+    set(factor 1)
+    if(NUBESKO_TEST_TIME_FACTOR)
+        set(factor ${NUBESKO_TEST_TIME_FACTOR})
+    endif()
+    math(EXPR scaled "${seconds} * ${factor}")
+    set(${variable} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # nubesko_discover_gtests(<target> PREFIX <prefix> LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
 # Registers each case of a GoogleTest executable as a CTest test of its own, named
 # <prefix><Suite>.<Case>, so that `ctest -R` picks one case and a failure names it. The cases
 # are listed by running the executable once it is built. Lists (labels, environment) are set
 # by a file that CTest reads after the list of cases: gtest_discover_tests would split them
 # into separate properties on their way through its script.
+# The timeout and the environment carry the suite's time factor (NUBESKO_TEST_TIME_FACTOR).
 function(nubesko_discover_gtests target)
     cmake_parse_arguments(D "" "PREFIX;TIMEOUT" "LABELS;ENVIRONMENT" ${ARGN})
     if(NOT D_TIMEOUT)
         set(D_TIMEOUT 300)
     endif()
+    nubesko_test_timeout(${D_TIMEOUT} D_TIMEOUT)
+    list(APPEND D_ENVIRONMENT "NUBESKO_TEST_TIME_FACTOR=${NUBESKO_TEST_TIME_FACTOR}")
     string(MAKE_C_IDENTIFIER "${D_PREFIX}tests" list)
     gtest_discover_tests(${target}
         TEST_PREFIX "${D_PREFIX}"
@@ -142,10 +145,7 @@ function(nubesko_discover_gtests target)
         NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${D_TIMEOUT})
-    set(properties "LABELS [==[${D_LABELS}]==]")
-    if(D_ENVIRONMENT)
-        string(APPEND properties " ENVIRONMENT [==[${D_ENVIRONMENT}]==]")
-    endif()
+    set(properties "LABELS [==[${D_LABELS}]==] ENVIRONMENT [==[${D_ENVIRONMENT}]==]")
     set(file "${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake")
     file(WRITE "${file}" "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES ${properties})\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")

@@ -20,11 +20,18 @@ foreach(platform IN LISTS NUBESKO_PLATFORMS)
     install(TARGETS nubesko-emu-${platform}
         RUNTIME DESTINATION ${NUBESKO_INSTALL_EMULATOR_DIR} COMPONENT emulator)
 
-    # The SDK's targets: NubeskoPlatform::headers-<platform> (what a plug-in compiles against)
-    # and NubeskoPlatform::<platform> (the library, for a program that hosts plug-ins).
+    # The SDK's targets, in two files: NubeskoPlatform::headers-<platform> (what a plug-in
+    # compiles against: the same for every CPU) and NubeskoPlatform::<platform> (the library,
+    # for a program that hosts plug-ins: only for a consumer of this build's CPU, and only where
+    # the emulator component is installed beside the SDK).
     set_target_properties(nubesko-platform-headers-${platform} PROPERTIES EXPORT_NAME headers-${platform})
     set_target_properties(nubesko-platform-${platform} PROPERTIES EXPORT_NAME ${platform})
-    install(TARGETS nubesko-platform-${platform} nubesko-platform-headers-${platform}
+    install(TARGETS nubesko-platform-headers-${platform} EXPORT NubeskoPlatform-headers-${platform})
+    install(EXPORT NubeskoPlatform-headers-${platform}
+        NAMESPACE NubeskoPlatform::
+        FILE NubeskoPlatform-headers-${platform}-targets.cmake
+        DESTINATION ${NUBESKO_INSTALL_CMAKE_DIR} COMPONENT dev)
+    install(TARGETS nubesko-platform-${platform}
         EXPORT NubeskoPlatform-${platform}
         LIBRARY DESTINATION ${NUBESKO_INSTALL_PLATFORM_LIBRARY_DIR} COMPONENT emulator)
     install(EXPORT NubeskoPlatform-${platform}
@@ -36,10 +43,15 @@ endforeach()
 install(TARGETS ${NUBESKO_PLUGIN_TARGETS}
     LIBRARY DESTINATION ${NUBESKO_INSTALL_PLUGIN_DIR} COMPONENT emulator)
 
-# The meta-object compiler runs at build time only; a cross build's would not run here.
+# The host tools: the meta-object compiler and the plug-in check run at build time on the
+# machine that builds, whatever CPU the plug-in is built for (a cross build's tools would not
+# run here).
 set_target_properties(nubesko-moc PROPERTIES EXPORT_NAME moc)
+set_target_properties(nubesko-check-plugin PROPERTIES EXPORT_NAME check-plugin)
 install(TARGETS nubesko-moc EXPORT NubeskoPlatformTools
     RUNTIME DESTINATION ${NUBESKO_INSTALL_EMULATOR_DIR} COMPONENT dev)
+install(TARGETS nubesko-check-plugin EXPORT NubeskoPlatformTools
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
 install(EXPORT NubeskoPlatformTools
     NAMESPACE NubeskoPlatform::
     FILE NubeskoPlatform-tools-targets.cmake
@@ -85,19 +97,26 @@ if(TARGET nubesko-man-pages)
     install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT emulator)
 endif()
 
-# What a plug-in build takes besides the headers: the platform record's source (one per
-# platform, naming it) and the version script that leaves only the five entry points exported.
-install(FILES
-        ${PROJECT_SOURCE_DIR}/nubesko-plugin/plugin/PlatformRecord.cpp
-        ${PROJECT_SOURCE_DIR}/nubesko-plugin/exports.map
-    DESTINATION ${NUBESKO_INSTALL_SDK_DATA_DIR} COMPONENT dev)
+# What a plug-in build takes besides the headers (made in the build tree by cmake/Nubesko.cmake
+# and platform/CMakeLists.txt): the platform record's source (one per platform, naming it),
+# the version script that leaves only the five entry points exported, and the symbols each
+# platform defines, for the check after the link.
+set(sdk_files ${NubeskoPlatform_SDK_DATA_DIR}/PlatformRecord.cpp ${NubeskoPlatform_SDK_DATA_DIR}/exports.map)
 foreach(platform IN LISTS NUBESKO_PLATFORMS)
-    set(NUBESKO_RECORD_PLATFORM ${platform})
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/platform-record.cpp.in
-        ${CMAKE_BINARY_DIR}/sdk/platform-record-${platform}.cpp @ONLY)
-    install(FILES ${CMAKE_BINARY_DIR}/sdk/platform-record-${platform}.cpp
-        DESTINATION ${NUBESKO_INSTALL_SDK_DATA_DIR} COMPONENT dev)
+    list(APPEND sdk_files ${NubeskoPlatform_SDK_DATA_DIR}/platform-record-${platform}.cpp
+        ${NubeskoPlatform_SDK_DATA_DIR}/platform-symbols-${platform}.txt)
 endforeach()
+install(FILES ${sdk_files} DESTINATION ${NUBESKO_INSTALL_SDK_DATA_DIR} COMPONENT dev)
+
+# The cross build for the phones' CPU: a toolchain file for Debian's arm-linux-gnueabi
+# compiler (-DCMAKE_TOOLCHAIN_FILE=<prefix>/share/nubesko/sdk/arm-linux-gnueabi.cmake).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/arm-linux-gnueabi.cmake DESTINATION ${NUBESKO_INSTALL_SDK_DATA_DIR}
+    COMPONENT dev)
+
+# The SDK's guide and the example plug-in, as a plug-in author reads and copies them.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/SDK.md DESTINATION ${NUBESKO_INSTALL_DOC_DIR} COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/clockline DESTINATION ${NUBESKO_INSTALL_DOC_DIR}/examples
+    COMPONENT dev)
 
 # The CMake package: find_package(NubeskoPlatform REQUIRED COMPONENTS gen1 ...).
 include(CMakePackageConfigHelpers)
@@ -106,30 +125,72 @@ foreach(row IN LISTS NUBESKO_BUILD_TABLE)
     string(STRIP "${row}" row)
     string(APPEND NUBESKO_PACKAGE_BUILD_TABLE "    \"${row}\"\n")
 endforeach()
+set(NUBESKO_PACKAGE_PLATFORM_TABLE "")
+foreach(row IN LISTS NUBESKO_PLATFORM_TABLE)
+    string(STRIP "${row}" row)
+    string(APPEND NUBESKO_PACKAGE_PLATFORM_TABLE "    \"${row}\"\n")
+endforeach()
 set(NUBESKO_PACKAGE_PLATFORMS "${NUBESKO_PLATFORMS}")
+set(NUBESKO_INSTALL_EMULATOR_PROGRAM ${CMAKE_INSTALL_BINDIR}/nubesko-emu)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/NubeskoPlatformConfig.cmake.in
     ${CMAKE_BINARY_DIR}/sdk/NubeskoPlatformConfig.cmake
     INSTALL_DESTINATION ${NUBESKO_INSTALL_CMAKE_DIR}
-    PATH_VARS NUBESKO_INSTALL_SDK_DATA_DIR
+    PATH_VARS NUBESKO_INSTALL_SDK_DATA_DIR NUBESKO_INSTALL_PLATFORM_LIBRARY_DIR NUBESKO_INSTALL_EMULATOR_PROGRAM
     NO_CHECK_REQUIRED_COMPONENTS_MACRO)
+# Any CPU may use the package: what a plug-in takes of it (headers, the moc and the check as
+# host tools, the record's source, the tables) is the same for every target; the config file
+# imports the platform libraries only for a consumer of this build's own CPU.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/sdk/NubeskoPlatformConfigVersion.cmake
-    COMPATIBILITY SameMinorVersion)
+    COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
 install(FILES
         ${CMAKE_BINARY_DIR}/sdk/NubeskoPlatformConfig.cmake
         ${CMAKE_BINARY_DIR}/sdk/NubeskoPlatformConfigVersion.cmake
+        ${CMAKE_CURRENT_LIST_DIR}/NubeskoPlugin.cmake
     DESTINATION ${NUBESKO_INSTALL_CMAKE_DIR} COMPONENT dev)
 
-# pkg-config files, one per platform. Their prefix is found from the file's own place
-# (${pcfiledir}), so that a tree installed with `cmake --install --prefix P` is described
-# right whatever prefix the build was configured with.
+# pkg-config files: one per platform (nubesko-platform-<platform>: its headers and
+# definitions, and its library for a program that hosts plug-ins) and one per build
+# (nubesko-plugin-<build>: everything a plug-in of that build is compiled and linked with).
+# The flags are the plug-in build rules' own (cmake/NubeskoPlugin.cmake). Their prefix is found
+# from the file's own place (${pcfiledir}), so that a tree installed with `cmake --install
+# --prefix P` is described right whatever prefix the build was configured with.
 _nubesko_relative(NUBESKO_PC_PREFIX_FROM_PCFILEDIR ${NUBESKO_INSTALL_PKGCONFIG_DIR} /prefix)
+# No trailing slash: the paths below add their own.
+string(REGEX REPLACE "/+$" "" NUBESKO_PC_PREFIX_FROM_PCFILEDIR "${NUBESKO_PC_PREFIX_FROM_PCFILEDIR}")
+# _nubesko_pc_flags(<out> <definition>...): definitions as pkg-config Cflags, quotes escaped.
+function(_nubesko_pc_flags out)
+    set(flags "")
+    foreach(definition IN LISTS ARGN)
+        string(REPLACE "\"" "\\\"" definition "${definition}")
+        string(APPEND flags " -D${definition}")
+    endforeach()
+    set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+string(REPLACE ";" " " NUBESKO_PC_PLUGIN_CFLAGS "${NubeskoPlatform_PLUGIN_CFLAGS}")
+string(REPLACE ";" " " NUBESKO_PC_ARM_CFLAGS "${NubeskoPlatform_ARM_CFLAGS}")
+string(REPLACE ";" " " NUBESKO_PC_PLUGIN_LDFLAGS "-shared;${NubeskoPlatform_PLUGIN_LDFLAGS}")
+string(REPLACE "${NubeskoPlatform_SDK_DATA_DIR}" "\${sdkdir}" NUBESKO_PC_PLUGIN_LDFLAGS "${NUBESKO_PC_PLUGIN_LDFLAGS}")
 foreach(platform IN LISTS NUBESKO_PLATFORMS)
     _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 1 NUBESKO_PC_GENERATION)
     _nubesko_field(NUBESKO_PLATFORM_TABLE ${platform} 2 NUBESKO_PC_RELEASE)
+    nubesko_platform_definitions(${platform} definitions)
+    _nubesko_pc_flags(NUBESKO_PC_PLATFORM_CFLAGS ${definitions})
     set(NUBESKO_PC_PLATFORM ${platform})
     configure_file(${CMAKE_CURRENT_LIST_DIR}/nubesko-platform.pc.in
         ${CMAKE_BINARY_DIR}/sdk/nubesko-platform-${platform}.pc @ONLY)
     install(FILES ${CMAKE_BINARY_DIR}/sdk/nubesko-platform-${platform}.pc
+        DESTINATION ${NUBESKO_INSTALL_PKGCONFIG_DIR} COMPONENT dev)
+endforeach()
+foreach(build IN LISTS NUBESKO_BUILDS)
+    nubesko_platform_of(${build} NUBESKO_PC_PLATFORM)
+    nubesko_platform_definitions(${NUBESKO_PC_PLATFORM} definitions)
+    nubesko_build_definitions(${build} build_definitions)
+    _nubesko_pc_flags(NUBESKO_PC_PLATFORM_CFLAGS ${definitions})
+    _nubesko_pc_flags(NUBESKO_PC_BUILD_CFLAGS ${build_definitions})
+    set(NUBESKO_PC_BUILD ${build})
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/nubesko-plugin.pc.in
+        ${CMAKE_BINARY_DIR}/sdk/nubesko-plugin-${build}.pc @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/sdk/nubesko-plugin-${build}.pc
         DESTINATION ${NUBESKO_INSTALL_PKGCONFIG_DIR} COMPONENT dev)
 endforeach()
 
@@ -139,12 +200,16 @@ set(plugin_files)
 foreach(target IN LISTS NUBESKO_PLUGIN_TARGETS)
     list(APPEND plugin_files $<TARGET_FILE:${target}>)
 endforeach()
+_nubesko_tool(checker NubeskoPlatform::check-plugin)
+if(NUBESKO_SANITIZE)
+    list(APPEND checker --sanitized)
+endif()
 add_custom_target(nubesko-plugin-release
     COMMAND ${CMAKE_COMMAND} -DOUT=${CMAKE_BINARY_DIR}/plugin-release -DSTRIP=${CMAKE_STRIP}
             -DREADELF=${CMAKE_READELF} -DNM=${CMAKE_NM} -DSANITIZE=${NUBESKO_SANITIZE}
-            -DCHECK=${PROJECT_SOURCE_DIR}/tests/nubesko-plugin/check_library.cmake "-DLIBRARIES=${plugin_files}"
+            "-DCHECKER=${checker}" "-DLIBRARIES=${plugin_files}"
             -P ${CMAKE_CURRENT_LIST_DIR}/NubeskoReleaseFolder.cmake
-    DEPENDS ${NUBESKO_PLUGIN_TARGETS}
+    DEPENDS ${NUBESKO_PLUGIN_TARGETS} nubesko-check-plugin nubesko-platform-symbols
     COMMENT "Putting the stripped plug-in libraries in plugin-release/"
     VERBATIM)
 include(${CMAKE_CURRENT_LIST_DIR}/NubeskoPackage.cmake)

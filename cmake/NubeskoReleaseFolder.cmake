@@ -1,17 +1,17 @@
 # The plug-in libraries as they go onto the phones: one folder with each build's library
 # stripped, a checksum list and a listing of what each one carries and asks for.
 #
-#   cmake -DOUT=<dir> -DSTRIP=<strip> -DREADELF=<readelf> -DNM=<nm> -DCHECK=<check_library.cmake>
+#   cmake -DOUT=<dir> -DSTRIP=<strip> -DREADELF=<readelf> -DNM=<nm> -DCHECKER=<nubesko-check-plugin command>
 #         -DLIBRARIES="<lib.so>;..." -P NubeskoReleaseFolder.cmake
 #
-# Each stripped library passes the plug-in libraries' static check (CHECK) again: what is in
+# Each stripped library passes the plug-in libraries' check (CHECKER, nubesko-check-plugin) again: what is in
 # the folder is what was checked, not only what it was made from.
 # OUT/libnubesko-<build>.so   stripped of symbols and debugging sections (the dynamic symbols
 #                             the framework looks up stay)
 # OUT/SHA256SUMS              `sha256sum -c SHA256SUMS` checks the folder
 # OUT/MANIFEST                per library: its platform record, needed libraries and symbol
 #                             version needs, as readelf reports them
-foreach(var OUT STRIP READELF NM CHECK LIBRARIES)
+foreach(var OUT STRIP READELF NM CHECKER LIBRARIES)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "NubeskoReleaseFolder.cmake: ${var} is not set")
     endif()
@@ -35,7 +35,7 @@ foreach(library IN LISTS LIBRARIES)
     get_filename_component(name "${library}" NAME)
     set(stripped "${OUT}/${name}")
     run(ignored "${STRIP}" --strip-unneeded -o "${stripped}" "${library}")
-    run(ignored "${CMAKE_COMMAND}" -DLIBRARY=${stripped} -DREADELF=${READELF} -DNM=${NM} -DSANITIZE=${SANITIZE} -P "${CHECK}")
+    run(ignored ${CHECKER} --quiet "${stripped}")
 
     run(notes "${READELF}" -n -W "${stripped}")
     if(NOT notes MATCHES "Nubesko[ \t]+0x[0-9a-f]+[^\n]*description data: ([0-9a-f ]+)")

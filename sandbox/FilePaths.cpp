@@ -1,13 +1,9 @@
 #include "FilePaths.h"
 
+#include <PathParts.h>
+
 #include <limits.h>
 #include <unistd.h>
-
-std::string directoryOf(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 std::string runningProgram()
 {
@@ -19,5 +15,5 @@ std::string runningProgram()
 std::string runningProgramDirectory()
 {
     const std::string exe = runningProgram();
-    return exe.empty() ? std::string(".") : exe.substr(0, exe.rfind('/'));
+    return exe.empty() ? std::string(".") : directoryOf(exe);
 }

@@ -3,10 +3,6 @@
 
 #include <string>
 
-// The directory that holds `path`, by its text alone: "." for a bare name, "/" for a name in
-// the root.
-std::string directoryOf(const std::string& path);
-
 // This process's executable, from /proc/self/exe; empty where /proc cannot tell it.
 std::string runningProgram();
 

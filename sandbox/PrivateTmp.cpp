@@ -1,7 +1,10 @@
 #include "PrivateTmp.h"
 
 #include "FilePaths.h"
-#include "UserDirectory.h"
+
+#include <Integers.h>
+#include <PathParts.h>
+#include <PrivateDirectory.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -64,9 +67,8 @@ std::string resolvedPath(const std::string& path)
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved))
         return resolved;
-    const size_t slash = path.rfind('/');
     const std::string directory = directoryOf(path);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = lastComponent(path);
     if (!name.empty() && name != "." && name != ".." && realpath(directory.c_str(), resolved))
         return std::string(resolved) + (std::string(resolved) == "/" ? "" : "/") + name;
     return path[0] == '/' ? path : currentDirectory() + "/" + path;
@@ -204,7 +206,7 @@ namespace {
 // This user's lock file in `directory`: ours and regular, or -1 with `error`. A lock this
 // call makes gets its mode outright (the umask may have left it unreadable even to us); one
 // found is never changed. Read-only is all that flock() needs.
-int openLockFile(const UserDirectory& directory, std::string* error)
+int openLockFile(const PrivateDirectory& directory, std::string* error)
 {
     const std::string path = directory.path() + "/" + kSharedTmpLockName;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -241,22 +243,21 @@ int inheritedLock(int own)
     const char* value = getenv(kSharedTmpLockVariable);
     if (!value || !*value)
         return -1;
-    char* end = nullptr;
-    const long fd = strtol(value, &end, 10);
-    if (*end || fd < 3 || fd > INT_MAX || fd == own)
+    int fd = -1;
+    if (!parseInteger(value, 3, INT_MAX, &fd) || fd == own)
         return -1;
     struct stat inherited, mine;
-    if (fstat(int(fd), &inherited) != 0 || fstat(own, &mine) != 0 || inherited.st_dev != mine.st_dev
+    if (fstat(fd, &inherited) != 0 || fstat(own, &mine) != 0 || inherited.st_dev != mine.st_dev
         || inherited.st_ino != mine.st_ino)
         return -1;
-    return int(fd);
+    return fd;
 }
 
 } // namespace
 
 bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::string& base)
 {
-    UserDirectory directory;
+    PrivateDirectory directory;
     if (!directory.open(base + "/nubesko-shared-tmp-" + std::to_string(getuid()), error))
         return false;
     int fd = openLockFile(directory, error);

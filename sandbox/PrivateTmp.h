@@ -36,7 +36,7 @@ std::string outsideTmpPath(const std::string& path);
 // The fallback where no namespace can be had: blocks until this process holds this user's
 // lock for runs that share /tmp, and keeps it until the process ends, so that such runs take
 // turns. The lock is kSharedTmpLockName in this user's directory `base`/nubesko-shared-tmp-UID
-// (UserDirectory: made 0700 and checked; something planted there means one of ours beside it),
+// (PrivateDirectory: made 0700 and checked; something planted there means one of ours beside it),
 // opened without following a link and refused unless it is a regular file of ours; its mode
 // is set only when this call makes it. Another user's runs have locks of their own: they could
 // not take our status file's place anyway.

@@ -1,11 +1,12 @@
 #include "app/Manual.h"
 
+#include "app/Options.h"
+#include "commands/CommandRegistry.h"
+#include "commands/EmulatorCommands.h"
+#include "screen/PhoneKeys.h"
 #include "system/CommandLine.h"
 #include "window/KeyMap.h"
-#include "window/WindowSession.h"
-#include "app/Options.h"
-#include "screen/PhoneKeys.h"
-#include "script/ScriptParser.h"
+#include "window/WindowCommands.h"
 
 #include <PrivateTmp.h>
 #include <qcopserver.h>
@@ -93,6 +94,9 @@ std::string formats()
 
 std::string emulatorManual()
 {
+    CommandRegistry commands;
+    EmulatorCommands::describe(commands);
+    WindowCommands::describe(commands);
     return "Usage: " + Options::synopsis() + "\n"
         + CommandLine::wrap("Run a Nubesko plug-in build in the home-screen emulator: in a window, or driven by "
                             "a script on a virtual clock.",
@@ -103,13 +107,13 @@ std::string emulatorManual()
         + CommandLine::wrap("One command per line; words are split as a shell does ('...', \"...\", backslash); "
                             "# starts a comment line. Every line is checked before the first one runs.",
                             2)
-        + "\n" + ScriptParser::describeCommands()
+        + "\n" + commands.describe(CommandReach::Everywhere)
         + CommandLine::describeEntry("key names", phoneKeyNames())
         + "\nWindow commands:\n"
         + CommandLine::wrap("The window's side panel runs every script command above and these, as typed in its "
                             "Command field.",
                             2)
-        + "\n" + WindowSession::describeCommands()
+        + "\n" + commands.describe(CommandReach::Window)
         + "\nWindow keys:\n" + KeyMap::describe()
         + "\nFiles:\n" + formats()
         + "\nExit status:\n" + exitStatuses()

@@ -1,8 +1,7 @@
 #include "app/Options.h"
 
+#include <Integers.h>
 #include <NubeskoBuilds.h>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -15,16 +14,13 @@ bool parseScreenSize(const std::string& text, int* width, int* height)
     std::string::size_type x = text.find('x');
     if (x == std::string::npos || x == 0 || x + 1 >= text.size())
         return false;
-    auto side = [](const std::string& digits, int* into) {
-        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        int value = atoi(digits.c_str());
-        if (value < 16 || value > 4096)
-            return false;
-        *into = value;
-        return true;
-    };
-    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+    int w = 0;
+    int h = 0;
+    if (!parseInteger(text.substr(0, x), 16, 4096, &w) || !parseInteger(text.substr(x + 1), 16, 4096, &h))
+        return false;
+    *width = w;
+    *height = h;
+    return true;
 }
 
 // A value that names a file or directory: empty is a mistake, not a default.
@@ -71,21 +67,9 @@ bool setScreen(Options& options, const std::string& value, std::string* error)
     return true;
 }
 
-// A whole number from `low` to `high`, for the window's numeric options.
-bool parseNumber(const std::string& value, int low, int high, int* into)
-{
-    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const int number = atoi(value.c_str());
-    if (number < low || number > high)
-        return false;
-    *into = number;
-    return true;
-}
-
 bool setZoom(Options& options, const std::string& value, std::string* error)
 {
-    if (parseNumber(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
+    if (parseInteger(value, WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &options.window.zoom))
         return true;
     *error = "'" + value + "' is not a zoom from 1 to 4";
     return false;
@@ -94,7 +78,7 @@ bool setZoom(Options& options, const std::string& value, std::string* error)
 bool setDepth(Options& options, const std::string& value, std::string* error)
 {
     if (value == "16" || value == "32") {
-        options.window.depth = atoi(value.c_str());
+        options.window.depth = value == "16" ? 16 : 32;
         return true;
     }
     *error = "'" + value + "' is not a depth: 16 or 32";
@@ -103,7 +87,7 @@ bool setDepth(Options& options, const std::string& value, std::string* error)
 
 bool setSpeed(Options& options, const std::string& value, std::string* error)
 {
-    if (parseNumber(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
+    if (parseInteger(value, 1, WindowSettings::kMaxSpeed, &options.window.speed))
         return true;
     *error = "'" + value + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
     return false;

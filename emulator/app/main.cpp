@@ -17,9 +17,10 @@
 #include "framework/PluginShell.h"
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
+#include "commands/CommandRegistry.h"
+#include "commands/EmulatorCommands.h"
+#include "control/ShellControl.h"
 #include "script/ScriptRunner.h"
-#include "script/ScriptCommands.h"
-#include "script/ShellControl.h"
 #include "window/EventLog.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
@@ -152,6 +153,8 @@ bool loadPlugin(const Options& options, HomeDirectory& home, PluginLibrary& libr
         warn("%s", library.errorString().c_str());
         return false;
     }
+    for (const std::string& warning : library.warnings())
+        warn("%s", warning.c_str());
     std::string error;
     if (!pluginNameOf(library, options.pluginName, pluginName, &error)) {
         warn("%s", error.c_str());
@@ -299,6 +302,7 @@ private:
         if (!loadPlugin(m_options, m_home, m_library, &pluginName))
             return ExitFailed;
         m_homeScreen.reset(new HomeScreen(m_library, pluginName));
+        m_commands.reset(new EmulatorCommands(*m_homeScreen, m_registry));
         return ExitOk;
     }
 
@@ -308,7 +312,8 @@ private:
     {
         if (!m_scripted)
             return ExitOk;
-        m_runner.reset(new ScriptRunner(*m_homeScreen, m_options.script));
+        m_runner.reset(new ScriptRunner(m_registry, m_options.script));
+        m_commands->setQuitHandler([this] { m_runner->finish(0); });
         const ScriptRunner::Load loaded = m_runner->load();
         if (loaded != ScriptRunner::Load::Ok)
             return loaded == ScriptRunner::Load::Unreadable ? ExitUsage : ExitFailed;
@@ -489,13 +494,9 @@ private:
         PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
                            m_home.path());
         m_homeScreen->start();
-        // The shell's commands run through the command table: the script's own in a script
-        // run (its expectations see what they did), one of their own in the window.
-        if (!m_runner)
-            m_windowCommands.reset(new ScriptCommands(*m_homeScreen));
-        m_control.reset(new ShellControl([this](const std::string& line) {
-            return m_runner ? m_runner->commands().run(line) : m_windowCommands->run(line);
-        }));
+        // The shell's commands run through the one registry, the script's lines too (their
+        // expectations see what the shell's commands did) or the window's keys and panel.
+        m_control.reset(new ShellControl(m_registry));
         if (m_options.watch) {
             m_reloader.reset(new PluginReloader(*m_homeScreen, m_libraryPath));
             if (m_reloader->isWatching())
@@ -520,19 +521,15 @@ private:
             });
             m_app->exec();
             code = m_runner->exitCode();
+            m_commands->setQuitHandler(nullptr);
             m_runner.reset();
         } else {
-            WindowSession session(*m_homeScreen, *m_window, m_options.window, m_options.build);
+            // It adds the window's commands to the registry, so that the shell reaches them too;
+            // it goes after the shell control (shutDown()), which must not run them later.
+            m_session.reset(new WindowSession(*m_homeScreen, *m_window, m_options.window, m_options.build, m_registry));
+            WindowSession& session = *m_session;
             if (m_recorder.isOpen())
                 session.setRecorder(&m_recorder);
-            // The panel's controls and the window's keys run the script's commands through the
-            // one table that the shell's commands use too.
-            session.setCommandRunner([this](const std::string& line, std::string* error) {
-                const CommandResult result = m_windowCommands->run(line);
-                if (!result.ok)
-                    *error = result.error;
-                return result.ok;
-            });
             session.setLog(&m_log);
             session.setConfigurationPath(configurationPath(m_home, m_homeScreen->pluginName()));
             session.setVerbose(m_options.verbose);
@@ -540,14 +537,7 @@ private:
             session.setInstance(server.isListening() ? std::string(server.socketPath().data()) : std::string(),
                                 !server.isListening() || server.isAtDefault());
             session.setIdleWork([this] { idleWork(); });
-            // A shell's lines reach the window's own commands (next, zoom, panel, ...) too.
-            m_control->setCommandRunner([&session](const std::string& line) {
-                CommandResult result;
-                result.ok = session.runCommand(line, &result.error);
-                return result;
-            });
             code = session.run();
-            m_control->setCommandRunner([this](const std::string& line) { return m_windowCommands->run(line); });
         }
         // The loops end with one of these three.
         return code == ExitOk ? ExitOk : code == ExitInterrupted ? ExitInterrupted : ExitFailed;
@@ -568,6 +558,7 @@ private:
     {
         m_reloader.reset();
         m_control.reset();
+        m_session.reset();
         PluginShell::finish();
         if (m_recorder.isOpen()) {
             std::string error;
@@ -602,12 +593,15 @@ private:
     PluginLibrary m_library;
     std::unique_ptr<QCopServer> m_server;
     std::unique_ptr<HomeScreen> m_homeScreen;
+    // Every front end's commands: the home screen's rows, and the window's while it is open.
+    CommandRegistry m_registry;
+    std::unique_ptr<EmulatorCommands> m_commands;
     std::unique_ptr<ScriptRunner> m_runner;
     Skin m_skin;
     std::unique_ptr<SdlWindow> m_window;
     Recorder m_recorder;
     std::unique_ptr<Backlight> m_backlight;
-    std::unique_ptr<ScriptCommands> m_windowCommands;
+    std::unique_ptr<WindowSession> m_session;
     std::unique_ptr<ShellControl> m_control;
     std::unique_ptr<PluginReloader> m_reloader;
 };

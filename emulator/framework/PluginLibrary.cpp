@@ -2,6 +2,7 @@
 
 #include "system/InputFile.h"
 #include "system/PlatformRecord.h"
+#include "system/PluginRules.h"
 #include "system/ProgramPlaces.h"
 
 #include <cxxabi.h>
@@ -13,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <NubeskoBuilds.h>
+
+#include <iterator>
 #include <memory>
 
 #ifndef NUBESKO_PLATFORM
@@ -44,7 +48,26 @@ std::string describeLoadError(const std::string& path, const char* error)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), free);
     std::string name = status == 0 && demangled ? std::string(demangled.get()) + " (" + mangled + ")" : mangled;
+    if (PluginRules::isOwnSymbol(path, mangled))
+        return path + ": undefined symbol " + name
+            + ", the plug-in's own (it defines other members of its class), not built into the library: a source file "
+              "left out of its build?";
     return path + ": undefined platform symbol " + name;
+}
+
+// The loader names another CPU's library by its ELF class or machine only; the reader wants
+// both CPUs.
+std::string describeForeignMachine(const std::string& path, const std::string& error)
+{
+    if (error.find("wrong ELF class") == std::string::npos && error.find("ELF file's machine") == std::string::npos
+        && error.find("wrong machine") == std::string::npos)
+        return "";
+    const std::string machine = PluginRules::machineOf(path);
+    const std::string own = PluginRules::machineOf("/proc/self/exe");
+    if (machine.empty() || machine == own)
+        return "";
+    return "cannot load plug-in library " + path + ": it is built for " + machine + ", this emulator runs on " + own
+        + (machine.compare(0, 3, "ARM") == 0 ? " (run it in the phones' CPU's emulator, nubesko-emu-armel)" : "");
 }
 
 } // namespace
@@ -60,6 +83,7 @@ bool PluginLibrary::load(const std::string& path)
     unload();
     m_path = path;
     m_error.clear();
+    m_warnings.clear();
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         m_error = "plug-in library not found: " + path;
@@ -74,6 +98,7 @@ bool PluginLibrary::load(const std::string& path)
             unlink(file.c_str());
         return false;
     }
+    m_warnings = ruleFindings(file);
     m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* loadError = m_handle ? nullptr : dlerror();
     std::string problem = loadError ? loadError : "";
@@ -83,7 +108,9 @@ bool PluginLibrary::load(const std::string& path)
         unlink(file.c_str());
     }
     if (!m_handle) {
-        m_error = describeLoadError(path, problem.c_str());
+        m_error = describeForeignMachine(file != path ? path : file, problem);
+        if (m_error.empty())
+            m_error = describeLoadError(path, problem.c_str());
         return false;
     }
     createInstance = reinterpret_cast<HSCreateInstanceFunction>(resolve(HS_CREATE_INSTANCE_SYMBOL));
@@ -162,12 +189,31 @@ bool PluginLibrary::checkPlatform(const std::string& file)
     case PlatformRecord::Status::NotElf:
         m_error = m_path + " is not a plug-in library (not a readable ELF shared object)";
         return false;
+    case PlatformRecord::Status::Truncated:
+        m_error = m_path + " is cut short (" + error + "): a build or a copy not yet finished?";
+        return false;
     case PlatformRecord::Status::Unreadable:
         replaceAll(&error, file, m_path);
         m_error = "cannot read the plug-in library: " + error;
         return false;
     }
     return false;
+}
+
+std::vector<std::string> PluginLibrary::ruleFindings(const std::string& file) const
+{
+    PluginRules::Options options;
+    options.platform = kPlatform;
+    options.knownPlatforms.assign(std::begin(kNubeskoPlatforms), std::end(kNubeskoPlatforms));
+#ifdef NUBESKO_SANITIZED
+    options.sanitizerRuntimes = true;
+#endif
+    // This process is the platform: what it has, the plug-in may leave undefined.
+    options.platformHas = [](const std::string& symbol) { return dlsym(RTLD_DEFAULT, symbol.c_str()) != nullptr; };
+    std::vector<std::string> warnings;
+    for (const std::string& finding : PluginRules::check(file, options).findings)
+        warnings.push_back(m_path + ": the phones would refuse it: " + finding);
+    return warnings;
 }
 
 void* PluginLibrary::resolve(const char* symbol)

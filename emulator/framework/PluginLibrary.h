@@ -4,6 +4,7 @@
 #include <HSPluginLibrary.h>
 
 #include <string>
+#include <vector>
 
 // A plug-in library loaded the way the home-screen framework loads one: dlopen with every
 // symbol resolved at once (a platform symbol the process lacks fails the load, not a later
@@ -24,6 +25,10 @@ public:
     // undefined platform symbol, or the library's platform and this process's.
     bool load(const std::string& path);
     const std::string& errorString() const { return m_error; }
+    // After a load that succeeded: what the phones' rules (system/PluginRules, as
+    // nubesko-check-plugin has them) find wrong with the library, one line each. The emulator
+    // loads such a library all the same; the phones' framework would not.
+    const std::vector<std::string>& warnings() const { return m_warnings; }
     const std::string& path() const { return m_path; }
     bool isLoaded() const { return m_handle != nullptr; }
     // From now on load() opens a private copy of the file, made in `directory` (a directory
@@ -46,12 +51,14 @@ public:
 
 private:
     bool checkPlatform(const std::string& file);
+    std::vector<std::string> ruleFindings(const std::string& file) const;
     bool makePrivateCopy(std::string* copy);
     void* resolve(const char* symbol);
 
     void* m_handle { nullptr };
     std::string m_path;
     std::string m_error;
+    std::vector<std::string> m_warnings;
     std::string m_copyDirectory;
     int m_copies { 0 };
 };

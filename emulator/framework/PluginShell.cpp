@@ -3,7 +3,9 @@
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 
+#include <DurableFile.h>
 #include <PrivateTmp.h>
+
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
@@ -66,20 +68,13 @@ std::string startAt(long long seconds)
     return text;
 }
 
-// Replaced by rename once complete, so that a child starting meanwhile reads the old time or
-// the new one, never half a line.
+// Replaced whole (base's DurableFile), so that a child starting meanwhile reads the old time or
+// the new one, never half a line; its temporary is made afresh, so nothing planted beside the
+// clock file (a FIFO, a link) is opened.
 bool writeClockFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    DurableFile file;
+    return file.open(path, 0600) && file.write(text.data(), text.size()) && file.commit();
 }
 
 bool startsWith(const std::string& text, const std::string& prefix)
@@ -145,7 +140,8 @@ bool makeSharedClockObjects(std::string* semaphore, std::string* sharedMemory)
 // The child's environment: the emulator's, without the lock that this user's runs take turns
 // by (a background job must not hold it after the run), and for the virtual clock with the
 // preload and libfaketime's settings in front; a FAKETIME of the user's would outrank the file,
-// and a FAKETIME_SHARED the run's own objects, so they go.
+// and a FAKETIME_SHARED the run's own objects, so they go; so do the user's own values of the
+// settings set here, which getenv() would find before ours.
 std::vector<std::string> childEnvironment(bool virtualClock)
 {
     const State& s = state();
@@ -162,7 +158,7 @@ std::vector<std::string> childEnvironment(bool virtualClock)
             if (variable.size() > 11)
                 preload += ":" + variable.substr(11);
         } else if (startsWith(variable, "FAKETIME=") || startsWith(variable, "FAKETIME_TIMESTAMP_FILE=")
-                   || startsWith(variable, "FAKETIME_SHARED=")) {
+                   || startsWith(variable, "FAKETIME_DONT_FAKE_MONOTONIC=") || startsWith(variable, "FAKETIME_SHARED=")) {
             continue;
         } else {
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,10 +1,10 @@
 #include "framework/QCopArguments.h"
 
+#include <Integers.h>
+
 #include <qiodevice.h>
 #include <qstring.h>
 
-#include <ctype.h>
-#include <errno.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -141,17 +141,12 @@ bool QCopArguments::writeArgument(const std::string& type, const std::string& va
     } else if (type == "QCString") {
         m_stream << QCString(value.c_str());
     } else if (type == "int") {
-        char* end = nullptr;
-        errno = 0;
-        long long number = strtoll(value.c_str(), &end, 10);
-        // strtoll, not strtol: where long has 32 bits the range check below could never fail.
-        const bool starts = !value.empty()
-            && (isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == '+');
-        if (errno != 0 || !starts || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
+        const std::optional<long long> number = parseInteger(value, INT32_MIN, INT32_MAX);
+        if (!number) {
             *error = where + " is not an int";
             return false;
         }
-        m_stream << Q_INT32(number);
+        m_stream << Q_INT32(*number);
     } else if (type == "bool") {
         if (value != "true" && value != "false" && value != "1" && value != "0") {
             *error = where + " is not a bool (true, false, 1 or 0)";

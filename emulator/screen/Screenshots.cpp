@@ -2,6 +2,7 @@
 
 #include "system/OutputFile.h"
 
+#include <PathParts.h>
 #include <qimageio_p.h>
 
 #include <stdlib.h>
@@ -58,10 +59,12 @@ Comparison compare(const QPixmap& actual, const QPixmap& expected, int tolerance
 
 std::string besideReference(const std::string& reference, const char* suffix)
 {
-    const size_t slash = reference.rfind('/');
-    const size_t dot = reference.rfind('.');
-    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
-        ? reference.substr(0, dot)
+    // A dot that starts a name in a directory (".hidden") is no extension.
+    const std::string name = lastComponent(reference);
+    const size_t dot = name.rfind('.');
+    const bool bare = name.size() == reference.size();
+    const std::string stem = dot != std::string::npos && (bare || dot > 0)
+        ? reference.substr(0, reference.size() - name.size() + dot)
         : reference;
     return stem + "." + suffix + ".png";
 }

@@ -1,7 +1,6 @@
 #include "script/ScriptRunner.h"
 
 #include "framework/DescriptorWatch.h"
-#include "screen/Screenshots.h"
 #include "system/Transcript.h"
 #include "system/InputFile.h"
 #include "system/Interrupt.h"
@@ -36,11 +35,10 @@ struct ScriptRunner::StandardInput
     bool keepGoing { false };
 };
 
-ScriptRunner::ScriptRunner(HomeScreen& home, const std::string& name)
-    : m_commands(home)
+ScriptRunner::ScriptRunner(CommandRegistry& registry, const std::string& name)
+    : m_registry(registry)
     , m_name(name)
 {
-    m_commands.setQuitHandler([this] { finish(0); });
 }
 
 ScriptRunner::~ScriptRunner()
@@ -50,19 +48,9 @@ ScriptRunner::~ScriptRunner()
 
 std::vector<std::string> ScriptRunner::filesNamed() const
 {
-    using Kind = ScriptParser::Kind;
     std::vector<std::string> files;
-    for (const Line& line : m_lines) {
-        const ScriptParser::Command& command = line.command;
-        if (command.kind == Kind::Screenshot || command.kind == Kind::Wallpaper
-            || (command.kind == Kind::Language && !command.path.empty())) {
-            files.push_back(command.path);
-        } else if (command.kind == Kind::ExpectScreenshot) {
-            files.push_back(command.path);
-            files.push_back(Screenshots::besideReference(command.path, "actual"));
-            files.push_back(Screenshots::besideReference(command.path, "diff"));
-        }
-    }
+    for (const Line& line : m_lines)
+        files.insert(files.end(), line.command.files.begin(), line.command.files.end());
     return files;
 }
 
@@ -88,12 +76,12 @@ ScriptRunner::Load ScriptRunner::load()
     bool ok = true;
     while (std::getline(lines, raw)) {
         ++number;
-        if (ScriptParser::isBlank(raw))
+        if (CommandRegistry::isBlank(raw))
             continue;
         Line line;
         line.number = number;
         std::string error;
-        if (!ScriptParser::parse(raw, &line.command, &error)) {
+        if (!m_registry.parse(raw, &line.command, &error)) {
             fprintf(stderr, "%s:%d: %s\n", m_name.c_str(), number, error.c_str());
             ok = false;
             continue;
@@ -124,12 +112,12 @@ void ScriptRunner::readInput()
     for (size_t end; !m_finished && (end = input.pending.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string raw = input.pending.substr(start, end - start);
         const int number = ++input.lineNumber;
-        if (ScriptParser::isBlank(raw))
+        if (CommandRegistry::isBlank(raw))
             continue;
         Line line;
         line.number = number;
         std::string error;
-        if (ScriptParser::parse(raw, &line.command, &error)) {
+        if (m_registry.parse(raw, &line.command, &error)) {
             m_lines.push_back(std::move(line));
             continue;
         }
@@ -178,7 +166,7 @@ void ScriptRunner::runNext()
     }
     // A copy: the command may run the rest of the script in a nested loop.
     const Line line = m_lines[m_next++];
-    const CommandResult result = m_commands.run(line.command);
+    const CommandResult result = m_registry.run(line.command);
     if (result.ok)
         return;
     fflush(stdout);

@@ -1,15 +1,12 @@
 #ifndef NUBESKO_EMU_SCRIPTRUNNER_H
 #define NUBESKO_EMU_SCRIPTRUNNER_H
 
-#include "script/ScriptCommands.h"
-#include "script/ScriptParser.h"
+#include "commands/CommandRegistry.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-class HomeScreen;
 
 // The script mode: runs a file of commands against the emulator on the virtual clock.
 //
@@ -20,13 +17,14 @@ class HomeScreen;
 // following lines run inside it and are what closes it. The runner's position is therefore
 // advanced before a command runs, never after.
 //
-// The language is ScriptParser's, the commands ScriptCommands'. An unknown command, a wrong
+// The commands are the run's registry's (commands/CommandRegistry.h). An unknown command, a wrong
 // argument or a failed expectation prints "FILE:LINE: message" on standard error and ends
 // every loop with status 1; the end of the script ends them with status 0.
 class ScriptRunner
 {
 public:
-    ScriptRunner(HomeScreen& home, const std::string& name);
+    // Runs its lines through `registry`, which must outlive it.
+    ScriptRunner(CommandRegistry& registry, const std::string& name);
     ~ScriptRunner();
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
@@ -47,15 +45,14 @@ public:
     // each of its passes before the next command runs, as the recording does.
     void install(std::function<void()> beforeEachCommand = nullptr);
     int exitCode() const { return m_exitCode; }
-    // Its command table, for the other front ends of a script run (shell control): their
-    // commands and the script's see the same received messages.
-    ScriptCommands& commands() { return m_commands; }
+    // Ends the run with `code` (quit: 0), every running loop with it.
+    void finish(int code);
 
 private:
     struct Line
     {
         int number { 0 };
-        ScriptParser::Command command;
+        Command command;
     };
 
     struct StandardInput;
@@ -63,9 +60,8 @@ private:
     // complete line and queues it.
     void readInput();
     void runNext();
-    void finish(int code);
 
-    ScriptCommands m_commands;
+    CommandRegistry& m_registry;
     std::string m_name;
     std::vector<Line> m_lines;
     size_t m_next { 0 };

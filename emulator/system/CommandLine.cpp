@@ -179,3 +179,14 @@ bool CommandLine::splitWords(const std::string& text, std::vector<std::string>* 
         words->push_back(word);
     return true;
 }
+
+std::string CommandLine::failureText(const std::string& line, const std::string& error)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    const size_t end = start == std::string::npos ? start : line.find_first_of(" \t", start);
+    const std::string name = start == std::string::npos ? std::string() : line.substr(start, end - start);
+    const std::string prefix = name + ": ";
+    if (!name.empty() && error.compare(0, prefix.size(), prefix) == 0)
+        return line + ": " + error.substr(prefix.size());
+    return line + ": " + error;
+}

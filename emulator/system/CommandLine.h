@@ -69,6 +69,11 @@ std::vector<Row> rowsOf(const std::vector<Option<Settings>>& options)
 // commands are split by it alike.
 bool splitWords(const std::string& text, std::vector<std::string>* words, std::string* error);
 
+// A command line's failure in one line, as a front end that shows the line says it: the line,
+// then the error, without the command's name where the error starts with it
+// ("expect-plugin none: a plug-in object is live", not "... none: expect-plugin: a plug-in ...").
+std::string failureText(const std::string& line, const std::string& error);
+
 template <typename Settings>
 bool parse(const std::vector<std::string>& arguments, const std::vector<Option<Settings>>& options,
            Positionals positionals, Settings& settings, std::vector<std::string>* rest, std::string* error)

@@ -1,6 +1,7 @@
 #include "system/FileWatch.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -19,16 +20,14 @@ constexpr uint32_t kParentEvents = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_
 
 FileWatch::FileWatch(const std::string& path)
 {
-    const std::string::size_type slash = path.rfind('/');
-    m_name = slash == std::string::npos ? path : path.substr(slash + 1);
+    m_name = lastComponent(path);
     m_directory = directoryOf(path);
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         return;
     // The working directory and the root have no parent entry worth watching: neither is
     // replaced under a running program by the usual tools.
-    const std::string::size_type last = m_directory.rfind('/');
-    const std::string name = last == std::string::npos ? m_directory : m_directory.substr(last + 1);
+    const std::string name = lastComponent(m_directory);
     if (!name.empty() && name != "." && name != "..") {
         m_parentWatch = inotify_add_watch(m_fd, directoryOf(m_directory).c_str(), kParentEvents | IN_ONLYDIR);
         if (m_parentWatch >= 0)

@@ -24,7 +24,9 @@
 
 #include "system/CommandLine.h"
 
+#include <DurableFile.h>
 #include <NubeskoBuilds.h>
+#include <WriteAll.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -76,35 +78,11 @@ void detachStandardStreams()
         close(fd);
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// Writes `content` to `path` through a temporary file in the same directory and a rename.
+// Writes `content` to `path` whole or not at all, as a careful downloader does.
 bool writeFileAtomically(const std::string& path, const std::string& content)
 {
-    std::string temp = path + ".tmp." + std::to_string(getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, content.data(), content.size());
-    ok = (close(fd) == 0) && ok;
-    if (ok)
-        ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    DurableFile file;
+    return file.open(path, 0644) && file.write(content.data(), content.size()) && file.commit();
 }
 
 bool readFile(const std::string& path, std::string* content)
@@ -208,26 +186,21 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* error)
     return true;
 }
 
-// Writes `content` to `path` in chunks spread over `spreadSeconds` (0: at once).
-bool writeContent(const std::string& path, const std::string& content, double spreadSeconds)
+// Writes `content` to `fd` in chunks spread over `spreadSeconds` (0: at once).
+bool writeChunks(int fd, const std::string& content, double spreadSeconds)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    if (spreadSeconds > 0) {
-        size_t chunk = (content.size() + kSlowChunks - 1) / kSlowChunks;
-        for (int n = 0; n < kSlowChunks && ok; ++n) {
-            size_t begin = std::min(content.size(), size_t(n) * chunk);
-            size_t size = std::min(chunk, content.size() - begin);
-            ok = writeAll(fd, content.data() + begin, size);
-            if (n + 1 < kSlowChunks)
-                sleepSeconds(spreadSeconds / kSlowChunks);
-        }
-    } else {
-        ok = writeAll(fd, content.data(), content.size());
+    if (spreadSeconds <= 0)
+        return writeAll(fd, content.data(), content.size());
+    const size_t chunk = (content.size() + kSlowChunks - 1) / kSlowChunks;
+    for (int n = 0; n < kSlowChunks; ++n) {
+        const size_t begin = std::min(content.size(), size_t(n) * chunk);
+        const size_t size = std::min(chunk, content.size() - begin);
+        if (!writeAll(fd, content.data() + begin, size))
+            return false;
+        if (n + 1 < kSlowChunks)
+            sleepSeconds(spreadSeconds / kSlowChunks);
     }
-    return (close(fd) == 0) && ok;
+    return true;
 }
 
 // As a careful download command does: into a temporary beside TARGET, renamed onto it once
@@ -235,14 +208,19 @@ bool writeContent(const std::string& path, const std::string& content, double sp
 // never an emptied or half-written file. --in-place writes TARGET itself.
 bool writeTarget(const Options& options, const std::string& content)
 {
-    if (options.inPlace)
-        return writeContent(options.target, content, options.slow);
-    const std::string temporary = options.target + ".part-" + std::to_string(getpid());
-    if (!writeContent(temporary, content, options.slow) || rename(temporary.c_str(), options.target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
+    if (options.inPlace) {
+        const int fd = open(options.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool ok = writeChunks(fd, content, options.slow);
+        return close(fd) == 0 && ok;
     }
-    return true;
+    DurableFile file;
+    if (!file.open(options.target, 0644))
+        return false;
+    if (!writeChunks(file.fd(), content, options.slow))
+        file.setFailed(errno);
+    return file.commit();
 }
 
 std::string helpText()

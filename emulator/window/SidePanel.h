@@ -10,7 +10,7 @@ class EventLog;
 // The side panel beside the phone: what the emulator knows, live, and a control for each of
 // its commands. It is laid out with Dear ImGui in a frame the window opens (SdlWindow), and it
 // does nothing itself: every control hands back a command's script text ("advance 10m",
-// "lcd dim", "qcop EZX/System LCDOn"), which the session runs through the one command table
+// "lcd dim", "qcop EZX/System LCDOn"), which the session runs through the one command registry
 // after the frame, so that the panel can do nothing a script cannot, and a command that runs a
 // nested loop (the settings screen) never runs inside a frame.
 class SidePanel

@@ -1,6 +1,8 @@
 #include "window/Skin.h"
 
 #include <FilePaths.h>
+#include <Integers.h>
+#include <PathParts.h>
 #include "screen/PhoneKeys.h"
 #include "system/InputFile.h"
 #include "system/ProgramPlaces.h"
@@ -21,9 +23,8 @@ bool readNumbers(std::istringstream& words, int count, int* values)
 {
     for (int i = 0; i < count; ++i) {
         std::string word;
-        if (!(words >> word) || word.size() > 5 || word.find_first_not_of("0123456789") != std::string::npos)
+        if (!(words >> word) || !parseInteger(word, 0, 99999, &values[i]))
             return false;
-        values[i] = std::stoi(word);
     }
     std::string rest;
     return !(words >> rest);

@@ -1,5 +1,6 @@
 #include "window/WindowSession.h"
 
+#include "commands/CommandRegistry.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 #include "framework/DescriptorWatch.h"
@@ -14,10 +15,12 @@
 #include "system/CommandLine.h"
 #include "window/EventLog.h"
 #include "window/SdlWindow.h"
+#include "window/WindowCommands.h"
 #include "window/WindowState.h"
 #include "framework/ConfigurationCheck.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 #include <HSPlugin.h>
 #include <qevent.h>
 #include <qeventloop.h>
@@ -104,16 +107,6 @@ std::string receiverText(const QObject& object)
     return text;
 }
 
-bool parseWhole(const std::string& text, int low, int high, int* value)
-{
-    char* end = nullptr;
-    const long number = strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || number < low || number > high)
-        return false;
-    *value = int(number);
-    return true;
-}
-
 // The sample pictures drawn at build time beside bin/ (samples/), as wallpapers to pick.
 std::vector<std::string> wallpaperSamples()
 {
@@ -134,21 +127,33 @@ std::vector<std::string> wallpaperSamples()
 } // namespace
 
 WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSettings& settings,
-                             const std::string& build)
+                             const std::string& build, CommandRegistry& registry)
     : m_home(home)
     , m_window(window)
     , m_settings(settings)
     , m_build(build)
+    , m_registry(registry)
     , m_wallStartMs(wallClockMs())
 {
+    WindowCommands::add(registry, *this);
+    // Every command holds the display back while it runs, as the clock's jump does; an advance
+    // or a speed moves the title's minute.
+    registry.setObservers([this] { setBusy(true); },
+                          [this] {
+                              setBusy(false);
+                              startTitleTimer();
+                              updateTitle();
+                          });
 }
 
 WindowSession::~WindowSession()
 {
+    m_registry.setObservers(nullptr, nullptr);
     QEventLoop::instance()->setIdleHandler(nullptr);
     if (m_ownRecorder && m_ownRecorder->isOpen()) {
         std::string error;
-        record("stop", &error);
+        if (!record("stop", &error))
+            warn("record: %s", error.c_str());
     }
 }
 
@@ -168,7 +173,7 @@ void WindowSession::setInstance(const std::string& socketPath, bool first)
     std::string name = socketPath;
     if (name.size() > 7 && name.compare(name.size() - 7, 7, "/socket") == 0)
         name.erase(name.size() - 7);
-    m_instance = socketPath.empty() ? std::string("no socket") : name.substr(name.rfind('/') + 1);
+    m_instance = socketPath.empty() ? std::string("no socket") : lastComponent(name);
     m_window.show(first);
 }
 
@@ -304,19 +309,19 @@ void WindowSession::action(WindowAction action)
         const double scale = m_window.shownScale();
         int zoom = action == WindowAction::ZoomIn ? int(scale + 1e-6) + 1 : int(scale - 1e-6 + 0.999999) - 1;
         zoom = std::max(zoom, WindowSettings::kMinZoom);
-        std::string error;
+        // Past the desktop the key does nothing, as it does past the largest zoom.
         if (zoom <= std::min(WindowSettings::kMaxZoom, m_window.fitZoom()))
-            setZoom(zoom, &error);
+            runLine("zoom " + std::to_string(zoom));
         break;
     }
     case WindowAction::Panel:
-        setPanelShown(!m_window.isPanelShown());
+        runLine(std::string("panel ") + (m_window.isPanelShown() ? "off" : "on"));
         break;
     case WindowAction::Screenshot:
-        screenshot();
+        runLine("screenshot");
         break;
     case WindowAction::NextTimer:
-        jumpToNextTimer();
+        runLine("next");
         break;
     case WindowAction::Faster:
     case WindowAction::Slower: {
@@ -335,33 +340,24 @@ void WindowSession::action(WindowAction action)
                     next = speed;
             }
         }
-        setSpeed(next);
+        if (next != current)
+            runLine("speed " + std::to_string(next));
         break;
     }
     case WindowAction::Display: {
         // The display key steps through what the plug-in hears: lit, dimmed, off, lit again.
         const PhoneScreen::Backlight light = PhoneScreen::backlight();
-        const char* line = light == PhoneScreen::Backlight::On ? "lcd dim"
-            : light == PhoneScreen::Backlight::Dimmed          ? "lcd off"
-                                                               : "lcd on";
-        std::string error;
-        if (!runCommand(line, &error))
-            warn("%s: %s", line, error.c_str());
+        runLine(light == PhoneScreen::Backlight::On       ? "lcd dim"
+                : light == PhoneScreen::Backlight::Dimmed ? "lcd off"
+                                                          : "lcd on");
         break;
     }
-    case WindowAction::Focus: {
-        const bool on = !m_home.isPluginFocused();
-        say("focus %s", on ? "on" : "off");
-        if (!m_home.setPluginFocused(on))
-            warn("focus: no plug-in object is live");
-        updateTitle();
+    case WindowAction::Focus:
+        runLine(std::string("focus ") + (m_home.isPluginFocused() ? "off" : "on"));
         break;
-    }
     case WindowAction::EditMode:
-        say("edit-mode %s", m_home.isEditMode() ? "off" : "on");
-        m_home.setEditMode(!m_home.isEditMode());
         m_dragging = false;
-        updateTitle();
+        runLine(std::string("edit-mode ") + (m_home.isEditMode() ? "off" : "on"));
         break;
     }
 }
@@ -387,119 +383,19 @@ void WindowSession::phoneKey(const PhoneKey& key)
         m_dragging = true;
     }
     m_dragTo += QPoint(dx, dy);
-    const QPoint to = m_dragTo;
-    say("move %d %d", to.x(), to.y());
-    std::string error;
-    if (!m_home.movePlugin(to, &error))
-        warn("move: %s", error.c_str());
+    runLine("move " + std::to_string(m_dragTo.x()) + " " + std::to_string(m_dragTo.y()));
 }
 
-std::string WindowSession::describeCommands()
+bool WindowSession::runLine(const std::string& line)
 {
-    const struct {
-        const char* usage;
-        const char* help;
-    } commands[] = {
-        { "advance DURATION", "the clock moves on at once, firing what falls due, then runs on in real time" },
-        { "next", "the clock jumps to the next timer's deadline (the F5 key)" },
-        { "speed N", "the clock runs N times faster than real time (1 to 86400)" },
-        { "zoom N", "the window's scale, 1 to 4" },
-        { "panel on|off", "the side panel shown or hidden (remembered)" },
-        { "screenshot", "the screen as nubesko-BUILD-NNN.png in the current directory or --screenshot-dir (the F12 key)" },
-        { "screenshot --window FILE", "the whole window as PNG, the panel included" },
-        { "record FILE|stop", "start recording the screen as an animated GIF, or end the recording" },
-    };
-    std::string text;
-    for (const auto& command : commands)
-        text += CommandLine::describeEntry(command.usage, command.help);
-    return text;
-}
-
-bool WindowSession::runCommand(const std::string& line, std::string* error)
-{
-    std::vector<std::string> words;
-    if (!CommandLine::splitWords(line, &words, error))
-        return false;
-    if (words.empty()) {
-        *error = "no command";
-        return false;
-    }
-    const std::string& name = words[0];
-    const size_t count = words.size() - 1;
-    auto usage = [error](const char* text) {
-        *error = std::string("wrong number of arguments; usage: ") + text;
-        return false;
-    };
-    if (name == "next") {
-        if (count != 0)
-            return usage("next");
-        jumpToNextTimer();
+    const CommandResult result = m_registry.run(line);
+    if (result.ok) {
+        m_lastResult = line + ": ok";
         return true;
     }
-    if (name == "advance")
-        return advance(line, error);
-    if (name == "speed") {
-        int speed = 0;
-        if (count != 1)
-            return usage("speed N");
-        if (!parseWhole(words[1], 1, WindowSettings::kMaxSpeed, &speed)) {
-            *error = "'" + words[1] + "' is not a speed from 1 to " + std::to_string(WindowSettings::kMaxSpeed);
-            return false;
-        }
-        setSpeed(speed);
-        return true;
-    }
-    if (name == "zoom") {
-        int zoom = 0;
-        if (count != 1)
-            return usage("zoom N");
-        if (!parseWhole(words[1], WindowSettings::kMinZoom, WindowSettings::kMaxZoom, &zoom)) {
-            *error = "'" + words[1] + "' is not a zoom from 1 to 4";
-            return false;
-        }
-        return setZoom(zoom, error);
-    }
-    if (name == "panel") {
-        if (count != 1 || (words[1] != "on" && words[1] != "off"))
-            return usage("panel on|off");
-        setPanelShown(words[1] == "on");
-        return true;
-    }
-    if (name == "screenshot" && count == 0) {
-        screenshot();
-        return true;
-    }
-    if (name == "screenshot" && words[1] == "--window") {
-        if (count != 2)
-            return usage("screenshot --window FILE");
-        return windowScreenshot(words[2], error);
-    }
-    if (name == "record") {
-        if (count != 1)
-            return usage("record FILE|stop");
-        return record(words[1], error);
-    }
-    if (!m_runCommandLine) {
-        *error = "unknown command '" + name + "'";
-        return false;
-    }
-    return m_runCommandLine(line, error);
-}
-
-bool WindowSession::advance(const std::string& line, std::string* error)
-{
-    // The command table's advance switches the window's real clock to virtual time for the
-    // jump itself; the window holds its display back meanwhile, as the next-timer jump does.
-    if (!m_runCommandLine) {
-        *error = "unknown command 'advance'";
-        return false;
-    }
-    setBusy(true);
-    const bool ok = m_runCommandLine(line, error);
-    setBusy(false);
-    startTitleTimer();
-    updateTitle();
-    return ok;
+    m_lastResult = CommandLine::failureText(line, result.error);
+    warn("%s", m_lastResult.c_str());
+    return false;
 }
 
 bool WindowSession::setZoom(int zoom, std::string* error)
@@ -515,18 +411,19 @@ bool WindowSession::setZoom(int zoom, std::string* error)
     return true;
 }
 
-void WindowSession::setPanelShown(bool shown)
+bool WindowSession::setPanelShown(bool shown, std::string* error)
 {
     if (shown && !m_panel) {
-        warn("panel: this window has no panel");
-        return;
+        *error = "panel: this window has no panel";
+        return false;
     }
     m_window.setPanelShown(shown);
     say("panel %s", shown ? "shown" : "hidden");
-    std::string error;
-    if (!WindowState::setPanelShown(shown, &error))
-        warn("panel: %s", error.c_str());
+    std::string unsaved;
+    if (!WindowState::setPanelShown(shown, &unsaved))
+        warn("panel: %s", unsaved.c_str());
     updateTitle();
+    return true;
 }
 
 void WindowSession::runPanelCommands()
@@ -534,15 +431,8 @@ void WindowSession::runPanelCommands()
     // Taken first: a command may open a nested loop whose frames add more.
     std::vector<std::string> commands;
     commands.swap(m_panelCommands);
-    for (const std::string& line : commands) {
-        std::string error;
-        if (runCommand(line, &error)) {
-            m_lastResult = line + ": ok";
-        } else {
-            m_lastResult = line + ": " + error;
-            warn("%s: %s", line.c_str(), error.c_str());
-        }
-    }
+    for (const std::string& line : commands)
+        runLine(line);
 }
 
 bool WindowSession::windowScreenshot(const std::string& path, std::string* error)
@@ -621,7 +511,7 @@ void WindowSession::jumpToNextTimer()
     updateTitle();
 }
 
-void WindowSession::screenshot()
+bool WindowSession::screenshot(std::string* error)
 {
     char cwd[PATH_MAX];
     const std::string dir = !m_settings.screenshotDir.empty() ? m_settings.screenshotDir
@@ -637,14 +527,16 @@ void WindowSession::screenshot()
             break;
         }
     }
-    std::string error;
     if (path.empty()) {
-        warn("screenshot: %s holds 9999 screenshots already", dir.c_str());
-    } else if (!Screenshots::savePng(PhoneScreen::framebuffer(), path, &error)) {
-        warn("screenshot: %s", error.c_str());
-    } else {
-        say("screenshot: %s", path.c_str());
+        *error = "screenshot: " + dir + " holds 9999 screenshots already";
+        return false;
     }
+    if (!Screenshots::savePng(PhoneScreen::framebuffer(), path, error)) {
+        *error = "screenshot: " + *error;
+        return false;
+    }
+    say("screenshot: %s", path.c_str());
+    return true;
 }
 
 long long WindowSession::nextDeadline()

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CommandRegistry;
 class DescriptorWatch;
 class EventLog;
 class HomeScreen;
@@ -34,27 +35,24 @@ struct PhoneKey;
 // deadline of the phone's timers (the title's runs on real time and is none of them), firing
 // what falls due there as a script's advance does.
 //
-// Every key, panel control and command line goes through runCommand(): the window's own
-// commands (the clock's jumps and speed, the zoom, the panel, the window's screenshot and
-// recording) are handled here, the rest by the one command table that the script mode runs
-// too. Shell control runs its lines through runCommand() as well, so that a shell reaches
-// the window's own commands.
+// Every key and panel control is a command line run through the run's command registry, to
+// which the session adds the window's own commands (window/WindowCommands: the clock's jumps
+// and speed, the zoom, the panel, the window's screenshot and recording), so that a shell's
+// lines reach them too. While any command runs, from whichever front end, the display waits,
+// so that a key cannot start a command inside it; the title shows what it did.
 class WindowSession : public QObject
 {
 public:
-    // Runs one command line of the shared command table: false with *error set when it is
-    // unknown, wrong or failed.
-    using CommandRunner = std::function<bool(const std::string& line, std::string* error)>;
     // The panel's width in the window's pixels: room for its longest rows in its 15-pixel face.
     static constexpr int kPanelWidth = 420;
 
-    WindowSession(HomeScreen& home, SdlWindow& window, const WindowSettings& settings,
-                  const std::string& build);
+    // Adds the window's commands to `registry`, which must not run them once the session has gone.
+    WindowSession(HomeScreen& home, SdlWindow& window, const WindowSettings& settings, const std::string& build,
+                  CommandRegistry& registry);
     ~WindowSession() override;
 
     // Records what the panel shows, in real time; the recorder must outlive the session.
     void setRecorder(Recorder* recorder) { m_recorder = recorder; }
-    void setCommandRunner(CommandRunner runner) { m_runCommandLine = std::move(runner); }
     // The log the panel shows; it must outlive the session.
     void setLog(const EventLog* log);
     // This emulator among others: its QCop socket (empty: none), and whether it has the
@@ -70,11 +68,20 @@ public:
     // Runs until the window is closed or the emulator is interrupted.
     int run();
 
-    // Runs one command line: the window's own commands here, the others through the
-    // command runner. False with *error set to one line.
-    bool runCommand(const std::string& line, std::string* error);
-    // The window's own commands as the manual shows them.
-    static std::string describeCommands();
+    // Runs one command line as a key or a control gives it; a failure is said in one line
+    // (and shown in the panel). False when it failed.
+    bool runLine(const std::string& line);
+
+    // What the window's commands do (WindowCommands): false with *error set when it cannot.
+    void jumpToNextTimer();
+    void setSpeed(int speed);
+    bool setZoom(int zoom, std::string* error);
+    bool setPanelShown(bool shown, std::string* error);
+    // The numbered screenshot (F12).
+    bool screenshot(std::string* error);
+    bool windowScreenshot(const std::string& path, std::string* error);
+    // FILE, or "stop".
+    bool record(const std::string& argument, std::string* error);
 
 protected:
     void timerEvent(QTimerEvent* e) override;
@@ -85,14 +92,6 @@ private:
     void pumpDisplay();
     void action(WindowAction action);
     void phoneKey(const PhoneKey& key);
-    void jumpToNextTimer();
-    bool advance(const std::string& line, std::string* error);
-    void setSpeed(int speed);
-    bool setZoom(int zoom, std::string* error);
-    void setPanelShown(bool shown);
-    void screenshot();
-    bool windowScreenshot(const std::string& path, std::string* error);
-    bool record(const std::string& argument, std::string* error);
     void runPanelCommands();
     void updateTitle();
     void startTitleTimer();
@@ -112,7 +111,7 @@ private:
     Recorder* m_recorder { nullptr };
     // A recording started from the panel or a command line.
     std::unique_ptr<Recorder> m_ownRecorder;
-    CommandRunner m_runCommandLine;
+    CommandRegistry& m_registry;
     std::unique_ptr<SidePanel> m_panel;
     const EventLog* m_log { nullptr };
     std::vector<std::string> m_panelCommands;

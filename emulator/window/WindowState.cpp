@@ -2,6 +2,9 @@
 
 #include "system/InputFile.h"
 
+#include <DurableFile.h>
+#include <PathParts.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,6 +32,30 @@ bool makeDirectories(const std::string& dir)
             return false;
     }
     return true;
+}
+
+// The state file's text with the panel's line set: every other line stays as it was (keys of
+// another version of the emulator, the user's own notes), the first panel line is replaced in
+// place and any later one dropped, since the first is the one that is read.
+std::string withPanelLine(const std::string& old, bool shown)
+{
+    const std::string key = std::string(kPanelKey) + "=";
+    const std::string line = key + (shown ? "shown" : "hidden");
+    std::string text;
+    bool placed = false;
+    std::istringstream in(old);
+    for (std::string each; std::getline(in, each);) {
+        if (each.compare(0, key.size(), key) == 0) {
+            if (placed)
+                continue;
+            each = line;
+            placed = true;
+        }
+        text += each + "\n";
+    }
+    if (!placed)
+        text += line + "\n";
+    return text;
 }
 
 } // namespace
@@ -76,24 +103,20 @@ bool setPanelShown(bool shown, std::string* error)
         *error = "neither XDG_STATE_HOME nor HOME names a directory for the window's state";
         return false;
     }
-    const std::string dir = file.substr(0, file.rfind('/'));
+    const std::string dir = directoryOf(file);
     if (!makeDirectories(dir)) {
         *error = "cannot make " + dir + ": " + strerror(errno);
         return false;
     }
     // Complete before it replaces the old file, so that a crash leaves one or the other.
-    const std::string temporary = file + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const std::string text = std::string(kPanelKey) + "=" + (shown ? "shown" : "hidden") + "\n";
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ok = close(fd) == 0 && ok;
-    }
-    ok = ok && rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok) {
+    // What cannot be read (a FIFO, a file far too large) is not the window's state: replaced.
+    std::string old, ignored;
+    if (!readRegularFile(file, kMaxStateBytes, &old, &ignored))
+        old.clear();
+    const std::string text = withPanelLine(old, shown);
+    DurableFile state;
+    if (!state.open(file, 0600) || !state.write(text.data(), text.size()) || !state.commit()) {
         *error = "cannot write " + file + ": " + strerror(errno);
-        unlink(temporary.c_str());
         return false;
     }
     return true;

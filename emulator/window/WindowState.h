@@ -5,7 +5,8 @@
 
 // What the window remembers from one run to the next: whether the side panel is shown. It is
 // the user's own state, kept in $XDG_STATE_HOME/nubesko/window (~/.local/state when unset),
-// one "key=value" line per setting; a missing or unreadable file is the defaults.
+// one "key=value" line per setting; a missing or unreadable file is the defaults, a line it
+// does not know (another version's key, a note of the user's) is ignored and kept when it writes.
 namespace WindowState {
 
 // Empty when neither XDG_STATE_HOME nor HOME says where.

@@ -5,6 +5,8 @@
 #include "qeventloop_unix_p.h"
 #include "qsocketnotifier.h"
 
+#include <PrivateDirectory.h>
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -339,33 +341,13 @@ bool refuse(QCString* error, const QCString& text)
     return false;
 }
 
-// A directory of this user's alone: not a symlink, owned by us, no access for anyone else.
-// Decided on a descriptor opened without following a link, so that a swap after the lstat()
-// (which only finds the words) changes nothing; a FIFO is refused without being opened.
+// A directory of this user's alone (base's PrivateDirectory decides), with the reason in `error`.
 bool isPrivateDirectory(const QCString& path, QCString* error)
 {
-    struct stat info;
-    if (lstat(path.data(), &info) != 0)
-        return refuse(error, path + ": " + strerror(errno));
-    if (S_ISLNK(info.st_mode))
-        return refuse(error, path + " is a symbolic link, not a directory of our own");
-    if (!S_ISDIR(info.st_mode))
-        return refuse(error, path + " is not a directory");
-    const int fd = open(path.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return refuse(error, path + ": " + strerror(errno));
-    const bool statted = fstat(fd, &info) == 0;
-    close(fd);
-    if (!statted || !S_ISDIR(info.st_mode))
-        return refuse(error, path + " is not a directory");
-    if (info.st_uid != getuid())
-        return refuse(error, path + " belongs to uid " + QCString().setNum(int(info.st_uid)) + ", not to us");
-    if (info.st_mode & 077) {
-        char mode[8];
-        snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
-        return refuse(error, path + " is open to other users (mode " + mode + ")");
-    }
-    return true;
+    std::string why;
+    if (PrivateDirectory::isPrivate(path.data(), &why))
+        return true;
+    return refuse(error, why.c_str());
 }
 
 // $XDG_RUNTIME_DIR when it is this user's: set, absolute, a directory that we own and nobody
@@ -388,34 +370,6 @@ QCString runtimeDirectoryPath()
     if (base.isEmpty())
         return QCString("/tmp/nubesko-") + QCString().setNum(int(getuid()));
     return base + "/nubesko";
-}
-
-// The directories of ours beside `preferred` ("PREFERRED.XXXXXX"), by name. Another user can
-// make none of them: a directory made by someone else is theirs, and in a sticky /tmp only
-// we can move ours.
-std::vector<QCString> directoriesBeside(const QCString& preferred)
-{
-    const std::string path = preferred.data();
-    const size_t slash = path.rfind('/');
-    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
-    const std::string prefix = path.substr(slash + 1) + ".";
-    std::vector<std::string> names;
-    if (DIR* listing = opendir(parent.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name.size() == prefix.size() + strlen(kBesideSuffix) - 1 && name.compare(0, prefix.size(), prefix) == 0)
-                names.push_back(name);
-        }
-        closedir(listing);
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<QCString> ours;
-    for (const std::string& name : names) {
-        const QCString candidate = (parent == "/" ? std::string() : parent).c_str() + QCString("/") + name.c_str();
-        if (isPrivateDirectory(candidate, nullptr))
-            ours.push_back(candidate);
-    }
-    return ours;
 }
 
 // What Make chose in this process, so that it chooses the same again (a private /tmp entered
@@ -448,41 +402,16 @@ QCString QCopClient::runtimeDirectory(Directory mode, QCString* error, QCString*
             *passedOver = chosen.refusal;
         return chosen.path;
     }
-    if (mkdir(path.data(), 0700) == 0) {
-        // mkdir's mode is narrowed by the umask, which may take the owner's own bits. Only a
-        // directory made here is changed: nobody else can move it away in a sticky /tmp.
-        if (chmod(path.data(), 0700) != 0) {
-            refuse(error, path + ": " + strerror(errno));
-            return QCString();
-        }
-    } else if (errno != EEXIST) {
-        refuse(error, "cannot create " + path + ": " + strerror(errno));
+    // Whatever holds the name stays as it is; the sockets then go to a directory of ours
+    // beside it, the first there is, so that qcop (defaultSocketPath()) finds them.
+    PrivateDirectory directory;
+    std::string failure;
+    if (!directory.open(path.data(), &failure)) {
+        refuse(error, failure.c_str());
         return QCString();
     }
-    QCString refusal;
-    QCString result;
-    if (isPrivateDirectory(path, &refusal)) {
-        result = path;
-        refusal = QCString();
-    } else {
-        // Whatever holds the name stays as it is; the sockets go to a directory of ours beside
-        // it, the first there is, so that qcop (defaultSocketPath()) finds them.
-        const std::vector<QCString> beside = directoriesBeside(path);
-        if (!beside.empty()) {
-            result = beside.front();
-        } else {
-            QCString pattern = path + kBesideSuffix;
-            std::vector<char> made(pattern.data(), pattern.data() + pattern.length() + 1);
-            if (!mkdtemp(made.data())) {
-                refuse(error, refusal + "; cannot create a directory beside it: " + strerror(errno));
-                return QCString();
-            }
-            chmod(made.data(), 0700);
-            result = made.data();
-            if (!isPrivateDirectory(result, error))
-                return QCString();
-        }
-    }
+    const QCString result = directory.path().c_str();
+    const QCString refusal = directory.refusal().c_str();
     chosen.preferred = path;
     chosen.path = result;
     chosen.refusal = refusal;
@@ -501,12 +430,12 @@ QCString QCopClient::defaultSocketPath(QCString* error)
     if (missing || isPrivateDirectory(directory, &refusal))
         return directory + "/qcop";
     // Where an emulator went when the name was taken: the first directory of ours beside it.
-    const std::vector<QCString> beside = directoriesBeside(directory);
+    const std::vector<std::string> beside = PrivateDirectory::directoriesBeside(directory.data());
     if (beside.empty()) {
         refuse(error, refusal + ", and no directory of ours is beside it");
         return QCString();
     }
-    return beside.front() + "/qcop";
+    return QCString(beside.front().c_str()) + "/qcop";
 }
 
 QCopClient* QCopClient::automatic()

@@ -13,7 +13,8 @@
 
 namespace {
 
-// deleteLater()'s event remembers the loop level it was asked at (see QObject).
+// deleteLater()'s event remembers how deep the loops and handlers were when it was asked for
+// (see QObject).
 class QDeferredDeleteEvent : public QEvent
 {
 public:
@@ -107,6 +108,14 @@ public:
         realBase = steadyMs();
     }
     int level() const { return int(loops.size()); }
+    // How deep the stack of running loops and handlers is: each loop level and each
+    // sendEvent() in progress is one frame.
+    int depth() const { return level() + handlerDepth; }
+    // The depth a deferred deletion asked for now waits to fall below: the asking code counts
+    // as a frame of its own even outside a handler (an idle handler), so that the pass of its
+    // own loop that follows it qualifies. Outside any loop it is 0: then any pass outside a
+    // handler qualifies, a loop entered later included.
+    int deferredDeleteLevel() const { return level() > 0 ? level() + std::max(handlerDepth, 1) : 0; }
     // Real milliseconds until the first RealTime timer is due (0 when it is), -1 when none.
     long long realTimeWait() const;
 
@@ -114,12 +123,14 @@ public:
     {
         if (p.event->type() != QEvent::DeferredDelete || requestedType == QEvent::DeferredDelete)
             return true;
-        // A pass run from inside a handler (processEvents() in a slot) counts as one level
-        // deeper: the handler that asked may still use the object.
+        // Done only once every frame that was running when it was asked for has returned:
+        // a nested loop or a processEvents() started by the handler that asked is deeper than
+        // that handler, the next pass of the loop that called the handler is not. Asked for
+        // outside any loop and handler, any pass outside a handler does it.
         const int askedAt = static_cast<QDeferredDeleteEvent*>(p.event)->level();
         if (askedAt == 0)
             return handlerDepth == 0;
-        return level() + (handlerDepth > 0 ? 1 : 0) <= askedAt;
+        return depth() < askedAt;
     }
 
     bool hasDeliverable() const
@@ -275,7 +286,7 @@ void QEventLoop::removeChildEvents(QObject* parent, QObject* child)
 
 void QEventLoop::postDeferredDelete(QObject* object)
 {
-    postEvent(object, new QDeferredDeleteEvent(loopLevel()));
+    postEvent(object, new QDeferredDeleteEvent(m_d->deferredDeleteLevel()));
 }
 
 void QEventLoop::objectDestroyed(QObject* object)

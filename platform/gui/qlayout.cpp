@@ -86,6 +86,97 @@ void QBoxLayout::removeWidget(QWidget* widget)
         activate();
 }
 
+namespace {
+
+// One visible item of a box layout, as a layout pass measures and places it.
+struct Cell
+{
+    QWidget* widget;   // null for spacing and stretch items
+    int stretch;
+    int alignment;
+    int extent;        // along the layout
+    bool flexible;     // takes a share of the room left, by stretch
+};
+
+// The visible items with their fixed extents along the layout; a widget whose minimum and
+// maximum differ, and a stretch item, are flexible.
+template <typename Items>
+std::vector<Cell> measureCells(const Items& items, bool vertical)
+{
+    std::vector<Cell> cells;
+    for (const auto& item : items) {
+        if (item.widget && item.widget->isHidden())
+            continue;
+        Cell cell { item.widget, item.stretch, item.alignment, 0, false };
+        if (item.spacing >= 0) {
+            cell.extent = item.spacing;
+        } else if (item.widget) {
+            const int mn = vertical ? item.widget->minimumSize().height() : item.widget->minimumSize().width();
+            const int mx = vertical ? item.widget->maximumSize().height() : item.widget->maximumSize().width();
+            if (mn == mx)
+                cell.extent = mn;
+            else
+                cell.flexible = true;
+        } else {
+            cell.flexible = true; // a stretch item
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+// The room along the layout that the fixed cells and the spacing between widgets leave goes
+// to the flexible cells by their stretch (at least 1 each); the last of them takes what the
+// rounding down left over, so that the cells fill the layout exactly.
+void shareRoom(std::vector<Cell>& cells, int along, int spacing)
+{
+    int widgets = 0;
+    for (const Cell& cell : cells)
+        if (cell.widget)
+            ++widgets;
+    int room = along - spacing * QMAX(widgets - 1, 0);
+    int weight = 0;
+    int lastFlexible = -1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].flexible) {
+            weight += QMAX(cells[i].stretch, 1);
+            lastFlexible = int(i);
+        } else {
+            room -= cells[i].extent;
+        }
+    }
+    room = QMAX(room, 0);
+    int given = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (!cells[i].flexible)
+            continue;
+        cells[i].extent = int(i) == lastFlexible ? room - given : int((long long)room * QMAX(cells[i].stretch, 1) / weight);
+        given += cells[i].extent;
+    }
+}
+
+// Where a widget sits across the layout: the whole breadth, or its size hint's when it is
+// aligned to one side or the middle.
+void placeAcross(const Cell& cell, int across, bool vertical, int* crossPos, int* crossExtent)
+{
+    *crossPos = 0;
+    *crossExtent = across;
+    const QSize hint = cell.widget->sizeHint();
+    const int hintAcross = vertical ? hint.width() : hint.height();
+    const int lowFlag = vertical ? Qt::AlignLeft : Qt::AlignTop;
+    const int highFlag = vertical ? Qt::AlignRight : Qt::AlignBottom;
+    const int midFlag = vertical ? Qt::AlignHCenter : Qt::AlignVCenter;
+    if ((cell.alignment & (lowFlag | highFlag | midFlag)) && hint.isValid() && hintAcross >= 0) {
+        *crossExtent = QMIN(hintAcross, across);
+        if (cell.alignment & highFlag)
+            *crossPos = across - *crossExtent;
+        else if (cell.alignment & midFlag)
+            *crossPos = (across - *crossExtent) / 2;
+    }
+}
+
+} // namespace
+
 void QBoxLayout::activate()
 {
     // Setting a geometry sends resize events whose handlers may ask for another layout pass.
@@ -99,65 +190,16 @@ void QBoxLayout::activate()
     const int along = vertical ? area.height() : area.width();
     const int across = vertical ? area.width() : area.height();
 
-    struct Slot
-    {
-        const Item* item;
-        int extent;
-        bool flexible;
-    };
-    std::vector<Slot> cells;
-    // A copy: resize handlers of the items may add to the layout.
-    const QPodVector<Item> items = m_items;
-    for (const Item& item : items) {
-        if (item.widget && item.widget->isHidden())
-            continue;
-        Slot s { &item, 0, false };
-        if (item.spacing >= 0) {
-            s.extent = item.spacing;
-        } else if (item.widget) {
-            const int mn = vertical ? item.widget->minimumSize().height() : item.widget->minimumSize().width();
-            const int mx = vertical ? item.widget->maximumSize().height() : item.widget->maximumSize().width();
-            if (mn == mx)
-                s.extent = mn;
-            else
-                s.flexible = true;
-        } else {
-            s.flexible = true; // a stretch item
-        }
-        cells.push_back(s);
-    }
-
-    int widgets = 0;
-    for (const Slot& s : cells)
-        if (s.item->widget)
-            ++widgets;
-    int room = along - spacing() * QMAX(widgets - 1, 0);
-    int weight = 0;
-    int lastFlexible = -1;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (cells[i].flexible) {
-            weight += QMAX(cells[i].item->stretch, 1);
-            lastFlexible = int(i);
-        } else {
-            room -= cells[i].extent;
-        }
-    }
-    room = QMAX(room, 0);
-    int given = 0;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (!cells[i].flexible)
-            continue;
-        cells[i].extent = int(i) == lastFlexible ? room - given
-                                                 : int((long long)room * QMAX(cells[i].item->stretch, 1) / weight);
-        given += cells[i].extent;
-    }
+    // Measured before any geometry is set: resize handlers of the items may add to the layout.
+    std::vector<Cell> cells = measureCells(m_items, vertical);
+    shareRoom(cells, along, spacing());
 
     int pos = 0;
     bool firstWidget = true;
-    for (const Slot& s : cells) {
-        QWidget* w = s.item->widget;
+    for (const Cell& cell : cells) {
+        QWidget* w = cell.widget;
         if (!w) {
-            pos += s.extent;
+            pos += cell.extent;
             continue;
         }
         if (!firstWidget)
@@ -166,23 +208,10 @@ void QBoxLayout::activate()
 
         int crossPos = 0;
         int crossExtent = across;
-        const QSize hint = w->sizeHint();
-        const int hintAcross = vertical ? hint.width() : hint.height();
-        const int align = s.item->alignment;
-        const int lowFlag = vertical ? AlignLeft : AlignTop;
-        const int highFlag = vertical ? AlignRight : AlignBottom;
-        const int midFlag = vertical ? AlignHCenter : AlignVCenter;
-        if ((align & (lowFlag | highFlag | midFlag)) && hint.isValid() && hintAcross >= 0) {
-            crossExtent = QMIN(hintAcross, across);
-            if (align & highFlag)
-                crossPos = across - crossExtent;
-            else if (align & midFlag)
-                crossPos = (across - crossExtent) / 2;
-        }
-
-        const int start = reversed ? along - pos - s.extent : pos;
-        QRect r = vertical ? QRect(area.x() + crossPos, area.y() + start, crossExtent, s.extent)
-                           : QRect(area.x() + start, area.y() + crossPos, s.extent, crossExtent);
+        placeAcross(cell, across, vertical, &crossPos, &crossExtent);
+        const int start = reversed ? along - pos - cell.extent : pos;
+        QRect r = vertical ? QRect(area.x() + crossPos, area.y() + start, crossExtent, cell.extent)
+                           : QRect(area.x() + start, area.y() + crossPos, cell.extent, crossExtent);
         // The item may belong to another widget than the layout's: place it in its parent's terms.
         QWidget* p = w->parentWidget();
         if (p && p != m_widget && !w->isTopLevel()) {
@@ -190,7 +219,7 @@ void QBoxLayout::activate()
             r.moveTopLeft(p->mapFromGlobal(g));
         }
         w->setGeometry(r);
-        pos += s.extent;
+        pos += cell.extent;
     }
     m_activating = false;
 }

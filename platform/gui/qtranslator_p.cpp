@@ -130,6 +130,33 @@ bool QTranslator::load(const QString& path, QString* error)
     return parse(data, path, error);
 }
 
+namespace {
+
+// A translation's text with its escapes (\n, \t, \s, \\) turned into what they stand for;
+// false at any other backslash, a trailing one included.
+bool unescaped(const std::string& text, std::string* value)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            *value += text[i];
+            continue;
+        }
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        switch (next) {
+        case 'n': *value += '\n'; break;
+        case 't': *value += '\t'; break;
+        case 's': *value += ' '; break;
+        case '\\': *value += '\\'; break;
+        default:
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
 bool QTranslator::parse(const std::string& input, const QString& name, QString* error)
 {
     QString ignored;
@@ -193,24 +220,10 @@ bool QTranslator::parse(const std::string& input, const QString& name, QString* 
             *error = lineError(name, lineNo, "empty source text before '='");
             return false;
         }
-        const std::string text = trimmed(line.substr(eq + 1));
         std::string value;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '\\') {
-                value += text[i];
-                continue;
-            }
-            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-            switch (next) {
-            case 'n': value += '\n'; break;
-            case 't': value += '\t'; break;
-            case 's': value += ' '; break;
-            case '\\': value += '\\'; break;
-            default:
-                *error = lineError(name, lineNo, "unknown escape sequence (use \\n, \\t, \\s or \\\\)");
-                return false;
-            }
-            ++i;
+        if (!unescaped(trimmed(line.substr(eq + 1)), &value)) {
+            *error = lineError(name, lineNo, "unknown escape sequence (use \\n, \\t, \\s or \\\\)");
+            return false;
         }
         if (!table.emplace(key(context, source), QString::fromUtf8(value.data(), int(value.size()))).second) {
             *error = lineError(name, lineNo, "source text given twice in this context");

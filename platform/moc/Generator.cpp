@@ -100,6 +100,13 @@ void Generator::writeClass(std::string& out, const ClassDef& def) const
         out += "    (void)_o; (void)_id; (void)_a;\n";
     } else {
         out += "    " + def.name + "* _t = static_cast<" + def.name + "*>(_o);\n";
+        // The arguments' array is read only by a slot that takes some: unused otherwise, and
+        // the generated file must build under -Wextra -Werror.
+        bool anyArguments = false;
+        for (const FunctionDef& fn : def.slotList)
+            anyArguments = anyArguments || !fn.arguments.empty();
+        if (!anyArguments)
+            out += "    (void)_a;\n";
         out += "    switch (_id) {\n";
         for (std::size_t i = 0; i < def.slotList.size(); ++i) {
             const FunctionDef& fn = def.slotList[i];

@@ -316,9 +316,7 @@ std::vector<std::string> Parser::parseBaseList()
 void Parser::parseClassBody(ClassDef& def, Access defaultAccess, bool isTemplate)
 {
     int openLine = take().line;
-    Access access = defaultAccess;
-    Section section = Section::None;
-    Access sectionAccess = defaultAccess;
+    Labels labels { defaultAccess, Section::None, defaultAccess };
     bool hasQObject = false;
     int qobjectLine = 0;
 
@@ -339,71 +337,16 @@ void Parser::parseClassBody(ClassDef& def, Access defaultAccess, bool isTemplate
             qobjectLine = take().line;
             continue;
         }
-        if (isAccessWord(t)) {
-            access = accessOf(take());
-            if (cur().is("slots") || cur().is("Q_SLOTS")) {
-                take();
-                section = Section::Slots;
-                sectionAccess = access;
-            } else {
-                section = Section::None;
-            }
-            expect(":", "after an access specifier");
+        if (takeLabel(&labels) || skipNonFunctionMember(def, labels.section))
             continue;
-        }
-        if ((t.is("signals") || t.is("Q_SIGNALS")) && peek().is(":")) {
-            take();
-            take();
-            section = Section::Signals;
-            // `signals` expands to `protected`, which also holds for a bare `slots:` after it.
-            access = Access::Protected;
-            sectionAccess = Access::Protected;
-            continue;
-        }
-        if ((t.is("slots") || t.is("Q_SLOTS")) && peek().is(":")) {
-            take();
-            take();
-            section = Section::Slots;
-            sectionAccess = access;
-            continue;
-        }
-        if (t.is("class") || t.is("struct") || t.is("union") || t.is("enum") || t.is("friend") || t.is("typedef")
-            || t.is("using") || t.is("static_assert")) {
-            if (section != Section::None && (t.is("friend") || t.is("using")))
-                fail(t.line, std::string("'") + t.text + "' declaration in a " + (section == Section::Signals ? "signals" : "slots")
-                        + " section");
-            bool nestedClass = t.is("class") || t.is("struct") || t.is("union");
-            std::size_t start = m_pos;
-            skipDeclaration();
-            // Its members would be declared by the macro and never defined: say so here
-            // rather than leave it to the linker.
-            for (std::size_t i = start; nestedClass && i < m_pos; ++i)
-                if (m_tokens[i].is("Q_OBJECT"))
-                    fail(m_tokens[i].line, "Q_OBJECT in a class nested in '" + def.name + "' is not supported");
-            continue;
-        }
-        if (t.is("template")) {
-            if (section != Section::None)
-                fail(t.line, std::string("template member in a ") + (section == Section::Signals ? "signals" : "slots")
-                        + " section: signals and slots cannot be templates");
-            int line = take().line;
-            if (cur().is("<"))
-                skipAngles(line, "template head");
-            continue;
-        }
-        if (isMacroName(t.text) && peek().is("(")) {
-            take();
-            skipBalanced();
-            continue;
-        }
         if (t.is(")") || t.is("]"))
             fail(t.line, "unmatched '" + t.text + "'");
 
         std::vector<Token> decl = collectDeclaration();
-        if (section == Section::None || decl.empty())
+        if (labels.section == Section::None || decl.empty())
             continue;
-        FunctionDef fn = parseFunction(decl, section, sectionAccess);
-        if (section == Section::Signals)
+        FunctionDef fn = parseFunction(decl, labels.section, labels.sectionAccess);
+        if (labels.section == Section::Signals)
             def.signalList.push_back(fn);
         else
             def.slotList.push_back(fn);
@@ -418,6 +361,75 @@ void Parser::parseClassBody(ClassDef& def, Access defaultAccess, bool isTemplate
     if (isTemplate)
         fail(qobjectLine, "Q_OBJECT in class template '" + def.name + "' is not supported");
     m_classes.push_back(std::move(def));
+}
+
+bool Parser::takeLabel(Labels* labels)
+{
+    const Token& t = cur();
+    if (isAccessWord(t)) {
+        labels->access = accessOf(take());
+        if (cur().is("slots") || cur().is("Q_SLOTS")) {
+            take();
+            labels->section = Section::Slots;
+            labels->sectionAccess = labels->access;
+        } else {
+            labels->section = Section::None;
+        }
+        expect(":", "after an access specifier");
+        return true;
+    }
+    if ((t.is("signals") || t.is("Q_SIGNALS")) && peek().is(":")) {
+        take();
+        take();
+        labels->section = Section::Signals;
+        // `signals` expands to `protected`, which also holds for a bare `slots:` after it.
+        labels->access = Access::Protected;
+        labels->sectionAccess = Access::Protected;
+        return true;
+    }
+    if ((t.is("slots") || t.is("Q_SLOTS")) && peek().is(":")) {
+        take();
+        take();
+        labels->section = Section::Slots;
+        labels->sectionAccess = labels->access;
+        return true;
+    }
+    return false;
+}
+
+bool Parser::skipNonFunctionMember(const ClassDef& def, Section section)
+{
+    const Token& t = cur();
+    if (t.is("class") || t.is("struct") || t.is("union") || t.is("enum") || t.is("friend") || t.is("typedef")
+        || t.is("using") || t.is("static_assert")) {
+        if (section != Section::None && (t.is("friend") || t.is("using")))
+            fail(t.line, std::string("'") + t.text + "' declaration in a " + (section == Section::Signals ? "signals" : "slots")
+                    + " section");
+        bool nestedClass = t.is("class") || t.is("struct") || t.is("union");
+        std::size_t start = m_pos;
+        skipDeclaration();
+        // Its members would be declared by the macro and never defined: say so here
+        // rather than leave it to the linker.
+        for (std::size_t i = start; nestedClass && i < m_pos; ++i)
+            if (m_tokens[i].is("Q_OBJECT"))
+                fail(m_tokens[i].line, "Q_OBJECT in a class nested in '" + def.name + "' is not supported");
+        return true;
+    }
+    if (t.is("template")) {
+        if (section != Section::None)
+            fail(t.line, std::string("template member in a ") + (section == Section::Signals ? "signals" : "slots")
+                    + " section: signals and slots cannot be templates");
+        int line = take().line;
+        if (cur().is("<"))
+            skipAngles(line, "template head");
+        return true;
+    }
+    if (isMacroName(t.text) && peek().is("(")) {
+        take();
+        skipBalanced();
+        return true;
+    }
+    return false;
 }
 
 std::vector<Token> Parser::collectDeclaration()
@@ -463,72 +475,47 @@ std::vector<Token> Parser::collectDeclaration()
     }
 }
 
-FunctionDef Parser::parseFunction(const std::vector<Token>& decl, Section section, Access access)
-{
-    const char* kind = section == Section::Signals ? "signal" : "slot";
-    FunctionDef fn;
-    fn.access = access;
-    fn.line = decl.front().line;
+namespace {
 
-    // The argument list is the first '(' outside template arguments.
-    std::size_t open = decl.size();
+// The argument list's '(': the first outside template arguments; decl.size() when there is none.
+std::size_t argumentListOpen(const std::vector<Token>& decl)
+{
     int angle = 0;
     for (std::size_t i = 0; i < decl.size(); ++i) {
         if (decl[i].is("<"))
             ++angle;
         else if (decl[i].is(">"))
             --angle;
-        else if (decl[i].is("(") && angle <= 0) {
-            open = i;
-            break;
-        }
+        else if (decl[i].is("(") && angle <= 0)
+            return i;
     }
-    std::string text = joinTokens(decl, 0, decl.size());
-    if (open == decl.size())
-        fail(fn.line, std::string(kind) + " declaration '" + text + "' has no parameter list");
-    if (open == 0 || !decl[open - 1].isIdentifier() || builtinTypeWords().count(decl[open - 1].text)
-        || qualifierWords().count(decl[open - 1].text))
-        fail(fn.line, std::string("cannot read the ") + kind + " declaration '" + text + "'");
-    if (decl[open - 1].is("operator") || (open >= 2 && decl[open - 2].is("operator")))
-        fail(fn.line, std::string("operator '") + text + "' cannot be a " + kind);
-    if (open >= 2 && decl[open - 2].is("~"))
-        fail(fn.line, std::string("destructor '") + text + "' cannot be a " + kind);
-    fn.name = decl[open - 1].text;
+    return decl.size();
+}
 
-    std::vector<Token> ret;
-    for (std::size_t i = 0; i + 1 < open; ++i) {
-        const Token& t = decl[i];
-        if (t.is("virtual") || t.is("inline") || t.is("explicit") || t.is("Q_INVOKABLE"))
-            continue;
-        if (t.is("static"))
-            fail(t.line, std::string(kind) + " '" + fn.name + "' is static: " + kind + "s must be non-static member functions");
-        if (t.is("friend") || t.is("constexpr") || t.is("typedef"))
-            fail(t.line, std::string(kind) + " '" + fn.name + "' cannot be declared '" + t.text + "'");
-        ret.push_back(t);
+// The ')' that closes the list opened at `open`; `open` itself when it is never closed.
+std::size_t argumentListClose(const std::vector<Token>& decl, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < decl.size(); ++i) {
+        if (decl[i].is("(") || decl[i].is("[") || decl[i].is("{"))
+            ++depth;
+        else if (decl[i].is(")") || decl[i].is("]") || decl[i].is("}"))
+            --depth;
+        if (depth == 0)
+            return i;
     }
+    return open;
+}
 
-    // The argument list up to its matching ')'.
-    std::size_t close = open;
-    {
-        int depth = 0;
-        for (std::size_t i = open; i < decl.size(); ++i) {
-            if (decl[i].is("(") || decl[i].is("[") || decl[i].is("{"))
-                ++depth;
-            else if (decl[i].is(")") || decl[i].is("]") || decl[i].is("}"))
-                --depth;
-            if (depth == 0) {
-                close = i;
-                break;
-            }
-        }
-    }
-
-    // Split at commas outside brackets; template angles count only before a default value,
-    // where a '<' may also be a comparison.
+// The arguments between `open` and `close`, each without its default value. Split at commas
+// outside brackets; template angles count only before a default value, where a '<' may also
+// be a comparison. "(void)" is no argument.
+std::vector<std::vector<Token>> splitArguments(const std::vector<Token>& decl, std::size_t open, std::size_t close)
+{
     std::vector<std::vector<Token>> args;
     std::vector<Token> current;
     int depth = 0;
-    angle = 0;
+    int angle = 0;
     bool inDefault = false;
     for (std::size_t i = open + 1; i < close; ++i) {
         const Token& t = decl[i];
@@ -555,20 +542,76 @@ FunctionDef Parser::parseFunction(const std::vector<Token>& decl, Section sectio
         args.push_back(current);
     if (args.size() == 1 && args[0].size() == 1 && args[0][0].is("void"))
         args.clear();
-    for (const std::vector<Token>& a : args)
-        fn.arguments.push_back(parseArgument(a, fn, kind));
+    return args;
+}
 
+} // namespace
+
+FunctionDef Parser::parseFunction(const std::vector<Token>& decl, Section section, Access access)
+{
+    const char* kind = section == Section::Signals ? "signal" : "slot";
+    FunctionDef fn;
+    fn.access = access;
+    fn.line = decl.front().line;
+
+    const std::size_t open = argumentListOpen(decl);
+    const std::string text = joinTokens(decl, 0, decl.size());
+    if (open == decl.size())
+        fail(fn.line, std::string(kind) + " declaration '" + text + "' has no parameter list");
+    if (open == 0 || !decl[open - 1].isIdentifier() || builtinTypeWords().count(decl[open - 1].text)
+        || qualifierWords().count(decl[open - 1].text))
+        fail(fn.line, std::string("cannot read the ") + kind + " declaration '" + text + "'");
+    if (decl[open - 1].is("operator") || (open >= 2 && decl[open - 2].is("operator")))
+        fail(fn.line, std::string("operator '") + text + "' cannot be a " + kind);
+    if (open >= 2 && decl[open - 2].is("~"))
+        fail(fn.line, std::string("destructor '") + text + "' cannot be a " + kind);
+    fn.name = decl[open - 1].text;
+
+    std::vector<Token> ret = returnTypeTokens(decl, open, fn, kind);
+    const std::size_t close = argumentListClose(decl, open);
+    for (const std::vector<Token>& a : splitArguments(decl, open, close))
+        fn.arguments.push_back(parseArgument(a, fn, kind));
+    parseTrailer(decl, close, text, kind, &fn, &ret);
+
+    if (ret.empty())
+        fail(fn.line, std::string(kind) + " '" + fn.name + "' has no return type");
+    fn.returnType = joinTokens(ret, 0, ret.size());
+    if (section == Section::Signals && fn.returnType != "void")
+        fail(fn.line, "signal '" + fn.name + "' must return void");
+    return fn;
+}
+
+std::vector<Token> Parser::returnTypeTokens(const std::vector<Token>& decl, std::size_t open, const FunctionDef& fn,
+                                            const char* kind)
+{
+    std::vector<Token> ret;
+    for (std::size_t i = 0; i + 1 < open; ++i) {
+        const Token& t = decl[i];
+        if (t.is("virtual") || t.is("inline") || t.is("explicit") || t.is("Q_INVOKABLE"))
+            continue;
+        if (t.is("static"))
+            fail(t.line, std::string(kind) + " '" + fn.name + "' is static: " + kind + "s must be non-static member functions");
+        if (t.is("friend") || t.is("constexpr") || t.is("typedef"))
+            fail(t.line, std::string(kind) + " '" + fn.name + "' cannot be declared '" + t.text + "'");
+        ret.push_back(t);
+    }
+    return ret;
+}
+
+void Parser::parseTrailer(const std::vector<Token>& decl, std::size_t close, const std::string& text, const char* kind,
+                          FunctionDef* fn, std::vector<Token>* ret)
+{
     // What follows the list: cv-qualifier, specifiers, "= 0", a trailing return type.
     for (std::size_t i = close + 1; i < decl.size(); ++i) {
         const Token& t = decl[i];
         if (t.is("const")) {
-            fn.isConst = true;
+            fn->isConst = true;
         } else if (t.is("->")) {
-            if (!(ret.size() == 1 && ret[0].is("auto")))
+            if (!(ret->size() == 1 && (*ret)[0].is("auto")))
                 fail(t.line, std::string("cannot read the ") + kind + " declaration '" + text + "'");
-            ret.clear();
+            ret->clear();
             for (++i; i < decl.size() && !decl[i].is("=") && !decl[i].is("override") && !decl[i].is("final"); ++i)
-                ret.push_back(decl[i]);
+                ret->push_back(decl[i]);
             --i;
         } else if (t.is("=")) {
             break;
@@ -588,13 +631,6 @@ FunctionDef Parser::parseFunction(const std::vector<Token>& decl, Section sectio
             fail(t.line, std::string("cannot read the ") + kind + " declaration '" + text + "'");
         }
     }
-
-    if (ret.empty())
-        fail(fn.line, std::string(kind) + " '" + fn.name + "' has no return type");
-    fn.returnType = joinTokens(ret, 0, ret.size());
-    if (section == Section::Signals && fn.returnType != "void")
-        fail(fn.line, "signal '" + fn.name + "' must return void");
-    return fn;
 }
 
 ArgumentDef Parser::parseArgument(const std::vector<Token>& tokens, const FunctionDef& fn, const char* kind)

@@ -41,8 +41,26 @@ private:
     void parseClass(const std::string& prefix, bool isTemplate);
     std::vector<std::string> parseBaseList();
     void parseClassBody(ClassDef& def, Access defaultAccess, bool isTemplate);
+    // Where a class body's labels leave the members that follow: the access, the section,
+    // and the access of that section's functions.
+    struct Labels {
+        Access access;
+        Section section;
+        Access sectionAccess;
+    };
+    // An access specifier or a signals/slots label at the current token, taken into `labels`.
+    bool takeLabel(Labels* labels);
+    // A member that declares no function of a section (a nested type, a friend, a using, a
+    // template head, a macro call), skipped.
+    bool skipNonFunctionMember(const ClassDef& def, Section section);
     std::vector<Token> collectDeclaration();
     FunctionDef parseFunction(const std::vector<Token>& decl, Section section, Access access);
+    // The tokens before the name at `open - 1`, less the specifiers that are no part of the type.
+    std::vector<Token> returnTypeTokens(const std::vector<Token>& decl, std::size_t open, const FunctionDef& fn,
+                                        const char* kind);
+    // What follows the argument list's ')' at `close`; a trailing return type replaces `ret`.
+    void parseTrailer(const std::vector<Token>& decl, std::size_t close, const std::string& text, const char* kind,
+                      FunctionDef* fn, std::vector<Token>* ret);
     ArgumentDef parseArgument(const std::vector<Token>& tokens, const FunctionDef& fn, const char* kind);
 
     void skipBalanced();

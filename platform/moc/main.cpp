@@ -10,6 +10,9 @@
 #include "Lexer.h"
 #include "Parser.h"
 
+#include <DurableFile.h>
+#include <PathParts.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,9 +67,9 @@ bool readFile(const std::string& path, std::string& content, std::string& error)
     return true;
 }
 
-bool writeDirect(const std::string& path, const std::string& content, std::string& error, const char* mode = "wb")
+bool writeDirect(const std::string& path, const std::string& content, std::string& error)
 {
-    FILE* f = std::fopen(path.c_str(), mode);
+    FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = std::strerror(errno);
         return false;
@@ -78,33 +81,21 @@ bool writeDirect(const std::string& path, const std::string& content, std::strin
     return ok;
 }
 
-// A file is written beside the target and renamed over it, so that a build interrupted here
-// never leaves half a source file that looks up to date. Anything else that exists (a
-// device such as /dev/null, a pipe) is written in place: renaming over it would replace it.
+// A file is written beside the target and renamed over it (base's DurableFile), so that a
+// build interrupted here never leaves half a source file that looks up to date. Anything else
+// that exists (a device such as /dev/null, a pipe) is written in place: renaming over it
+// would replace it.
 bool writeFile(const std::string& path, const std::string& content, std::string& error)
 {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return writeDirect(path, content, error);
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    std::remove(tmp.c_str());
-    // Exclusive creation: never write through something that appeared under that name.
-    if (!writeDirect(tmp, content, error, "wbx")) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    DurableFile file;
+    if (!file.open(path) || !file.write(content.data(), content.size()) || !file.commit()) {
         error = std::strerror(errno);
-        std::remove(tmp.c_str());
         return false;
     }
     return true;
-}
-
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }
@@ -152,7 +143,7 @@ int main(int argc, char** argv)
     if (parser.classes().empty())
         std::cerr << header << ": warning: no Q_OBJECT class found\n";
 
-    std::string generated = Moc::Generator(header, baseName(header)).generate(parser.classes());
+    std::string generated = Moc::Generator(header, lastComponent(header)).generate(parser.classes());
     if (output.empty()) {
         std::cout << generated;
         std::cout.flush();

@@ -1,5 +1,8 @@
 #include "settingsfile_p.h"
 
+#include <PathParts.h>
+#include <WriteAll.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -375,43 +378,38 @@ std::string SettingsFile::spellBool(bool value, const std::optional<std::string>
 
 // ---- Files -----------------------------------------------------------------------------------
 
-SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string* error)
+SettingsFile::ReadStatus SettingsFile::readBytes(const std::string& path, std::string* out, struct ::stat* statOut,
+                                                 std::string* error)
 {
-    m_lines.clear();
-    m_existed = false;
-    m_mode = newFileMode;
-    m_disk = DiskState {};
-
+    out->clear();
     if (path.find('\0') != std::string::npos) {
         setError(error, path.c_str(), "file name holds a NUL character");
-        return LoadStatus::Unreadable;
+        return ReadStatus::Unreadable;
     }
 
     // Non-blocking, so that a FIFO put where the file should be cannot hang the caller; it
     // is then turned away as not a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT) {
-            m_disk.found = Found::Nothing;
-            return LoadStatus::Missing;
-        }
+        if (errno == ENOENT)
+            return ReadStatus::Missing;
         setError(error, path, "cannot open", errno);
-        return LoadStatus::Unreadable;
+        return ReadStatus::Unreadable;
     }
 
     // Taken before the bytes are read: a change made while they are read then shows as a
     // change at the next check, never as the state of what was read.
-    struct stat st {};
+    struct stat& st = *statOut;
     if (::fstat(fd, &st) != 0) {
+        st = {};
         setError(error, path, "cannot read", errno);
         ::close(fd);
-        return LoadStatus::Unreadable;
+        return ReadStatus::Unreadable;
     }
-    m_disk = diskStateOf(st);
     if (!S_ISREG(st.st_mode)) {
         setError(error, path, "not a regular file");
         ::close(fd);
-        return LoadStatus::Unreadable;
+        return ReadStatus::Unreadable;
     }
 
     // The size from fstat may be stale or a lie (a file growing meanwhile); the bound is
@@ -431,18 +429,40 @@ SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string
                 continue;
             setError(error, path, "cannot read", errno);
             ::close(fd);
-            return LoadStatus::Unreadable;
+            return ReadStatus::Unreadable;
         }
         if (n == 0)
             break;
         if (bytes.size() + std::size_t(n) > maxFileSize) {
             setError(error, path, "larger than 1 MiB, not a settings file");
             ::close(fd);
-            return LoadStatus::Unreadable;
+            return ReadStatus::TooLarge;
         }
         bytes.append(chunk, std::size_t(n));
     }
     ::close(fd);
+    *out = std::move(bytes);
+    return ReadStatus::Read;
+}
+
+SettingsFile::LoadStatus SettingsFile::load(const std::string& path, std::string* error)
+{
+    m_lines.clear();
+    m_existed = false;
+    m_mode = newFileMode;
+    m_disk = DiskState {};
+
+    std::string bytes;
+    struct stat st {};
+    const ReadStatus read = readBytes(path, &bytes, &st, error);
+    if (st.st_mode != 0)
+        m_disk = diskStateOf(st);
+    if (read == ReadStatus::Missing) {
+        m_disk.found = Found::Nothing;
+        return LoadStatus::Missing;
+    }
+    if (read != ReadStatus::Read)
+        return LoadStatus::Unreadable;
 
     parse(bytes);
     m_existed = true;
@@ -527,9 +547,8 @@ bool SettingsFile::SaveLock::acquire(const std::string& path, std::string* error
         std::free(resolved);
     }
 
-    const std::size_t slash = m_target.rfind('/');
-    m_prefix = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    m_name = m_target.substr(m_prefix.size());
+    m_name = lastComponent(m_target);
+    m_prefix = m_target.substr(0, m_target.size() - m_name.size());
     if (m_name.empty() || m_name == "." || m_name == "..") {
         setError(error, path, "not a file name");
         return false;
@@ -625,15 +644,8 @@ bool SettingsFile::save(const SaveLock& lock, std::string* error) const
         return false;
     };
 
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("cannot write", errno, fd);
-        }
-        done += std::size_t(n);
-    }
+    if (!writeAll(fd, bytes.data(), bytes.size()))
+        return fail("cannot write", errno, fd);
     if (::fchmod(fd, m_existed ? m_mode : newFileMode) != 0)
         return fail("cannot set the file mode", errno, fd);
     if (::fsync(fd) != 0)

@@ -29,6 +29,13 @@ public:
 
     enum class LoadStatus { Loaded, Missing, Unreadable };
 
+    // The bytes of the file at path as load() takes them: opened without waiting (a FIFO put
+    // where the file should be is turned away, not waited on), a regular file only, never more
+    // than maxFileSize bytes whatever the file does meanwhile (a link to /dev/zero included).
+    // `st` gets the fstat() taken before the read (st_mode stays 0 where none was taken).
+    enum class ReadStatus { Read, Missing, Unreadable, TooLarge };
+    static ReadStatus readBytes(const std::string& path, std::string* bytes, struct ::stat* st, std::string* error);
+
     // Reads and parses the file at path. Missing and Unreadable leave an empty file behind
     // (no lines); the error text says why for Unreadable. Remembers what it found on disk
     // for changedOnDisk().

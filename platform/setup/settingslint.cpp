@@ -6,9 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -31,24 +29,22 @@ constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 bool check(const std::string& path, const std::vector<Rule>& rules, std::vector<Problem>* problems, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return true;
-        *error = path + ": " + strerror(errno);
-        return false;
-    }
+    // Read as the API reads it: a FIFO or a device at the name is refused without waiting,
+    // and nothing past the API's bound is taken in.
     std::string bytes;
-    {
-        std::ostringstream all;
-        all << in.rdbuf();
-        bytes = all.str();
-    }
-    // The API treats a larger file as unreadable: every read gives its default.
-    if (bytes.size() > SettingsFile::maxFileSize) {
+    struct stat st {};
+    switch (SettingsFile::readBytes(path, &bytes, &st, error)) {
+    case SettingsFile::ReadStatus::Read:
+        break;
+    case SettingsFile::ReadStatus::Missing:
+        return true;
+    case SettingsFile::ReadStatus::TooLarge:
+        // The API treats a larger file as unreadable: every read gives its default.
         problems->push_back({ 1, "the file is larger than " + std::to_string(SettingsFile::maxFileSize)
                                      + " bytes; every read gives its default" });
         return true;
+    case SettingsFile::ReadStatus::Unreadable:
+        return false;
     }
 
     // The last line of each (group, key), which is what a read finds.

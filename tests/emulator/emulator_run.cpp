@@ -1,6 +1,7 @@
 #include "emulator_run.h"
 
 #include "screen/Screenshots.h"
+#include "testtime.h"
 
 #include <qeventloop_unix_p.h>
 #include <qpixmap.h>
@@ -95,9 +96,14 @@ std::string samplePicture(const std::string& name)
     return sampleDirectory() + "/" + name;
 }
 
+std::string waitFileBound(int seconds)
+{
+    return std::to_string(std::min(scaledTimeout(seconds * 1000) / 1000, 300)) + "s";
+}
+
 bool waitUntil(const std::function<bool()>& ready, int timeoutMs)
 {
-    const long long end = QEventLoopUnix::monotonicMs() + timeoutMs;
+    const long long end = QEventLoopUnix::monotonicMs() + scaledTimeout(timeoutMs);
     do {
         if (ready())
             return true;
@@ -168,7 +174,7 @@ bool EmulatorProcess::start(const EmulatorHome& home, const std::vector<std::str
 
 bool EmulatorProcess::waitForOutput(const std::string& text, int timeoutMs)
 {
-    const long long end = QEventLoopUnix::monotonicMs() + timeoutMs;
+    const long long end = QEventLoopUnix::monotonicMs() + scaledTimeout(timeoutMs);
     for (;;) {
         if (out().find(text) != std::string::npos)
             return true;

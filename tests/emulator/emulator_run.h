@@ -42,9 +42,15 @@ std::string qcopTool();
 // The sample pictures of nubesko-sample-art, drawn once per test program.
 std::string samplePicture(const std::string& name);
 
-// Polls until `ready` holds, at most `timeoutMs`; for what background jobs do.
+// The bound of a script's wait-file for what a child of the emulator writes: "<N>s", `seconds`
+// times the suite's time factor (testtime.h), at most the five minutes wait-file takes.
+std::string waitFileBound(int seconds);
+
+// Polls until `ready` holds, at most `timeoutMs` (times the time factor); for what background
+// jobs do.
 bool waitUntil(const std::function<bool()>& ready, int timeoutMs);
-// Polls until `path` exists and its first line satisfies `accept`, at most `timeoutMs`.
+// Polls until `path` exists and its first line satisfies `accept`, at most `timeoutMs` (times
+// the time factor).
 bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs);
 
 class EmulatorHome
@@ -86,7 +92,8 @@ public:
                const std::map<std::string, std::string>& environment = {});
     // Leaves out --home, so that the emulator makes a temporary one (under TMPDIR).
     void setTemporaryHome(bool temporary) { m_temporaryHome = temporary; }
-    // Waits until standard output holds `text`; false after `timeoutMs` or once the
+    // Waits until standard output holds `text`; false after `timeoutMs` (times the time
+    // factor) or once the
     // emulator has exited without it. The bound only ends a hung run: it is wide, because a
     // sanitizer build on a loaded two-core machine starts a window in seconds, not milliseconds.
     bool waitForOutput(const std::string& text, int timeoutMs = 60000);

@@ -3,14 +3,19 @@
 // file is replaced, and the examples of every --help.
 
 #include "emulator_run.h"
+#include "testtime.h"
+
+#include <PathParts.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -92,7 +97,7 @@ TEST_F(Control, ScriptCommandsRunInARunningWindowAndAnswer)
 // with nobody taking commands is one line and status 1.
 TEST_F(Control, MessagesThatNobodyHearsAreSaid)
 {
-    writeFile(home.workPath("script.txt"), "wait-file sent 20s\n");
+    writeFile(home.workPath("script.txt"), "wait-file sent " + waitFileBound(20) + "\n");
     EmulatorProcess emulator;
     ASSERT_TRUE(emulator.start(home, { "--script", "script.txt", "--no-system-channel" }));
     ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
@@ -160,7 +165,7 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
     EXPECT_EQ(run("expect-plugin live", socket).status, 0);
 
     ASSERT_TRUE(writeFile(library, "not a library\n"));
-    for (int i = 0; i < 600 && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
+    for (int i = 0; i < 600 * testTimeFactor() && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
         usleep(50000);
     ASSERT_THAT(emulator.err(), HasSubstr("is not a plug-in library")) << emulator.out();
     EXPECT_EQ(run("expect-plugin none", socket).status, 0);
@@ -169,7 +174,7 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
 
     ASSERT_TRUE(writeFile(library, built));
     const std::string out = emulator.out();
-    for (int i = 0; i < 600 && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
+    for (int i = 0; i < 600 * testTimeFactor() && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
         usleep(50000);
     EXPECT_EQ(run("expect-plugin live", socket).status, 0) << emulator.out() << emulator.err();
     // The clock went on from where it was.
@@ -181,6 +186,100 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
     EXPECT_EQ(run("quit", socket).status, 0);
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
     EXPECT_EQ(readFile(home.home() + "/.plugin-builds/plugin-1.so"), "") << "a private copy was left behind";
+}
+
+// The work a plug-in's teardown leaves for the loop (an event for an object of its own, that
+// object's deferred deletion) runs before its library goes, and an event posted to the plug-in
+// object as it died never arrives: after the unload, that code is no longer there.
+TEST_F(Control, ReloadRunsTheOldPluginsQueuedWorkBeforeTheLibraryGoes)
+{
+    if (currentBuild() != "gen1")
+        GTEST_SKIP() << "the queued-work plug-in is built for gen1";
+    const std::string library = home.root() + "/libqueued-work.so";
+    const std::string built = readFile(NUBESKO_QUEUED_WORK_PLUGIN);
+    ASSERT_FALSE(built.empty());
+    ASSERT_TRUE(writeFile(library, built));
+
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--library", library, "--name", "QueuedWork", "--watch" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+    const std::string next = library + ".new";
+    ASSERT_TRUE(writeFile(next, built));
+    ASSERT_EQ(rename(next.c_str(), library.c_str()), 0);
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: library loaded\nqueued-work: activated")) << emulator.out() << emulator.err();
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+
+    // The lines of the reload, from the old plug-in's end to the new one's start.
+    const std::string out = emulator.out();
+    std::vector<std::string> steps;
+    const size_t from = out.find("queued-work: plug-in destroyed");
+    ASSERT_NE(from, std::string::npos) << out;
+    std::istringstream lines(out.substr(from));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 13, "queued-work: ") == 0 || line.compare(0, 19, "plug-in: library un") == 0
+            || line == "plug-in: library loaded")
+            steps.push_back(line);
+        if (line == "queued-work: activated")
+            break;
+    }
+    EXPECT_EQ(steps, (std::vector<std::string> { "queued-work: plug-in destroyed", "queued-work: leftover's event",
+                                                 "queued-work: leftover destroyed",
+                                                 "plug-in: library unloaded, loading " + library,
+                                                 "plug-in: library loaded", "queued-work: activated" }))
+        << out;
+    EXPECT_EQ(out.find("after it was destroyed"), std::string::npos) << out;
+}
+
+// The window's state is replaced through a fresh temporary of its own: FIFOs planted at the
+// state file's name and at the name its temporary once had neither hold the window nor get
+// written through.
+TEST_F(Control, WindowStateBesideFifosIsWrittenWithoutWaiting)
+{
+    const std::string directory = home.root() + "/state/nubesko";
+    std::filesystem::create_directories(directory);
+    ASSERT_EQ(mkfifo((directory + "/window.new").c_str(), 0600), 0);
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--panel", "shown" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("home: ")) << emulator.err();
+    const std::string socket = socketOf(emulator);
+    ProcessResult hidden = run("panel off", socket);
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    EXPECT_THAT(readFile(directory + "/window"), HasSubstr("panel=hidden"));
+    struct stat info;
+    ASSERT_EQ(lstat((directory + "/window.new").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A build caught half-written (cut inside its segments) is refused in one line, where mapping
+// it ended the emulator with SIGBUS; the window stays, and the finished build loads.
+TEST_F(Control, TruncatedBuildUnderWatchKeepsTheWindow)
+{
+    const std::string library = home.root() + "/libnubesko-test.so";
+    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    ASSERT_GT(built.size(), 20000u);
+    ASSERT_TRUE(writeFile(library, built));
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+
+    ASSERT_TRUE(writeFile(library, built.substr(0, 20000)));
+    for (int i = 0; i < 600 && emulator.err().find("no plug-in until a build loads") == std::string::npos; ++i)
+        usleep(50000);
+    ASSERT_THAT(emulator.err(), HasSubstr(library + " is cut short (it has 20000 bytes")) << emulator.out();
+    EXPECT_EQ(run("expect-plugin none", socket).status, 0) << emulator.err();
+
+    const std::string out = emulator.out();
+    ASSERT_TRUE(writeFile(library, built));
+    for (int i = 0; i < 600 && emulator.out().find("plug-in: library loaded", out.size()) == std::string::npos; ++i)
+        usleep(50000);
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0) << emulator.out() << emulator.err();
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
 }
 
 } // namespace
@@ -219,7 +318,7 @@ std::string asBuilt(const std::string& example, const std::string& name, const s
 std::string programBeside(const std::string& name)
 {
     const std::string emu = NUBESKO_EMU;
-    return emu.substr(0, emu.rfind('/') + 1) + name;
+    return pathIn(directoryOf(emu), name);
 }
 
 } // namespace
@@ -249,7 +348,7 @@ TEST(HelpExamples, EveryExampleWorks)
             ASSERT_TRUE(run.start({ "/bin/sh", "-c", environment + "exec " + line + " --home " + shellQuoted(home.home()) }));
             if (example.find("--script") == std::string::npos && example.find("--info") == std::string::npos) {
                 // The window: up, then told to quit.
-                for (int i = 0; i < 1200 && run.out().find("plug-in: pluginName()") == std::string::npos && !run.hasExited(); ++i)
+                for (int i = 0; i < 1200 * testTimeFactor() && run.out().find("plug-in: pluginName()") == std::string::npos && !run.hasExited(); ++i)
                     usleep(50000);
                 ProcessResult quit = runProcess({ "/bin/sh", "-c", environment + shellQuoted(qcopTool()) + " --run quit" });
                 EXPECT_EQ(quit.status, 0) << quit.err << run.out() << run.err();

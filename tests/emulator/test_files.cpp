@@ -245,4 +245,54 @@ TEST(NamedFiles, StrictUmaskStillStartsAndNamesAFailedWrite)
     }
 }
 
+// The user's own files that the emulator reads or replaces by a name of its own: the
+// plug-in's configuration as a FIFO or a link to /dev/zero is refused in one line at once
+// (the plug-in then reads its defaults), and a FIFO where the clock file's temporary used to
+// be is never opened. The run neither hangs nor grows, and SIGTERM still ends it.
+TEST(NamedFiles, UsersOwnFilesAsFifoOrDeviceNeitherHangNorGrow)
+{
+    const struct {
+        const char* name;
+        bool fifo;   // else a link to /dev/zero
+    } configurations[] = { { "configuration as a FIFO", true }, { "configuration linked to /dev/zero", false } };
+    for (const auto& c : configurations) {
+        SCOPED_TRACE(c.name);
+        EmulatorHome home;
+        const std::string config = home.configPath();
+        mkdir((home.home() + "/setup").c_str(), 0700);
+        ASSERT_EQ(c.fifo ? mkfifo(config.c_str(), 0600) : symlink("/dev/zero", config.c_str()), 0);
+        const RunResult run = runScript(home, "expect-plugin live\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(config + ": not a regular file"));
+        EXPECT_EQ(lineCount(withoutPluginDebug(run.err)), 1) << run.err;
+    }
+
+    EmulatorHome home;
+    const std::string planted = home.home() + "/virtual-clock.new";
+    ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0);
+    EmulatorProcess emulator;
+    writeFile(home.workPath("script.txt"), "advance 61m\nwait-file never 5m\n");
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }));
+    ASSERT_TRUE(emulator.waitForOutput("advance 61m: ")) << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr("shell: "));
+    emulator.signal(SIGTERM);
+    EXPECT_EQ(emulator.wait(), 130) << emulator.err();
+    EXPECT_THAT(emulator.err(), ::testing::Not(HasSubstr("cannot write the clock file")));
+    struct stat info;
+    ASSERT_EQ(lstat(planted.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A file of the user's own beside a screenshot that merely looks like a writer's temporary is
+// theirs: the sweep of stale temporaries leaves it.
+TEST(NamedFiles, SweepLeavesTheUsersLookalikeFile)
+{
+    EmulatorHome home;
+    writeFile(home.workPath("shot.png.partial-abcdef"), "the user's own\n");
+    const RunResult run = runScript(home, "screenshot shot.png\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(home.workPath("shot.png.partial-abcdef")), "the user's own\n");
+    EXPECT_EQ(temporariesOf(home.work(), "shot.png"), std::vector<std::string> { "shot.png.partial-abcdef" });
+}
+
 } // namespace

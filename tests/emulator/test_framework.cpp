@@ -81,7 +81,7 @@ protected:
     {
         home.writeConfig(config);
         const std::string target = home.dataDir() + "/weather.png";
-        RunResult run = runScript(home, "wait-file " + target + "\n", kSharedTmp);
+        RunResult run = runScript(home, "wait-file " + target + " " + waitFileBound(30) + "\n", kSharedTmp);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(readFile(target), readFile(picture));
         EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
@@ -99,7 +99,7 @@ TEST_F(Framework, UrlReachesTheDownloadProgramUnchangedAndRunsNothing)
     const std::string record = home.root() + "/record";
     home.writeConfig("DWNL = " + testDownloadTool() + " --record " + record + "\nURL = " + url + "\n");
 
-    RunResult run = runScript(home, "wait-file " + record + "\n", kSharedTmp);
+    RunResult run = runScript(home, "wait-file " + record + " " + waitFileBound(30) + "\n", kSharedTmp);
     ASSERT_EQ(run.status, 0) << run.err;
 
     // The time-stamp job runs beside the download; it must be done before the next test.
@@ -146,7 +146,7 @@ TEST_F(Framework, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
         const std::string before = today();
         home.writeConfig("DWNL = " + testDownloadTool() + " --record " + record + " " + behaviour + "\n");
 
-        RunResult run = runScript(home, "wait-file " + record + "\n", kSharedTmp);
+        RunResult run = runScript(home, "wait-file " + record + " " + waitFileBound(30) + "\n", kSharedTmp);
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000)) << readFile(kStatusFile);
         std::string stamp = readFile(kStatusFile);
@@ -182,7 +182,7 @@ TEST_F(Framework, DeactivateThenActivateLeavesOneNewPluginObject)
               "qcop --qstring Nubesko EZX/HSFRAMEWORK deactivePlugIn()\n"
               "expect-message EZX/HSFRAMEWORK deactivePlugIn() " + std::string(kNubeskoPayload) + "\n"
               "expect-plugin none\n"
-              "wait-file edited 20s\n"
+              "wait-file edited " + waitFileBound(20) + "\n"
               "qcop --qstring Nubesko EZX/HSFRAMEWORK activePlugIn()\n"
               "expect-message EZX/HSFRAMEWORK activePlugIn() " + kNubeskoPayload + "\n"
               "expect-plugin live\n"

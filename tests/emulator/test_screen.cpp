@@ -175,7 +175,7 @@ TEST_F(Screen, FetchedPictureShowsAfterTheNextRefresh)
 {
     home.writeConfig("ShowUpdTime = 0\nDWNL = curl -s -o\nURL = file://" + samplePicture("sun.png") + "\n");
     RunResult run = runScript(home,
-                              "wait-file " + home.dataDir() + "/weather.png\n"
+                              "wait-file " + home.dataDir() + "/weather.png " + waitFileBound(30) + "\n"
                               "screenshot before.png\n"
                               "lcd on\n"
                               "screenshot after.png\n",

@@ -2,8 +2,9 @@
 // forms as the parser takes or names them, and wait-file's rule for a finished file.
 
 #include "screen/PhoneKeys.h"
-#include "script/ScriptParser.h"
-#include "script/WaitFile.h"
+#include "commands/CommandRegistry.h"
+#include "commands/EmulatorCommands.h"
+#include "commands/WaitFile.h"
 #include "system/FileWatch.h"
 #include "tempdir.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 // What a parsed command means, in one line: its name, then each field that differs from a
 // default-made command, so that a row states everything the parser filled in.
-std::string meaning(const ScriptParser::Command& c)
+std::string meaning(const Command& c)
 {
     static const char* const digits = "0123456789abcdef";
     std::string text = c.words.empty() ? "?" : c.words[0];
@@ -96,9 +97,11 @@ TEST_P(ScriptLine, ParsesOrNamesTheMistake)
     const LineCase& c = GetParam();
     if (std::string(c.line).find(kPlainFile) != std::string::npos && currentTmpIsolation() != TmpIsolation::Private)
         GTEST_SKIP() << "needs a /tmp of the test program's own";
-    ScriptParser::Command command;
+    CommandRegistry registry;
+    EmulatorCommands::describe(registry);
+    Command command;
     std::string error;
-    const bool parsed = ScriptParser::parse(c.line, &command, &error);
+    const bool parsed = registry.parse(c.line, &command, &error);
     if (!c.meaning) {
         EXPECT_FALSE(parsed) << c.line << " parsed as " << meaning(command);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.line << ": " << error;
@@ -284,19 +287,18 @@ TEST(ScriptLanguage, EveryCommandOfTheTableIsInTheTest)
                                  "wallpaper", "lcd", "key", "settings", "suspend", "resume", "focus", "edit-mode",
                                  "move", "language", "expect-message", "expect-no-message", "expect-plugin", "reload",
                                  "quit" };
-    std::vector<std::string> names;
-    for (const ScriptParser::Usage& usage : ScriptParser::usages())
-        names.push_back(usage.name);
-    EXPECT_EQ(names, std::vector<std::string>(std::begin(rows), std::end(rows)));
+    CommandRegistry registry;
+    EmulatorCommands::describe(registry);
+    EXPECT_EQ(registry.names(CommandReach::Everywhere), std::vector<std::string>(std::begin(rows), std::end(rows)));
 }
 
 TEST(ScriptLanguage, BlankAndCommentLinesHoldNothing)
 {
-    EXPECT_TRUE(ScriptParser::isBlank(""));
-    EXPECT_TRUE(ScriptParser::isBlank(" \t\r"));
-    EXPECT_TRUE(ScriptParser::isBlank("  # advance 1s"));
-    EXPECT_FALSE(ScriptParser::isBlank("advance 1s # not a comment"));
-    EXPECT_FALSE(ScriptParser::isBlank("''"));
+    EXPECT_TRUE(CommandRegistry::isBlank(""));
+    EXPECT_TRUE(CommandRegistry::isBlank(" \t\r"));
+    EXPECT_TRUE(CommandRegistry::isBlank("  # advance 1s"));
+    EXPECT_FALSE(CommandRegistry::isBlank("advance 1s # not a comment"));
+    EXPECT_FALSE(CommandRegistry::isBlank("''"));
 }
 
 // wait-file's rule, on a clock of the test's own.

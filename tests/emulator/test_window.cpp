@@ -6,6 +6,7 @@
 // script mode shares with the window.
 
 #include "emulator_run.h"
+#include "testtime.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -140,7 +141,7 @@ protected:
     std::string waitForTitle(const std::string& window, const std::string& text)
     {
         std::string title;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (int attempt = 0; attempt < 1000 * testTimeFactor(); ++attempt) {
             title = xdotool({ "getwindowname", window }).out;
             if (title.find(text) != std::string::npos)
                 break;
@@ -418,7 +419,7 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
         xdotool({ "key", "Tab" });
         ASSERT_TRUE(emu.waitForOutput("panel hidden")) << emu.out() << emu.err();
         WindowSize hidden = shown;
-        for (int attempt = 0; attempt < 500 && hidden.width == shown.width; ++attempt) {
+        for (int attempt = 0; attempt < 500 * testTimeFactor() && hidden.width == shown.width; ++attempt) {
             poll(nullptr, 0, 20);
             hidden = geometry(m_window);
         }
@@ -546,7 +547,7 @@ TEST_F(WindowTest, ScreenshotKeyGivesTheReason)
     ASSERT_NO_FATAL_FAILURE(openWindow(home, emu));
     ASSERT_EQ(rmdir(home.work().c_str()), 0);
     xdotool({ "key", "F12" });
-    for (int attempt = 0; attempt < 500 && emu.err().find("screenshot: ") == std::string::npos; ++attempt)
+    for (int attempt = 0; attempt < 500 * testTimeFactor() && emu.err().find("screenshot: ") == std::string::npos; ++attempt)
         poll(nullptr, 0, 20);
     EXPECT_THAT(emu.err(), HasSubstr("screenshot: cannot write "));
     EXPECT_THAT(emu.err(), HasSubstr(": No such file or directory"));

@@ -1,5 +1,7 @@
 #include "TestHost.h"
 
+#include "testtime.h"
+
 #include <QWallpaper.h>
 #include <qapplication.h>
 #include <qeventloop.h>
@@ -277,7 +279,8 @@ bool waitFor(const std::function<bool()>& ready, int timeoutMs)
 {
     // Background shell jobs run in real time; the virtual clock cannot stand in for them.
     const int stepMs = 10;
-    for (int waited = 0; waited <= timeoutMs; waited += stepMs) {
+    const int boundMs = scaledTimeout(timeoutMs);
+    for (int waited = 0; waited <= boundMs; waited += stepMs) {
         if (ready())
             return true;
         timespec step { 0, stepMs * 1000000L };

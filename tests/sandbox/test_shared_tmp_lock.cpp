@@ -9,12 +9,14 @@
 #include "otheruser.h"
 #include "tempdir.h"
 
+#include <Integers.h>
 #include <PrivateTmp.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,7 +104,9 @@ TEST_F(SharedTmpLockTest, ProgramStartedByAHolderRunsInItsTurn)
     ASSERT_TRUE(holder.start([&] {
         const std::string held = holdIn(base());
         const char* variable = getenv(kSharedTmpLockVariable);
-        const int fd = variable ? atoi(variable) : -1;
+        int fd = -1;
+        if (variable)
+            parseInteger(variable, 0, INT_MAX, &fd);
         const int flags = fd >= 0 ? fcntl(fd, F_GETFD) : -1;
         if (flags < 0 || (flags & FD_CLOEXEC))
             return std::string("the lock would not survive exec");

@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # The installed SDK, from outside: install the build into an empty prefix, build the example
-# plug-in against that prefix alone (CMake, then pkg-config), run it in the installed
-# emulator through every plug-in operation and compare its screenshot, and run the installed
-# Nubesko build too.
+# plug-in against that prefix alone (CMake, then pkg-config; GCC and clang with -Werror; for
+# the phones' CPU with the installed toolchain file), check every library with the installed
+# nubesko-check-plugin, run it in the installed emulator through every plug-in operation and
+# compare its screenshot (by hand and through the example's own CTest test), and run the
+# installed Nubesko build too. Mistakes an author makes fail where they should: a wrong
+# keyword at configure, a missing source at link, a library the phones would refuse in the
+# check and with the emulator's warning.
 #
-#   test_installed_sdk.sh SOURCE_DIR BUILD_DIR WORK_DIR REFERENCE_DIR
+#   test_installed_sdk.sh SOURCE_DIR BUILD_DIR WORK_PARENT REFERENCE_DIR
 #
-# Everything is made in WORK_DIR (in the build tree), never in /tmp: the emulators run with
-# --private-tmp, and TMPDIR points into WORK_DIR for the compilers. With NUBESKO_UPDATE_REFERENCES=1
-# a missing or different reference is written instead of failing.
+# Everything is made in a fresh folder under WORK_PARENT (in the build tree), never in /tmp:
+# the emulators run with --private-tmp, and TMPDIR points into it for the compilers. Two runs
+# of one build tree at once each have their own. The folder is removed when the test passes.
+# With NUBESKO_UPDATE_REFERENCES=1 a missing or different reference is written instead of failing.
 set -euo pipefail
 
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
-work=$3
+parent=$3
 references=$4
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-rm -rf "$work"
+mkdir -p "$parent"
+work=$(mktemp -d "$(realpath "$parent")/run-XXXXXX")
 mkdir -p "$work/tmp"
-work=$(realpath "$work")
 export TMPDIR=$work/tmp
 prefix=$work/prefix
 
@@ -50,16 +55,109 @@ prefix=$1; work=$2
 export XDG_RUNTIME_DIR=$work/xdg TMPDIR=$work/tmp
 
 cmake -S "$work/cmake-src" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/cmake-configure.log"
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$work/cmake-configure.log"
 cmake --build "$work/cmake-build" >"$work/cmake-build.log"
-PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -s -C "$work/pc-src" BUILD=gen3-y90 PLATFORM=gen3 \
-    SCREEN_WIDTH=240 SCREEN_HEIGHT=320 >"$work/pc-build.log"
+# The author's own tests: the tour of each 240x320 build, its screenshot compared.
+ctest --test-dir "$work/cmake-build" --output-on-failure >"$work/cmake-ctest.log"
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -s -C "$work/pc-src" BUILD=gen3-y90 CXXFLAGS="-O2 -Wall -Wextra -Werror" \
+    >"$work/pc-build.log"
+
+# clang, both ways, -Werror.
+cmake -S "$work/cmake-src" -B "$work/clang-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" -DCLOCKLINE_BUILDS="gen1;gen3-y75" \
+    >"$work/clang-configure.log"
+cmake --build "$work/clang-build" >"$work/clang-build.log"
+cp -r "$work/pc-src" "$work/pc-clang-src"
+make -s -C "$work/pc-clang-src" clean
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -s -C "$work/pc-clang-src" BUILD=gen1 CXX=clang++ \
+    CXXFLAGS="-O2 -Wall -Wextra -Werror" >"$work/pc-clang-build.log"
+
+# The author's test fails when the screen differs from the reference.
+cp -r "$work/cmake-src" "$work/wrong-src"
+cp "$prefix/share/nubesko/pictures/sun.png" "$work/wrong-src/references/clockline.png"
+cmake -S "$work/wrong-src" -B "$work/wrong-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCLOCKLINE_BUILDS=gen1 \
+    >"$work/wrong-configure.log"
+cmake --build "$work/wrong-build" >"$work/wrong-build.log"
+if ctest --test-dir "$work/wrong-build" >"$work/wrong-ctest.log" 2>&1; then
+    echo "FAIL: the author's test passed against a wrong reference" >&2; exit 1
+fi
+
+# A typo'd keyword fails at configure; a source left out fails at link, naming the plug-in's own symbol.
+cp -r "$work/cmake-src" "$work/typo-src"
+sed -i 's/        SOURCES entrypoints.cpp/        SOURCE entrypoints.cpp/' "$work/typo-src/CMakeLists.txt"
+if cmake -S "$work/typo-src" -B "$work/typo-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/typo.log" 2>&1; then
+    echo "FAIL: SOURCE for SOURCES configured" >&2; exit 1
+fi
+grep -q "unknown arguments: SOURCE" "$work/typo.log" || { cat "$work/typo.log"; echo "FAIL: the typo is not named" >&2; exit 1; }
+cp -r "$work/cmake-src" "$work/missing-src"
+sed -i 's/ ClockLine.cpp / /' "$work/missing-src/CMakeLists.txt"
+cmake -S "$work/missing-src" -B "$work/missing-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCLOCKLINE_BUILDS=gen1 \
+    >"$work/missing-configure.log"
+if cmake --build "$work/missing-build" >"$work/missing.log" 2>&1; then
+    echo "FAIL: a library without ClockLine.cpp built" >&2; exit 1
+fi
+grep -q "ClockLine::.* is the plug-in's own" "$work/missing.log" || { cat "$work/missing.log"; echo "FAIL: the missing symbol is not named" >&2; exit 1; }
+[[ ! -e $work/missing-build/libclockline-gen1.so ]] || { echo "FAIL: the refused library is left for the next build" >&2; exit 1; }
+
+# Two libraries the phones would refuse: linked against the platform library (its --libs), and
+# built with sized deallocation. The check fails each, the emulator warns of each and runs it.
+module=nubesko-plugin-gen1
+flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags $module)
+libs=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --libs $module)
+platform_libs=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --libs nubesko-platform-gen1)
+record=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --variable=platform_record $module)
+sources=("$work/pc-clang-src"/{entrypoints,ClockLine,ClockLineView,ClockLineSetting,moc_ClockLine}.cpp "$record")
+libdir=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --variable=libdir nubesko-platform-gen1)
+# pkg-config quotes for a shell, as make's $(shell) and a build script's $(...) in a command line take it.
+eval "c++ $flags -O2 -I\"\$work/pc-clang-src\" \"\${sources[@]}\" $libs $platform_libs -Wl,-rpath,\"\$libdir\" \
+    -o \"\$work/linked.so\"" 2>"$work/linked.log"
+eval "c++ $flags -fsized-deallocation -O2 -I\"\$work/pc-clang-src\" \"\${sources[@]}\" $libs -o \"\$work/sized.so\"" \
+    2>"$work/sized.log"
+for bad in linked:'needs libnubesko-platform-gen1.so' sized:'references sized operator delete'; do
+    name=${bad%%:*} finding=${bad#*:}
+    if "$prefix/bin/nubesko-check-plugin" "$work/$name.so" >"$work/check-$name.txt"; then
+        cat "$work/check-$name.txt"; echo "FAIL: the check passed $name.so" >&2; exit 1
+    fi
+    grep -qF "$finding" "$work/check-$name.txt" || { cat "$work/check-$name.txt"; echo "FAIL: $name.so: no '$finding'" >&2; exit 1; }
+    "$prefix/bin/nubesko-emu" --build gen1 --library "$work/$name.so" --private-tmp --home "$work/home-$name" --info \
+        >"$work/info-$name.txt" 2>"$work/warn-$name.txt" || { cat "$work/warn-$name.txt"; echo "FAIL: $name.so did not load" >&2; exit 1; }
+    grep -q "the phones would refuse it: $finding" "$work/warn-$name.txt" \
+        || { cat "$work/warn-$name.txt"; echo "FAIL: no warning for $name.so" >&2; exit 1; }
+done
+
+# For the phones' CPU, with the installed toolchain file and with pkg-config; checked.
+if command -v arm-linux-gnueabi-g++ >/dev/null; then
+    cmake -S "$work/cmake-src" -B "$work/armel-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/share/nubesko/sdk/arm-linux-gnueabi.cmake" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+        -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" -DCLOCKLINE_BUILDS="gen1;gen3-y90" >"$work/armel-configure.log"
+    cmake --build "$work/armel-build" >"$work/armel-build.log"
+    cp -r "$work/pc-src" "$work/pc-armel-src"
+    make -s -C "$work/pc-armel-src" clean
+    arm=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --variable=arm_cflags nubesko-plugin-gen3-y90)
+    PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -s -C "$work/pc-armel-src" BUILD=gen3-y90 CXX=arm-linux-gnueabi-g++ \
+        ARCH_CFLAGS="$arm" CXXFLAGS="-O2 -Wall -Wextra -Werror" >"$work/pc-armel-build.log"
+    "$prefix/bin/nubesko-check-plugin" --build gen1 "$work/armel-build/libclockline-gen1.so" >"$work/armel-check.txt"
+    "$prefix/bin/nubesko-check-plugin" --build gen3-y90 "$work/armel-build/libclockline-gen3-y90.so" \
+        "$work/pc-armel-src/libclockline-gen3-y90.so" >>"$work/armel-check.txt"
+    grep -c ': ok: platform .*, ARM;' "$work/armel-check.txt" | grep -qx 3 || { cat "$work/armel-check.txt"; echo "FAIL: armel check" >&2; exit 1; }
+    # The desktop emulator names the other CPU.
+    if "$prefix/bin/nubesko-emu" --build gen1 --library "$work/armel-build/libclockline-gen1.so" --private-tmp \
+        --home "$work/home-armel" --info >/dev/null 2>"$work/armel-info.txt"; then
+        echo "FAIL: the desktop emulator loaded an ARM library" >&2; exit 1
+    fi
+    grep -q "it is built for ARM (32-bit), this emulator runs on x86-64 (64-bit)" "$work/armel-info.txt" \
+        || { cat "$work/armel-info.txt"; echo "FAIL: no hint of the other CPU" >&2; exit 1; }
+    echo "sdk: cross-built for armel with CMake and pkg-config, checked" >"$work/armel.txt"
+else
+    echo "sdk: no arm-linux-gnueabi-g++ (scripts/setup --arch armel): the armel steps are skipped" >"$work/armel.txt"
+fi
 
 # Each library: every plug-in operation, the screenshot compared exactly.
 run() {
     local name=$1 build=$2 library=$3
     local dir=$work/run-$name
     mkdir -p "$dir"
+    cp -r "$work/cmake-src/references" "$dir/"
     { cat "$work/cmake-src/tour.txt"; echo "expect-screenshot $work/reference.png"; } >"$dir/tour.txt"
     (cd "$dir" && "$prefix/bin/nubesko-emu" --build "$build" --library "$library" --private-tmp \
         --home "$dir/home" --script tour.txt >"$dir/transcript.txt" 2>"$dir/errors.txt") || {
@@ -139,4 +237,6 @@ for run in cmake pkg-config; do
 done
 grep -qxF 'pluginName: Nubesko' "$work/nubesko-info.txt" || { cat "$work/nubesko-info.txt"; fail "the installed Nubesko build"; }
 grep -qF "library: $prefix/" "$work/nubesko-info.txt" || fail "the installed emulator loaded a library from outside the prefix"
+cat "$work/armel.txt"
 echo "sdk: installed, built with CMake and pkg-config, run; screenshots match"
+rm -rf "$work"

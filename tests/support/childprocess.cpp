@@ -1,5 +1,7 @@
 #include "childprocess.h"
 
+#include "testtime.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -109,6 +111,7 @@ bool ChildProcess::hasExited()
 
 int ChildProcess::wait(int timeoutMs)
 {
+    timeoutMs = scaledTimeout(timeoutMs);
     // The test support needs nothing of the platform, whose event loop has the clock.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -12,9 +12,9 @@
 
 // A program run as a child of the test: standard input from /dev/null, standard output and
 // error into files of its own (so that a chatty child never blocks on a full pipe while the
-// test waits), every wait bounded. The end is seen through a process descriptor, so a wait
-// lasts as long as the program and no longer. A child still running when the object goes is
-// killed and reaped.
+// test waits), every wait bounded: by a generous bound, times the suite's time factor
+// (testtime.h). The end is seen through a process descriptor, so a wait lasts as long as the
+// program and no longer. A child still running when the object goes is killed and reaped.
 //
 //   ChildProcess moc;
 //   moc.setWorkingDirectory(dir);
@@ -43,8 +43,9 @@ public:
     // Whether it has ended, without waiting.
     bool hasExited();
     // Waits for the end: the exit status, 128 + the signal's number for a signal, -1 when it
-    // had to be killed after `timeoutMs`; with a timeout of 0, -1 only says that it still runs.
-    int wait(int timeoutMs = 30000);
+    // had to be killed after `timeoutMs` times the time factor; with a timeout of 0, -1 only
+    // says that it still runs.
+    int wait(int timeoutMs = 60000);
     // The status of an ended child (as wait() gives it), -2 while it runs.
     int exitStatus() const { return m_status; }
     void signal(int number);
@@ -72,8 +73,9 @@ struct ProcessResult
     std::string err;
 };
 
-// Runs a program to its end (bounded) in `workingDirectory` (empty: this one's).
+// Runs a program to its end (bounded as wait() bounds it) in `workingDirectory` (empty: this
+// one's).
 ProcessResult runProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory = std::string(),
-                         int timeoutMs = 30000);
+                         int timeoutMs = 60000);
 
 #endif

@@ -3,6 +3,7 @@
 // platform or for none; the platform record read from ELF files of every class and byte order.
 
 #include "childprocess.h"
+#include "tempdir.h"
 
 #include <NubeskoBuilds.h>
 
@@ -10,6 +11,7 @@
 
 #include <elf.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -211,7 +213,7 @@ TEST(Emulator, ReadmeNamesEveryUnit)
     readme << file.rdbuf();
     const std::string emulator = std::filesystem::path(NUBESKO_EMULATOR_README).parent_path().string();
     int units = 0;
-    for (const char* room : { "system", "screen", "framework", "script", "window", "app" }) {
+    for (const char* room : { "system", "screen", "framework", "commands", "script", "window", "control", "app" }) {
         for (const auto& entry : std::filesystem::directory_iterator(emulator + "/" + room)) {
             const std::string name = entry.path().filename().string();
             const std::string extension = entry.path().extension().string();
@@ -365,7 +367,7 @@ TEST(Emulator, PlatformRecordOfEveryClassAndByteOrder)
         { "platform name too long", ElfFixture::of(true, false),
           [](const ElfFixture& elf) { return elf.note("Nubesko", 1, std::string(65, 'p')); },
           "carries no platform record" },
-        { "segment past the end", ElfFixture::of(true, false, 4, 1, 4096), record, "not a plug-in library" },
+        { "segment past the end", ElfFixture::of(true, false, 4, 1, 4096), record, "is cut short (it has 176 bytes, its segments end at byte 4272)" },
         { "header count out of range", ElfFixture::of(false, true, 4, 0xffff), record, "not a plug-in library" },
         { "no program headers", ElfFixture::of(true, false, 4, 0), record, "not a plug-in library" },
     };
@@ -389,6 +391,51 @@ TEST(Emulator, PlatformRecordOfEveryClassAndByteOrder)
     ProcessResult run = runInfo(path);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot load plug-in library"), std::string::npos) << run.err;
+}
+
+// A library cut short (a build or a copy still being written) at every class of length: each
+// is one line and status 1, where mapping it would have ended the emulator with SIGBUS.
+TEST(Emulator, TruncatedLibraryIsOneLineNotACrash)
+{
+    const std::string library = readFile(NUBESKO_GEN1_LIBRARY);
+    ASSERT_GT(library.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    memcpy(&header, library.data(), sizeof header);
+    ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64) << "the lengths below read a 64-bit library";
+    size_t noteAt = 0;
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        memcpy(&segment, library.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_NOTE)
+            noteAt = size_t(segment.p_offset);
+    }
+    ASSERT_NE(noteAt, 0u);
+    const struct {
+        const char* name;
+        size_t length;
+        const char* mentions;
+    } cases[] = {
+        { "inside the identification", 10, "its ELF identification needs 16" },
+        { "inside the ELF header", 40, "its ELF header needs 64" },
+        { "inside the program headers", size_t(header.e_phoff) + sizeof(Elf64_Phdr) / 2, "its program headers end at byte" },
+        { "inside the platform record", noteAt + 8, "its segments end at byte" },
+        { "inside the segments, 1000 bytes", 1000, "its segments end at byte" },
+        { "inside the segments, 20000 bytes", 20000, "its segments end at byte" },
+        { "just short of the end", library.size() - 1, "its section headers end at byte" },
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.length, library.size());
+        const std::string cut = dir.write("cut.so", library.substr(0, c.length));
+        ProcessResult run = runInfo(cut);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_NE(run.err.find(cut + " is cut short (it has " + std::to_string(c.length) + " bytes, " + c.mentions),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 } // namespace

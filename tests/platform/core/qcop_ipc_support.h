@@ -4,6 +4,8 @@
 // Helpers shared by the inter-process QCop tests and their peer program: a channel that
 // records what it receives, and a bounded wait that runs the event loop in real time.
 
+#include "testtime.h"
+
 #include <qcopchannel_qws.h>
 #include <qcstring.h>
 #include <qevent.h>
@@ -90,7 +92,7 @@ inline bool waitUntil(std::function<bool()> condition, int timeoutMs = 10000)
     QEventLoop::instance()->processEvents();
     if (condition())
         return true;
-    Waiter waiter(condition, QEventLoopUnix::monotonicMs() + timeoutMs);
+    Waiter waiter(condition, QEventLoopUnix::monotonicMs() + scaledTimeout(timeoutMs));
     QEventLoop::instance()->enterLoop();
     return waiter.met;
 }

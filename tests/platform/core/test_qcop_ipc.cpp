@@ -7,6 +7,7 @@
 #include "qcop_ipc_support.h"
 #include "tempdir.h"
 
+#include <PathParts.h>
 #include <PrivateTmp.h>
 
 #include <qcopchannel_qws.h>
@@ -263,7 +264,7 @@ TEST_F(QCopIpcTest, ServerLivesInAPrivateDirectoryAndCleansUp)
             QCopServer server;
             ASSERT_TRUE(server.isListening()) << server.errorString().data();
             path = server.socketPath().data();
-            directory = path.substr(0, path.rfind('/'));
+            directory = directoryOf(path);
             EXPECT_EQ(path.compare(0, row.expectedPrefix.size(), row.expectedPrefix), 0) << path;
             ASSERT_NE(getenv("NUBESKO_QCOP_SOCKET"), nullptr);
             EXPECT_EQ(path, getenv("NUBESKO_QCOP_SOCKET"));
@@ -279,7 +280,7 @@ TEST_F(QCopIpcTest, ServerLivesInAPrivateDirectoryAndCleansUp)
         EXPECT_NE(stat(directory.c_str(), &info), 0);
         EXPECT_EQ(getenv("NUBESKO_QCOP_SOCKET"), nullptr);
         // The per-user directory above stays for the next server.
-        const std::string runtime = directory.substr(0, directory.rfind('/'));
+        const std::string runtime = directoryOf(directory);
         ASSERT_EQ(lstat(runtime.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
@@ -512,12 +513,12 @@ TEST_F(QCopIpcTest, DeadServersFreshDirectoriesAreRemovedAtStart)
         dead.push_back(socket);
         kill(killed.pid(), SIGKILL);
         EXPECT_EQ(killed.release(), 128 + SIGKILL);
-        EXPECT_TRUE(std::filesystem::exists(socket.substr(0, socket.rfind('/'))));
+        EXPECT_TRUE(std::filesystem::exists(directoryOf(socket)));
     }
     QCopServer next;
     ASSERT_TRUE(next.isListening());
     for (const std::string& socket : dead)
-        EXPECT_FALSE(std::filesystem::exists(socket.substr(0, socket.rfind('/')))) << socket;
+        EXPECT_FALSE(std::filesystem::exists(directoryOf(socket))) << socket;
     struct stat info;
     EXPECT_EQ(lstat(liveSocket.c_str(), &info), 0) << "a live server's socket was removed";
     QCopClient client;
@@ -717,8 +718,8 @@ TEST_F(QCopIpcTest, PeerOfAnotherUserIsRefused)
     // Open the directory and the socket to everyone, so that only the credential check stands
     // between the other user and the server.
     std::string path = server.socketPath().data();
-    const std::string directory = path.substr(0, path.rfind('/'));
-    const std::string runtime = directory.substr(0, directory.rfind('/'));
+    const std::string directory = directoryOf(path);
+    const std::string runtime = directoryOf(directory);
     chmod(runtime.c_str(), 0755);
     chmod(directory.c_str(), 0755);
     chmod(path.c_str(), 0777);

@@ -66,4 +66,18 @@ protected slots:
     virtual void step(int count, const QString& label) { m_steps += count; m_label = label; }
 };
 
+// Slots without arguments only: its generated code never reads the arguments' array, and
+// must still build under -Wextra -Werror (this test's moc output is compiled so).
+class Ticker : public QObject
+{
+    Q_OBJECT
+public:
+    Ticker(QObject* parent = 0) : QObject(parent, "ticker") {}
+    int m_ticks { 0 };
+
+public slots:
+    void tick() { ++m_ticks; }
+    void reset() { m_ticks = 0; }
+};
+
 #endif

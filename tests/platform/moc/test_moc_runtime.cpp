@@ -103,6 +103,19 @@ TEST(MocRuntime, ClassNamesAndInheritanceFollowTheFirstBase)
     EXPECT_FALSE(w.inherits("Plain"));
 }
 
+TEST(MocRuntime, SlotsWithoutArgumentsAreCalledByIndex)
+{
+    SenderProbe s;
+    Ticker t;
+    ASSERT_TRUE(QObject::connect(&s, SIGNAL(valueChanged(int)), &t, SLOT(tick())));
+    s.fire(1);
+    s.fire(2);
+    EXPECT_EQ(t.m_ticks, 2);
+    ASSERT_TRUE(QObject::connect(&s, SIGNAL(valueChanged(int)), &t, SLOT(reset())));
+    s.fire(3);
+    EXPECT_EQ(t.m_ticks, 0); // the connections in order: tick, then reset
+}
+
 TEST(MocRuntime, EmittedSignalsReachConnectedSlotsOfEveryAccess)
 {
     SenderProbe s;

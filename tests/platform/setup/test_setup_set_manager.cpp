@@ -6,10 +6,14 @@
 #include "settingsfile_p.h"
 #include "otheruser.h"
 #include "tempdir.h"
+#include "testtime.h"
+
+#include <Integers.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -867,7 +871,7 @@ struct Child
             return -1;
         pollfd ended { pidfd, POLLIN, 0 };
         int ready;
-        while ((ready = ::poll(&ended, 1, timeoutMs)) < 0 && errno == EINTR) {
+        while ((ready = ::poll(&ended, 1, scaledTimeout(timeoutMs))) < 0 && errno == EINTR) {
         }
         ::close(pidfd);
         int status = 0;
@@ -970,7 +974,8 @@ TEST(SetupSaves, AKilledSaveLeavesTheFileWholeAndAtMostOneTemporary)
         const std::string bytes = dir.read("s.cfg");
         const std::string head = "[G]\nn = ";
         ASSERT_EQ(bytes.compare(0, head.size(), head), 0) << bytes.substr(0, 40);
-        const long n = std::strtol(bytes.c_str() + head.size(), nullptr, 10);
+        const std::string digits = bytes.substr(head.size(), bytes.find('\n', head.size()) - head.size());
+        const long n = long(parseInteger(digits, 0, LONG_MAX).value_or(-1));
         ASSERT_EQ(bytes, content(n)) << "the file is torn";
         ASSERT_GE(n, last + long(saves));
         last = n;

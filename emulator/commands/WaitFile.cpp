@@ -1,4 +1,4 @@
-#include "script/WaitFile.h"
+#include "commands/WaitFile.h"
 
 #include "framework/DescriptorWatch.h"
 #include "system/FileWatch.h"

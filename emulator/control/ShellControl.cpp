@@ -1,4 +1,4 @@
-#include "script/ShellControl.h"
+#include "control/ShellControl.h"
 
 #include "framework/ListeningChannel.h"
 #include "system/Transcript.h"
@@ -12,8 +12,8 @@ const char* const ShellControl::kChannel = "EMU/Control";
 const char* const ShellControl::kRunMessage = "run(QString,QString)";
 const char* const ShellControl::kResultMessage = "result(int,QString)";
 
-ShellControl::ShellControl(CommandRunner runner)
-    : m_run(std::move(runner))
+ShellControl::ShellControl(CommandRegistry& registry)
+    : m_registry(registry)
     , m_channel(new ListeningChannel(kChannel, [this](const QCString&, const QCString& msg, const QByteArray& data) {
         received(msg, data);
     }))
@@ -49,7 +49,7 @@ void ShellControl::runPending()
         const Request request = m_pending.front();
         m_pending.pop_front();
         say("control: %s", request.line.c_str());
-        const CommandResult result = m_run(request.line);
+        const CommandResult result = m_registry.run(request.line);
         if (!result.ok)
             warn("%s", result.error.c_str());
         const bool ok = result.ok;

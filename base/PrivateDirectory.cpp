@@ -1,6 +1,6 @@
-#include "UserDirectory.h"
+#include "PrivateDirectory.h"
 
-#include "FilePaths.h"
+#include "PathParts.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -12,28 +12,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
-// mkdtemp's suffix.
-constexpr size_t kSuffixLength = 7;   // ".XXXXXX"
-
-std::string baseName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// mkdtemp's suffix on a directory beside a refused name.
+const char* const kBesideSuffix = ".XXXXXX";
 
 } // namespace
 
-UserDirectory::~UserDirectory()
+PrivateDirectory::~PrivateDirectory()
 {
     if (m_fd >= 0)
         close(m_fd);
 }
 
-int UserDirectory::openPrivate(const std::string& path, std::string* why)
+int PrivateDirectory::openPrivate(const std::string& path, std::string* why)
 {
     // lstat() first only for the words: the descriptor's fstat() below is what decides.
     struct stat info;
@@ -77,7 +70,40 @@ int UserDirectory::openPrivate(const std::string& path, std::string* why)
     return fd;
 }
 
-bool UserDirectory::open(const std::string& preferred, std::string* error)
+bool PrivateDirectory::isPrivate(const std::string& path, std::string* why)
+{
+    std::string ignored;
+    const int fd = openPrivate(path, why ? why : &ignored);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+std::vector<std::string> PrivateDirectory::directoriesBeside(const std::string& preferred)
+{
+    const std::string parent = directoryOf(preferred);
+    const std::string prefix = lastComponent(preferred) + ".";
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(parent.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.size() == prefix.size() + strlen(kBesideSuffix) - 1 && name.compare(0, prefix.size(), prefix) == 0)
+                names.push_back(name);
+        }
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> ours;
+    for (const std::string& name : names) {
+        const std::string path = pathIn(parent, name);
+        if (isPrivate(path, nullptr))
+            ours.push_back(path);
+    }
+    return ours;
+}
+
+bool PrivateDirectory::open(const std::string& preferred, std::string* error)
 {
     if (m_fd >= 0)
         close(m_fd);
@@ -87,8 +113,15 @@ bool UserDirectory::open(const std::string& preferred, std::string* error)
 
     // Only a directory this call made has its mode set: mkdir's 0700 is narrowed by the umask,
     // which may take the owner's own bits. Nobody else can move it away in a sticky /tmp.
-    if (mkdir(preferred.c_str(), 0700) == 0)
-        chmod(preferred.c_str(), 0700);
+    if (mkdir(preferred.c_str(), 0700) == 0) {
+        if (chmod(preferred.c_str(), 0700) != 0) {
+            *error = preferred + ": " + strerror(errno);
+            return false;
+        }
+    } else if (errno != EEXIST) {
+        *error = "cannot create " + preferred + ": " + strerror(errno);
+        return false;
+    }
     m_fd = openPrivate(preferred, &m_refusal);
     if (m_fd >= 0) {
         m_path = preferred;
@@ -97,20 +130,7 @@ bool UserDirectory::open(const std::string& preferred, std::string* error)
 
     // One of ours beside the refused name, the first by name, so that every run of this user
     // that finds the same refusal settles on the same directory.
-    const std::string parent = directoryOf(preferred);
-    const std::string prefix = baseName(preferred) + ".";
-    std::vector<std::string> candidates;
-    if (DIR* listing = opendir(parent.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name.size() == prefix.size() + kSuffixLength - 1 && name.compare(0, prefix.size(), prefix) == 0)
-                candidates.push_back(name);
-        }
-        closedir(listing);
-    }
-    std::sort(candidates.begin(), candidates.end());
-    for (const std::string& name : candidates) {
-        const std::string path = (parent == "/" ? "" : parent) + "/" + name;
+    for (const std::string& path : directoriesBeside(preferred)) {
         std::string why;
         m_fd = openPrivate(path, &why);
         if (m_fd >= 0) {
@@ -119,21 +139,18 @@ bool UserDirectory::open(const std::string& preferred, std::string* error)
         }
     }
 
-    std::vector<char> pattern(preferred.begin(), preferred.end());
-    for (char c : std::string(".XXXXXX"))
-        pattern.push_back(c);
-    pattern.push_back('\0');
+    std::string pattern = preferred + kBesideSuffix;
     if (!mkdtemp(pattern.data())) {
         *error = m_refusal + "; cannot create a directory beside it: " + strerror(errno);
         return false;
     }
-    chmod(pattern.data(), 0700);
+    chmod(pattern.c_str(), 0700);
     std::string why;
-    m_fd = openPrivate(pattern.data(), &why);
+    m_fd = openPrivate(pattern, &why);
     if (m_fd < 0) {
         *error = why;
         return false;
     }
-    m_path = pattern.data();
+    m_path = pattern;
     return true;
 }

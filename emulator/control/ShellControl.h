@@ -1,12 +1,11 @@
 #ifndef NUBESKO_EMU_SHELLCONTROL_H
 #define NUBESKO_EMU_SHELLCONTROL_H
 
-#include "script/ScriptCommands.h"
+#include "commands/CommandRegistry.h"
 
 #include <qcstring.h>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,11 +13,9 @@ class ListeningChannel;
 
 // A running emulator's commands from a shell: any script command line, sent on the emulator's
 // own QCop channel "EMU/Control" as "run(QString,QString)" with the line and a channel to
-// answer on, is run through the script's command table; the answer, "result(int,QString)" on
-// that channel, carries 0 and an empty text, or 1 and the error. `qcop --run LINE` sends one
-// and waits for its answer. The line runs through the front end's own command runner: the
-// script's command table (ScriptCommands) in a script run, the window's runCommand(), which
-// adds the window's own commands to that table, in the window.
+// answer on, is run through the run's command registry, the window's commands included in a
+// window; the answer, "result(int,QString)" on that channel, carries 0 and an empty text, or 1
+// and the error. `qcop --run LINE` sends one and waits for its answer.
 //
 // Only the emulator's own user reaches the channel: the QCop server takes no other peers.
 //
@@ -30,10 +27,8 @@ class ListeningChannel;
 class ShellControl
 {
 public:
-    // Runs one command line, as the front end in charge runs its own.
-    using CommandRunner = std::function<CommandResult(const std::string& line)>;
-
-    explicit ShellControl(CommandRunner runner);
+    // Runs the lines through `registry`, which must outlive it.
+    explicit ShellControl(CommandRegistry& registry);
     ~ShellControl();
     ShellControl(const ShellControl&) = delete;
     ShellControl& operator=(const ShellControl&) = delete;
@@ -41,7 +36,6 @@ public:
     // Runs the commands that came since the last call, in their order, and answers each.
     void runPending();
     bool hasPending() const { return !m_pending.empty(); }
-    void setCommandRunner(CommandRunner runner) { m_run = std::move(runner); }
 
     static const char* const kChannel;
     static const char* const kRunMessage;
@@ -55,7 +49,7 @@ private:
     };
     void received(const QCString& msg, const QByteArray& data);
 
-    CommandRunner m_run;
+    CommandRegistry& m_registry;
     std::unique_ptr<ListeningChannel> m_channel;
     std::deque<Request> m_pending;
 };

@@ -1,0 +1,188 @@
+// The durable writer: a file replaced whole or not at all, and a sweep of what killed writers
+// left that takes nothing else (a live writer's temporary, a file of the user's that merely
+// looks like one).
+#include "tempdir.h"
+
+#include <DurableFile.h>
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> temporariesIn(const TempDir& dir, const std::string& name)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : dir.entries())
+        if (entry.compare(0, name.size() + 9, name + ".partial-") == 0)
+            found.push_back(entry);
+    return found;
+}
+
+// A writer in a child that dies (as a kill would end it) with its temporary written and
+// unlocked, never renamed.
+std::string leaveStaleTemporary(const std::string& path)
+{
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        DurableFile file;
+        if (file.open(path) && file.write("half", 4))
+            (void)!write(pipeFds[1], file.temporaryPath().data(), file.temporaryPath().size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+TEST(DurableFile, ReplacesTheFileWholeAndLeavesNoTemporary)
+{
+    TempDir dir;
+    const std::string path = dir.write("state", "old\n");
+    DurableFile file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.write("new\n", 4));
+    EXPECT_EQ(dir.read("state"), "old\n") << "the name changed before the commit";
+    ASSERT_TRUE(file.commit(DurableFile::SyncDirectory::Yes));
+    EXPECT_EQ(dir.read("state"), "new\n");
+    EXPECT_TRUE(temporariesIn(dir, "state").empty());
+}
+
+TEST(DurableFile, FailedOrDiscardedWriteLeavesTheOldFile)
+{
+    TempDir dir;
+    const std::string path = dir.write("state", "old\n");
+    {
+        DurableFile file;
+        ASSERT_TRUE(file.open(path));
+        ASSERT_TRUE(file.write("torn", 4));
+        file.setFailed(ENOSPC);
+        EXPECT_FALSE(file.write("more", 4));
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(errno, ENOSPC);
+    }
+    {
+        DurableFile file;
+        ASSERT_TRUE(file.open(path));
+        ASSERT_TRUE(file.write("dropped", 7));
+    }
+    EXPECT_EQ(dir.read("state"), "old\n");
+    EXPECT_TRUE(temporariesIn(dir, "state").empty());
+}
+
+// A link at the name is replaced, never written through; the temporary gets the mode asked
+// for, narrowed by the umask.
+TEST(DurableFile, ReplacesALinkAndKeepsTheMode)
+{
+    TempDir dir;
+    const std::string target = dir.write("target", "theirs\n");
+    ASSERT_EQ(symlink(target.c_str(), dir.path("state").c_str()), 0);
+    const mode_t old = umask(022);
+    DurableFile file;
+    const bool opened = file.open(dir.path("state"), 0640);
+    umask(old);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(file.write("ours\n", 5));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(dir.read("target"), "theirs\n");
+    struct stat info;
+    ASSERT_EQ(lstat(dir.path("state").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(DurableFile, NextWriterRemovesWhatAKilledOneLeft)
+{
+    TempDir dir;
+    const std::string path = dir.write("shot.png", "old\n");
+    const std::string stale = leaveStaleTemporary(path);
+    ASSERT_FALSE(stale.empty());
+    EXPECT_EQ(temporariesIn(dir, "shot.png").size(), 1u);
+    DurableFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_NE(access(stale.c_str(), F_OK), 0) << "the stale temporary stayed";
+    ASSERT_TRUE(file.write("new\n", 4));
+    ASSERT_TRUE(file.commit());
+    EXPECT_TRUE(temporariesIn(dir, "shot.png").empty());
+}
+
+// Two writers of one name at once: the second's sweep leaves the first's temporary, which
+// still takes the name whole.
+TEST(DurableFile, SweepNeverTakesALiveWritersTemporary)
+{
+    TempDir dir;
+    const std::string path = dir.path("shot.png");
+    DurableFile first;
+    ASSERT_TRUE(first.open(path));
+    ASSERT_TRUE(first.write("first\n", 6));
+    DurableFile second;
+    ASSERT_TRUE(second.open(path));
+    EXPECT_EQ(access(first.temporaryPath().c_str(), F_OK), 0) << "a live writer's temporary was removed";
+    ASSERT_TRUE(first.commit());
+    EXPECT_EQ(dir.read("shot.png"), "first\n");
+    ASSERT_TRUE(second.write("second\n", 7));
+    ASSERT_TRUE(second.commit());
+    EXPECT_EQ(dir.read("shot.png"), "second\n");
+}
+
+// Files of the user's own that look like temporaries, unlocked: none is ours, none goes.
+TEST(DurableFile, SweepLeavesFilesItDidNotMake)
+{
+    TempDir dir;
+    const std::string path = dir.path("shot.png");
+    const char* const lookalikes[] = {
+        "shot.png.partial-abcdef",   // the random form of an earlier writer
+        "shot.png.partial-123",      // digits, but not its own inode
+        "shot.png.partial-",         // nothing after the mark
+        "shot.png.partial-12x",
+    };
+    for (const char* name : lookalikes)
+        dir.write(name, "the user's own\n");
+    // A copy of a real stale temporary, under its name: the copy has another inode.
+    const std::string stale = leaveStaleTemporary(path);
+    ASSERT_FALSE(stale.empty());
+    ASSERT_EQ(unlink(stale.c_str()), 0);
+    const std::string copied = stale.substr(stale.rfind('/') + 1);
+    dir.write(copied, "a copy\n");
+    DurableFile file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.write("new\n", 4));
+    ASSERT_TRUE(file.commit());
+    for (const char* name : lookalikes)
+        EXPECT_EQ(dir.read(name), "the user's own\n") << name;
+    EXPECT_EQ(dir.read(copied), "a copy\n");
+}
+
+// A directory or a FIFO named like a temporary is not opened for the sweep, and not removed.
+TEST(DurableFile, SweepLeavesWhatIsNotARegularFile)
+{
+    TempDir dir;
+    const std::string path = dir.path("clock");
+    const std::string stale = leaveStaleTemporary(path);
+    ASSERT_FALSE(stale.empty());
+    struct stat info;
+    ASSERT_EQ(stat(stale.c_str(), &info), 0);
+    ASSERT_EQ(unlink(stale.c_str()), 0);
+    // The same name as a FIFO: the sweep must not wait on it.
+    ASSERT_EQ(mkfifo(stale.c_str(), 0600), 0);
+    DurableFile file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_EQ(lstat(stale.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+} // namespace
