@@ -291,8 +291,8 @@ private:
         // the file in place never changes the code under the running plug-in.
         if (m_options.watch) {
             const std::string copies = m_home.path() + "/.plugin-builds";
-            if (mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
-                warn("cannot make %s for the watched builds: %s", copies.c_str(), strerror(errno));
+            if (!m_home.makeInside(copies)) {
+                warn("%s", m_home.errorString().c_str());
                 return ExitUsage;
             }
             m_library.setPrivateCopies(copies);
