@@ -58,8 +58,8 @@ std::string environment()
                                                         "(default /tmp)")
         + CommandLine::describeEntry("TMPDIR", "where a temporary home is made (default /tmp)")
         + CommandLine::describeEntry(std::string(kTmpIsolationVariable) + "=shared",
-                                     "--private-tmp takes turns with the user's other runs instead of making a "
-                                     "namespace, as where the kernel gives none")
+                                     "the private /tmp is had by taking turns with the user's other runs instead "
+                                     "of by a namespace, as where the kernel gives none")
         + CommandLine::describeEntry(kSharedTmpLockVariable,
                                      "set by a run that holds the turn, so that the programs it starts run in it")
         + CommandLine::describeEntry("DISPLAY, WAYLAND_DISPLAY", "the display for the window")
