@@ -10,6 +10,8 @@
 
 #include <Integers.h>
 
+#include <climits>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -164,7 +166,7 @@ protected:
         if (!display)
             return {};
         std::string pixels;
-        const Window id = Window(std::stoul(window));
+        const Window id = Window(parseInteger(window, 0, LLONG_MAX).value_or(0));
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, id, &attributes)) {
             if (XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
@@ -185,7 +187,7 @@ protected:
         if (!display)
             return false;
         bool found = false;
-        const Window id = Window(std::stoul(window));
+        const Window id = Window(parseInteger(window, 0, LLONG_MAX).value_or(0));
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, id, &attributes)) {
             if (XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
@@ -572,7 +574,7 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     for (int attempt = 0; attempt < 2 && !same; ++attempt) {
         const std::string before = settledPixels(m_window);
         ASSERT_FALSE(before.empty());
-        xdotool({ "mousemove", "--window", m_window, std::to_string(std::stoi(width[1]) - 8), "4" });
+        xdotool({ "mousemove", "--window", m_window, std::to_string(parseInteger(width[1].str(), 0, 100000).value_or(8) - 8), "4" });
         const std::string after = settledPixels(m_window);
         xdotool({ "mousemove", "--window", m_window, std::to_string(x + 4), std::to_string(y + 4) });
         same = before == after;
