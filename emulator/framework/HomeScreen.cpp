@@ -118,6 +118,7 @@ bool HomeScreen::start()
         return false;
     if (!activated) {
         say("plug-in: not activated, not started");
+        m_noPluginReason = "isActivated() answered false (Activated in the configuration), not started";
         return false;
     }
     return activatePlugin();
@@ -141,9 +142,11 @@ bool HomeScreen::activatePlugin()
     }
     if (!plugin) {
         warn("%s: createInstance returned no plug-in", m_library.path().c_str());
+        m_noPluginReason = "createInstance returned no plug-in";
         return false;
     }
     m_plugin = plugin;
+    ++m_activations;
     m_host = std::move(host);
     m_focused = false;
     m_pluginSuspended = false;
@@ -181,6 +184,7 @@ bool HomeScreen::deactivatePlugin()
         return true;
     m_host.reset();
     say("plug-in: destroyed");
+    m_noPluginReason = "destroyed (deactivePlugIn() or a reload); activePlugIn() starts it again";
     return true;
 }
 
@@ -196,6 +200,15 @@ void HomeScreen::abandonPlugin()
             widget->hide();
         m_host.release();
     }
+}
+
+std::string HomeScreen::noPluginReason() const
+{
+    if (m_plugin)
+        return {};
+    if (!m_library.isLoaded())
+        return m_library.path() + " did not load: " + m_library.errorString();
+    return m_noPluginReason;
 }
 
 bool HomeScreen::reloadPlugin(std::string* error)

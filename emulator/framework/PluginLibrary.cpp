@@ -6,6 +6,8 @@
 #include "system/ProgramPlaces.h"
 #include "framework/PluginCalls.h"
 
+#include <WriteAll.h>
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -162,7 +164,7 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
         why = strerror(errno);
     char buffer[65536];
     for (ssize_t n; ok && (n = read(in, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 || write(out, buffer, size_t(n)) != n) {
+        if (n < 0 || !writeAll(out, buffer, size_t(n))) {
             why = strerror(errno);
             ok = false;
         }

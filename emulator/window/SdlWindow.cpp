@@ -9,10 +9,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string_view>
 
 #include <math.h>
 #include <stdlib.h>
@@ -63,12 +67,45 @@ bool driverRequested(const char* name)
 const char* const kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kPanelFontSize = 15.0f;
 
+// What a frame of the GUI draws and where its keys go, as one number: its vertices, indices
+// and commands, the widget that has the keys and the requests (a focus asked for) that the
+// next frame would carry out. A frame that only took a request draws what the one before did.
+size_t frameHash(const ImDrawData& data)
+{
+    const ImGuiContext& gui = *ImGui::GetCurrentContext();
+    const ImGuiIO& io = ImGui::GetIO();
+    size_t hash = std::hash<int>()(data.CmdListsCount);
+    auto mix = [&hash](const void* start, size_t size) {
+        const size_t part = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(start), size));
+        hash ^= part + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    };
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& list = *data.CmdLists[i];
+        mix(list.VtxBuffer.Data, size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list.IdxBuffer.Data, size_t(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            mix(&command.ClipRect, sizeof command.ClipRect);
+            mix(&command.TextureId, sizeof command.TextureId);
+            mix(&command.VtxOffset, sizeof command.VtxOffset);
+            mix(&command.IdxOffset, sizeof command.IdxOffset);
+            mix(&command.ElemCount, sizeof command.ElemCount);
+        }
+    }
+    const ImGuiID keys[] = { gui.ActiveId, gui.NavId, gui.NavNextActivateId, gui.NavActivateId,
+                             ImGuiID(gui.NavAnyRequest), ImGuiID(gui.NavMoveSubmitted), ImGuiID(gui.OpenPopupStack.Size),
+                             ImGuiID(io.WantTextInput), ImGuiID(io.WantCaptureKeyboard) };
+    mix(keys, sizeof keys);
+    return hash;
+}
+
 bool isWhole(double scale)
 {
     return fabs(scale - floor(scale + 0.5)) < 1e-6;
 }
 
 } // namespace
+
+SdlWindow::SdlWindow() = default;
 
 SdlWindow::~SdlWindow()
 {
@@ -315,6 +352,8 @@ void SdlWindow::setTitle(const std::string& title)
 
 bool SdlWindow::hasQueuedEvents()
 {
+    if (m_heldKey)
+        return true;
     DriverAllocations quiet;
     SDL_PumpEvents();
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
@@ -325,9 +364,34 @@ bool SdlWindow::onPanel(int x) const
     return m_panelShown && x >= int(floor(logicalWidth() * m_scale));
 }
 
+void SdlWindow::feedPanel(const SDL_Event& event)
+{
+    DriverAllocations quiet;
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        // The modifiers as they were at this key, not as the keyboard stands when the queue
+        // is read: ctrl+a read after ctrl was let go would be a plain 'a'.
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+    }
+    m_panelInput = true;
+    m_needsRepaint = true;
+}
+
 bool SdlWindow::pumpEvents(const Handlers& handlers)
 {
     bool any = false;
+    // The press of a held key, kept back from the last pump so that the GUI saw the key up
+    // for one frame first.
+    if (m_heldKey) {
+        const std::unique_ptr<SDL_Event> press = std::move(m_heldKey);
+        feedPanel(*press);
+        return true;
+    }
     SDL_Event event;
     auto next = [&] {
         DriverAllocations quiet;
@@ -335,13 +399,17 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
     };
     while (!m_closed && next()) {
         any = true;
-        const bool panelWantsKeys = offerToPanel(event);
-        handleEvent(event, panelWantsKeys, handlers);
+        bool stopAfter = false;
+        const bool panelWantsKeys = offerToPanel(event, &stopAfter);
+        if (handleEvent(event, panelWantsKeys, handlers))
+            stopAfter = true;
+        if (stopAfter)
+            break;
     }
     return any;
 }
 
-bool SdlWindow::offerToPanel(const SDL_Event& event)
+bool SdlWindow::offerToPanel(const SDL_Event& event, bool* stopAfter)
 {
     // The panel's GUI sees every event but those of the phone's side, which would only make it
     // lay out a frame for nothing: what it wants (a text field's keys, clicks on its widgets)
@@ -376,16 +444,31 @@ bool SdlWindow::offerToPanel(const SDL_Event& event)
         forPanel = event.type == SDL_WINDOWEVENT;
         break;
     }
-    if (forPanel) {
-        DriverAllocations quiet;
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        m_panelInput = true;
-        m_needsRepaint = true;
+    if (!forPanel)
+        return panelWantsKeys;
+    // The GUI of this version keeps only whether each key and button is down when a frame
+    // begins: a press and its release read in one go would never be seen, nor would a held
+    // key's repeats, which come without releases. So the GUI gets one change of a key or button
+    // per frame: the pump stops after it and the caller lays out a frame before pumping again;
+    // a repeat is a release, a frame, and a press again.
+    const bool change = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONDOWN
+        || event.type == SDL_MOUSEBUTTONUP;
+    if (event.type == SDL_KEYDOWN && event.key.repeat) {
+        SDL_Event release = event;
+        release.type = SDL_KEYUP;
+        release.key.type = SDL_KEYUP;
+        release.key.state = SDL_RELEASED;
+        release.key.repeat = 0;
+        feedPanel(release);
+        m_heldKey.reset(new SDL_Event(event));
+    } else {
+        feedPanel(event);
     }
+    *stopAfter = change;
     return panelWantsKeys;
 }
 
-void SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers)
+bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers)
 {
     switch (event.type) {
     case SDL_QUIT:
@@ -404,8 +487,12 @@ void SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
         if (KeyMap::actionFor(event.key.keysym.sym, &action)) {
             if (!event.key.repeat || KeyMap::actionRepeats(action))
                 handlers.action(action);
-        } else if (!event.key.repeat) {
-            // Auto-repeat is left to the phone's own widgets, as on the phone.
+            // The action may give the keys to the panel (F10), which a frame shows before the
+            // next key is routed.
+            return true;
+        }
+        // Auto-repeat is left to the phone's own widgets, as on the phone.
+        if (!event.key.repeat) {
             if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
                 handlers.key(*key);
         }
@@ -432,6 +519,7 @@ void SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
     default:
         break;
     }
+    return false;
 }
 
 void SdlWindow::present(const QPixmap& frame, const std::function<void()>& buildPanel)
@@ -444,10 +532,14 @@ void SdlWindow::present(const QPixmap& frame, const std::function<void()>& build
     SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
     const ImDrawData* panel = nullptr;
     if (m_panelShown && m_guiStarted && buildPanel) {
-        // A click is seen by the first frame and shown by the second.
-        const int frames = m_panelInput ? 2 : 1;
+        // The GUI settles over frames: a click is seen by one frame and shown by the next, a
+        // combo box opens a frame after that, a scroll asked for lands in the frame after the
+        // asking. So frames are laid out until one draws what the one before it drew, and
+        // only that one is shown; a frame that draws what the last shown one did settles at
+        // once, so an unchanged panel costs one layout.
         m_panelInput = false;
-        for (int i = 0; i < frames; ++i) {
+        m_panelFrames = 0;
+        for (int frame = 0; frame < kMaxPanelFrames; ++frame) {
             ImGui_ImplSDLRenderer_NewFrame();
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
@@ -456,6 +548,12 @@ void SdlWindow::present(const QPixmap& frame, const std::function<void()>& build
             ImGui::SetNextWindowSize(ImVec2(float(windowWidth) - left, float(windowHeight)));
             buildPanel();
             ImGui::Render();
+            ++m_panelFrames;
+            const size_t drawn = frameHash(*ImGui::GetDrawData());
+            const bool settled = drawn == m_panelDrawn;
+            m_panelDrawn = drawn;
+            if (settled)
+                break;
         }
         panel = ImGui::GetDrawData();
     }
