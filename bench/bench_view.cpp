@@ -7,7 +7,7 @@
 #include "framework/PluginLibrary.h"
 #include "benchsupport.h"
 #include "bench_counts.h"
-#include "heapcounter.h"
+#include "system/HeapCounter.h"
 
 #include <HSPlugin.h>
 #include <QWallpaper.h>
