@@ -25,6 +25,8 @@
 #include "control/ShellControl.h"
 #include "script/ScriptRunner.h"
 #include "window/EventLog.h"
+#include "system/OutputCapture.h"
+#include "framework/DescriptorWatch.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
 #include "screen/Wallpaper.h"
@@ -492,6 +494,16 @@ private:
 
     ExitStatus startFramework()
     {
+        // In the window the plug-in's own output shows in the panel's log too.
+        if (!m_scripted) {
+            std::string error;
+            if (m_capture.start(&error)) {
+                m_captureWatch.reset(new DescriptorWatch(m_capture.descriptor(), [this] { takeCapturedLines(); }));
+                m_log.setBeforeLine([this] { takeCapturedLines(); });
+            }
+            else
+                warn("%s; it goes to the terminal only", error.c_str());
+        }
         say("home: %s", m_home.path().c_str());
         tellStatusFile();
         checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
@@ -500,6 +512,7 @@ private:
         // Before the plug-in's first command: its activation writes the status file.
         PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
                            m_home.path());
+        PluginShell::setSettleBeforeAdvance(m_options.settleJobs);
         m_homeScreen->start();
         // The shell's commands run through the one registry, the script's lines too (their
         // expectations see what the shell's commands did) or the window's keys and panel.
@@ -512,6 +525,13 @@ private:
                 warn("%s", m_reloader->errorString().c_str());
         }
         return ExitOk;
+    }
+
+    void takeCapturedLines()
+    {
+        for (const OutputCapture::Line& line : m_capture.takeLines())
+            m_log.add(line.stream == OutputCapture::Stream::Out ? EventLog::Source::PluginOut : EventLog::Source::PluginErr,
+                      line.text);
     }
 
     // The script or the window, until it ends.
@@ -595,8 +615,11 @@ private:
 
     // First, so that it stops listening after everything else has said its last line.
     EventLog m_log;
+    // Stopped after the application has gone, its watch before.
+    OutputCapture m_capture;
     HomeDirectory m_home;
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<DescriptorWatch> m_captureWatch;
     PluginLibrary m_library;
     std::unique_ptr<QCopServer> m_server;
     std::unique_ptr<HomeScreen> m_homeScreen;

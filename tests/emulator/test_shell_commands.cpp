@@ -194,4 +194,46 @@ TEST_F(ShellCommands, InheritOnlyTheStandardDescriptors)
     EXPECT_EQ(inherited(readFile(download)), expected) << readFile(download);
 }
 
+// The download runs in the background, a while after the fetch that started it: settle waits
+// for it (and its time stamp beside it), and with --settle-jobs each advance does first, so
+// that each download's own clock is its fetch's moment, an hour apart. Without, the quick
+// advances run ahead of the downloads, whose clock is then the later moment's.
+TEST_F(ShellCommands, SettleWaitsForTheBackgroundJobsAndAdvanceWhenAsked)
+{
+    const std::string downloads = home.root() + "/downloads";
+    home.writeConfig("UpdateTime = 60\nDWNL = sleep 0.3; date +%s >> " + downloads + "; true\n");
+    RunResult settled = runScript(home, "settle\nexpect-file " + downloads + " --contains 1\n");
+    ASSERT_EQ(settled.status, 0) << settled.err;
+    EXPECT_THAT(settled.out, HasSubstr("settle: the plug-in's background jobs have ended, "));
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        bool anHourApart;
+    } cases[] = {
+        { "settle-jobs", { "--settle-jobs" }, true },
+        { "runs ahead", {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(downloads.c_str());
+        RunResult run = runScript(home, "advance 1h\nadvance 1h\nsettle\n", c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<long long> values;
+        std::istringstream in(readFile(downloads));
+        for (long long value; in >> value;)
+            values.push_back(value);
+        ASSERT_EQ(values.size(), 3u) << readFile(downloads);
+        const bool apart = std::abs(values[1] - values[0] - 3600) <= 2 && std::abs(values[2] - values[0] - 7200) <= 2;
+        EXPECT_EQ(apart, c.anHourApart) << values[0] << " " << values[1] << " " << values[2];
+    }
+
+    // A job that outlasts the bound is named.
+    home.writeConfig("DWNL = sleep 3; true\n");
+    RunResult late = runScript(home, "settle 200ms\n");
+    EXPECT_EQ(late.status, 1);
+    EXPECT_THAT(late.err, HasSubstr("settle: the plug-in's background jobs are still running after 200 ms: { sleep 3; true"));
+}
+
 } // namespace
