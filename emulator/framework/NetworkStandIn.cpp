@@ -296,10 +296,18 @@ const char* NetworkStandIn::nameOf(Profile profile)
     return conditionOf(profile).name;
 }
 
+std::vector<const char*> NetworkStandIn::profileList()
+{
+    std::vector<const char*> names;
+    for (const Condition& c : kConditions)
+        names.push_back(c.name);
+    return names;
+}
+
 std::string NetworkStandIn::profileNames()
 {
     std::string names;
-    for (const Condition& c : kConditions)
-        names += std::string(names.empty() ? "" : ", ") + c.name;
+    for (const char* name : profileList())
+        names += std::string(names.empty() ? "" : ", ") + name;
     return names;
 }

@@ -47,7 +47,8 @@ public:
 
     static bool profileNamed(const std::string& name, Profile* profile);
     static const char* nameOf(Profile profile);
-    // "gprs, edge, 3g, offline, ..." for a usage line.
+    // Every profile's name, and all of them as "normal, gprs, edge, ..." for a usage line.
+    static std::vector<const char*> profileList();
     static std::string profileNames();
     // The host of the address `unresolved` gives.
     static const char* const kUnresolvedHost;

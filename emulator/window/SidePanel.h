@@ -77,6 +77,7 @@ private:
     void captureSection(const State& state, std::vector<std::string>* commands);
     void configurationSection(const State& state);
     void budgetSection(const State& state);
+    void measureSection(std::vector<std::string>* commands);
     void commandSection(const State& state, std::vector<std::string>* commands);
     void logSection();
 
@@ -93,6 +94,8 @@ private:
     std::string m_record { "session.gif" };
     std::string m_command;
     std::string m_filter;
+    std::string m_moment { "2027-03-28 01:59:30" };
+    std::string m_soak { "30d" };
     bool m_warningsOnly { false };
     // The log follows its newest line while it is scrolled to the end.
     unsigned long m_logSeen { ~0UL };

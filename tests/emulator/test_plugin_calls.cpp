@@ -84,9 +84,16 @@ TEST(PluginCalls, WatchedWindowSurvivesACrashAndLoadsTheNextBuild)
     ASSERT_EQ(rename(next.c_str(), library.c_str()), 0);
     ASSERT_TRUE(emulator.waitForOutput("plug-in: library loaded")) << emulator.out() << emulator.err();
     EXPECT_EQ(control("expect-plugin live", socket).status, 0);
+    // The crashed plug-in's timer still fires, to nobody: the new plug-in lives on.
     EXPECT_EQ(control("advance 2h", socket).status, 0);
+    EXPECT_EQ(control("expect-plugin live", socket).status, 0);
     EXPECT_EQ(control("quit", socket).status, 0);
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    const std::string err = emulator.err();
+    size_t crashes = 0;
+    for (size_t at = err.find("crash: SIGSEGV"); at != std::string::npos; at = err.find("crash: SIGSEGV", at + 1))
+        ++crashes;
+    EXPECT_EQ(crashes, 1u) << err;
 }
 
 // A refresh of the real plug-in within its budget and over it: the failures name the call
@@ -121,13 +128,42 @@ TEST(PluginCalls, BudgetOfARefreshIsShownAndChecked)
     EXPECT_THAT(runScript(home, "lcd on\n").out, Not(HasSubstr("budget:")));
 }
 
+// On the phones' CPU under qemu-arm with the project's instruction counter, the budget counts
+// instructions and times them at the phone's clock; the limits of either kind pass and fail.
+TEST(PluginCalls, BudgetCountsInstructionsOnThePhonesCpu)
+{
+#if !defined(__arm__)
+    GTEST_SKIP() << "instructions are counted on the armel build under qemu-arm";
+#else
+    const char* given = getenv("NUBESKO_INSN_COUNTER");
+    const std::string counter = given && *given ? given : NUBESKO_INSN_COUNTER_DEFAULT;
+    if (access(counter.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no instruction counter at " << counter << " (build the release preset)";
+    EmulatorHome home;
+    writeFile(home.workPath("script.txt"), "lcd on\nexpect-budget slotSystemMessage 100M\nexpect-budget slotSystemMessage 50ms\n"
+                                           "expect-budget slotSystemMessage 1k\n");
+    EmulatorProcess emulator;
+    // Read by the qemu-arm that runs the emulator.
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt", "--verbose", "--phone-clock", "200" },
+                               { { "QEMU_PLUGIN", counter } }));
+    EXPECT_EQ(emulator.wait(600000), 1) << emulator.out() << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr(" instructions, "));
+    EXPECT_THAT(emulator.out(), HasSubstr(" ms at 200 MHz, "));
+    EXPECT_THAT(emulator.out(), HasSubstr("expect-budget slotSystemMessage: ok, "));
+    EXPECT_THAT(emulator.out(), HasSubstr(" ms on the phone at its worst"));
+    EXPECT_THAT(emulator.err(), HasSubstr("script.txt:4: expect-budget: slotSystemMessage took "));
+    EXPECT_THAT(emulator.err(), HasSubstr(" instructions at its worst (1 call), over the 1000 allowed"));
+#endif
+}
+
 bool isTimeStamp(const std::string& line)
 {
     return line != "00:00:00_00/00/0000" && !line.empty();
 }
 
-// The clock set a moment before the spring change in Berlin, then moved across it: the
-// timer falls due a minute on, which the shell's date and the update line both call 03:00:30.
+// The clock set a moment before the spring change in Berlin, half a minute into the run, then
+// moved across it: the one-minute timer keeps its due time, half a minute on, which the
+// shell's date and the update line both call 03:00:00.
 TEST(PluginCalls, ClockSetBeforeADaylightSavingChangeAgreesWithTheShellsDate)
 {
     if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0)
@@ -136,16 +172,16 @@ TEST(PluginCalls, ClockSetBeforeADaylightSavingChangeAgreesWithTheShellsDate)
     const std::string dates = home.workPath("dates");
     home.writeConfig("UpdateTime = 1\nPreloadDWNL = date '+%Y-%m-%d %H:%M:%S %Z' >> " + dates + "\nDWNL = true\n");
     EmulatorProcess emulator;
-    writeFile(home.workPath("script.txt"), "clock 2027-03-28 01:59:30\nadvance 1m\n");
+    writeFile(home.workPath("script.txt"), "advance 30s\nclock 2027-03-28 01:59:30\nadvance 1m\n");
     ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }, { { "TZ", "Europe/Berlin" } }));
     ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
-    EXPECT_THAT(emulator.out(), HasSubstr("clock 2027-03-28 01:59:30: now 2027-03-28 01:59:30 CET, the next timer in 1m0s, "
-                                          "at 2027-03-28 03:00:30 CEST"));
+    EXPECT_THAT(emulator.out(), HasSubstr("clock 2027-03-28 01:59:30: now 2027-03-28 01:59:30 CET, the next timer in 0m30s, "
+                                          "at 2027-03-28 03:00:00 CEST"));
     // The activation's fetch ran before the clock was set; the tick's after.
     const std::string shell = readFile(dates);
-    EXPECT_THAT(shell, HasSubstr("\n2027-03-28 03:00:30 CEST\n")) << shell;
+    EXPECT_THAT(shell, HasSubstr("\n2027-03-28 03:00:00 CEST\n")) << shell;
     ASSERT_TRUE(waitForFirstLine("/tmp/zNubesko", isTimeStamp, 10000));
-    EXPECT_EQ(readFile("/tmp/zNubesko"), "03:00:30_03/28/27\n");
+    EXPECT_EQ(readFile("/tmp/zNubesko"), "03:00:00_03/28/27\n");
 
     struct Refused
     {
