@@ -156,11 +156,6 @@ TEST(PluginCalls, BudgetCountsInstructionsOnThePhonesCpu)
 #endif
 }
 
-bool isTimeStamp(const std::string& line)
-{
-    return line != "00:00:00_00/00/0000" && !line.empty();
-}
-
 // The clock set a moment before the spring change in Berlin, half a minute into the run, then
 // moved across it: the one-minute timer keeps its due time, half a minute on, which the
 // shell's date and the update line both call 03:00:00.
@@ -172,16 +167,21 @@ TEST(PluginCalls, ClockSetBeforeADaylightSavingChangeAgreesWithTheShellsDate)
     const std::string dates = home.workPath("dates");
     home.writeConfig("UpdateTime = 1\nPreloadDWNL = date '+%Y-%m-%d %H:%M:%S %Z' >> " + dates + "\nDWNL = true\n");
     EmulatorProcess emulator;
-    writeFile(home.workPath("script.txt"), "advance 30s\nclock 2027-03-28 01:59:30\nadvance 1m\n");
+    writeFile(home.workPath("script.txt"), "advance 30s\nclock 2027-03-28 01:59:30\nadvance 30s\n");
     ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }, { { "TZ", "Europe/Berlin" } }));
     ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
+    if (emulator.out().find("libfaketime is not installed") != std::string::npos)
+        GTEST_SKIP() << "the children keep the real time without libfaketime";
     EXPECT_THAT(emulator.out(), HasSubstr("clock 2027-03-28 01:59:30: now 2027-03-28 01:59:30 CET, the next timer in 0m30s, "
                                           "at 2027-03-28 03:00:00 CEST"));
-    // The activation's fetch ran before the clock was set; the tick's after.
+    // The activation's fetch ran before the clock was set; the tick's after. The run ends at
+    // the tick, so that the time stamp's background job, however late it starts, reads it.
     const std::string shell = readFile(dates);
     EXPECT_THAT(shell, HasSubstr("\n2027-03-28 03:00:00 CEST\n")) << shell;
-    ASSERT_TRUE(waitForFirstLine("/tmp/zNubesko", isTimeStamp, 10000));
-    EXPECT_EQ(readFile("/tmp/zNubesko"), "03:00:00_03/28/27\n");
+    // The activation's own stamp, a background job, may land after the clock was set; the
+    // tick's comes last.
+    EXPECT_TRUE(waitForFirstLine("/tmp/zNubesko", [](const std::string& line) { return line == "03:00:00_03/28/27"; }, 10000))
+        << readFile("/tmp/zNubesko");
 
     struct Refused
     {
