@@ -58,8 +58,8 @@ std::string environment()
                                                         "(default /tmp)")
         + CommandLine::describeEntry("TMPDIR", "where a temporary home is made (default /tmp)")
         + CommandLine::describeEntry(std::string(kTmpIsolationVariable) + "=shared",
-                                     "--private-tmp takes turns with the user's other runs instead of making a "
-                                     "namespace, as where the kernel gives none")
+                                     "the private /tmp is had by taking turns with the user's other runs instead "
+                                     "of by a namespace, as where the kernel gives none")
         + CommandLine::describeEntry(kSharedTmpLockVariable,
                                      "set by a run that holds the turn, so that the programs it starts run in it")
         + CommandLine::describeEntry("DISPLAY, WAYLAND_DISPLAY", "the display for the window")
@@ -87,11 +87,15 @@ std::string formats()
     std::string text = CommandLine::wrap("A skin (--skin FILE) is UTF-8 text, one setting a line; every rectangle lies "
                                          "inside the picture, and a mistake names the file and line:",
                                          2);
+    // A blank line before each table: help2man runs a table that follows its paragraph
+    // directly into it.
+    text += "\n";
     for (const Entry& entry : kSkinFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     text += "\n" + CommandLine::wrap("A language file (--lang FILE, the script's language) is UTF-8 text of at most "
                                      "1 MiB; a mistake rejects the whole file, naming its line:",
                                      2);
+    text += "\n";
     for (const Entry& entry : kLanguageFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     return text;
@@ -140,7 +144,8 @@ std::string emulatorManual()
         + "\nExit status:\n" + exitStatuses()
         + "\nEnvironment:\n" + environment()
         + "\nExamples:\n"
-        + "  nubesko-emu --build gen1                     the window\n"
-        + "  nubesko-emu --build=gen1 --script demo.txt   a script, no display needed\n"
-        + "  nubesko-emu --build gen1 --info              what the plug-in answers\n";
+        + CommandLine::describeEntry("nubesko-emu --build gen1", "the window")
+        + CommandLine::describeEntry("echo 'advance 60m' | nubesko-emu --build=gen1 --script -",
+                                     "a script from standard input, no display needed")
+        + CommandLine::describeEntry("nubesko-emu --build gen1 --info", "what the plug-in answers");
 }

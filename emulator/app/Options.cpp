@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
 #include <Integers.h>
+#include "system/PluginName.h"
+
 #include <NubeskoBuilds.h>
 
 #include <stdlib.h>
@@ -47,6 +49,18 @@ template <bool Options::*Field, bool Value>
 bool setFlag(Options& options, const std::string&, std::string*)
 {
     options.*Field = Value;
+    return true;
+}
+
+// The same rule as for a name the plug-in gives itself, checked here so that a mistake on the
+// command line is one (status 2).
+bool setPluginName(Options& options, const std::string& value, std::string* error)
+{
+    if (!isPluginName(value)) {
+        *error = "'" + value + "' cannot name the plug-in's files (" + kPluginNameRule + ")";
+        return false;
+    }
+    options.pluginName = value;
     return true;
 }
 
@@ -164,13 +178,14 @@ const std::vector<Option>& Options::table()
 {
     static const std::vector<Option> rows = {
         { "build", "BUILD", kBuildHelp.c_str(), setBuild },
-        { "library", "FILE", "the plug-in library (default: the build's, in ../plugins/ beside the emulator)",
+        { "library", "FILE", "the plug-in library; a FILE without a slash is the one in the working directory (default: the build's "
+          "Nubesko library, libnubesko-BUILD.so, in plugins/ of a build tree or lib/nubesko/plugins/ of an installed one)",
           setText<&Options::library> },
         { "name", "NAME",
           "the name the plug-in goes by: its data directory local/plugins/NAME, its configuration file "
           "setup/plg_idle_NAME.cfg, the name the framework messages carry (default: what the plug-in's setting-info "
           "object answers to settingName())",
-          setText<&Options::pluginName> },
+          setPluginName },
         { "info", nullptr, "print what the plug-in answers and exit", setFlag<&Options::info, true> },
         { "script", "FILE",
           "run the commands of FILE (- for standard input) on a virtual clock instead of opening the window",
@@ -188,10 +203,16 @@ const std::vector<Option>& Options::table()
         { "no-system-channel", nullptr, "do not register the system channel EZX/System",
           setFlag<&Options::systemChannel, false> },
         { "private-tmp", nullptr,
-          "run with a /tmp of its own, so that the plug-in's status file /tmp/zNubesko and every other file in "
-          "/tmp are this run's alone, while the files named on the command line and those the script writes still "
-          "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
+          "run with a /tmp of its own (the default), so that the plug-in's status file /tmp/zNubesko and every other "
+          "file in /tmp are this run's alone, while the files named on the command line and those the script writes "
+          "still mean the machine's (where no such /tmp can be had, wait for this user's other such runs to end "
+          "instead)",
           setFlag<&Options::privateTmp, true> },
+        { "shared-tmp", nullptr,
+          "run in the machine's /tmp: the plug-in's status file /tmp/zNubesko is shared with every other emulator "
+          "and plug-in on the machine (another one resets and overwrites it), and another user's link, FIFO or file "
+          "there keeps it from being written",
+          setFlag<&Options::privateTmp, false> },
         { "watch", nullptr,
           "reload the plug-in whenever its library file is replaced (a rebuild): the plug-in out, the library "
           "unloaded, the new file checked and loaded, the plug-in started again; the home, the clock and the "

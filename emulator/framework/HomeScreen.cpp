@@ -2,11 +2,13 @@
 
 #include "system/Transcript.h"
 #include "system/InputFile.h"
+#include "system/PluginName.h"
 #include "framework/EmulatorHost.h"
 #include "framework/ListeningChannel.h"
 #include "screen/PhoneKeys.h"
 #include "framework/PluginCalls.h"
 #include "framework/PluginLibrary.h"
+#include "messages/QCopArguments.h"
 
 #include <HSPlugin.h>
 #include <HSPluginSettingInfo.h>
@@ -55,21 +57,6 @@ bool parseNamePayload(const QByteArray& data, QString* name, std::string* proble
     return true;
 }
 
-std::string hexOf(const QByteArray& data)
-{
-    if (data.size() == 0)
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(data.size() * 2);
-    for (uint i = 0; i < data.size(); ++i) {
-        unsigned char byte = static_cast<unsigned char>(data.at(i));
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
-}
-
 bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error)
 {
     std::string candidate = given;
@@ -87,13 +74,9 @@ bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string*
         candidate = answer.isNull() ? std::string() : std::string(answer.utf8().data());
         origin = "the plug-in's settingName()";
     }
-    // It becomes a directory's and a file's name in the home: nothing that leads out of it.
-    bool fits = !candidate.empty() && candidate.size() <= 64 && candidate != "." && candidate != "..";
-    for (unsigned char c : candidate)
-        fits = fits && c != '/' && c >= 0x20 && c != 0x7f;
-    if (!fits) {
-        *error = std::string(origin) + " gives \"" + candidate
-            + "\", which cannot name the plug-in's files (1 to 64 bytes, no slash or control character, not . or ..)";
+    if (!isPluginName(candidate)) {
+        *error = std::string(origin) + " gives \"" + candidate + "\", which cannot name the plug-in's files ("
+            + kPluginNameRule + ")";
         return false;
     }
     *name = candidate;
@@ -135,6 +118,7 @@ bool HomeScreen::start()
         return false;
     if (!activated) {
         say("plug-in: not activated, not started");
+        m_noPluginReason = "isActivated() answered false (Activated in the configuration), not started";
         return false;
     }
     return activatePlugin();
@@ -158,9 +142,11 @@ bool HomeScreen::activatePlugin()
     }
     if (!plugin) {
         warn("%s: createInstance returned no plug-in", m_library.path().c_str());
+        m_noPluginReason = "createInstance returned no plug-in";
         return false;
     }
     m_plugin = plugin;
+    ++m_activations;
     m_host = std::move(host);
     m_focused = false;
     m_pluginSuspended = false;
@@ -198,6 +184,7 @@ bool HomeScreen::deactivatePlugin()
         return true;
     m_host.reset();
     say("plug-in: destroyed");
+    m_noPluginReason = "destroyed (deactivePlugIn() or a reload); activePlugIn() starts it again";
     return true;
 }
 
@@ -213,6 +200,15 @@ void HomeScreen::abandonPlugin()
             widget->hide();
         m_host.release();
     }
+}
+
+std::string HomeScreen::noPluginReason() const
+{
+    if (m_plugin)
+        return {};
+    if (!m_library.isLoaded())
+        return m_library.path() + " did not load: " + m_library.errorString();
+    return m_noPluginReason;
 }
 
 bool HomeScreen::reloadPlugin(std::string* error)

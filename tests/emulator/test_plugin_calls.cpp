@@ -168,7 +168,8 @@ TEST(PluginCalls, ClockSetBeforeADaylightSavingChangeAgreesWithTheShellsDate)
     home.writeConfig("UpdateTime = 1\nPreloadDWNL = date '+%Y-%m-%d %H:%M:%S %Z' >> " + dates + "\nDWNL = true\n");
     EmulatorProcess emulator;
     writeFile(home.workPath("script.txt"), "advance 30s\nclock 2027-03-28 01:59:30\nadvance 30s\n");
-    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }, { { "TZ", "Europe/Berlin" } }));
+    // The status file is read from this program's own /tmp, which the run shares.
+    ASSERT_TRUE(emulator.start(home, { "--shared-tmp", "--script", "script.txt" }, { { "TZ", "Europe/Berlin" } }));
     ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
     if (emulator.out().find("libfaketime is not installed") != std::string::npos)
         GTEST_SKIP() << "the children keep the real time without libfaketime";
