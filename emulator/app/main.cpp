@@ -295,6 +295,7 @@ private:
         // Before the library's first code runs: its calls are guarded from the first one.
         PluginCalls::install(m_options.watch);
         CallBudget::install().setVerbose(m_options.verbose);
+        CallBudget::install().setPhone(m_options.phoneMhz, m_options.phoneCpi);
         // Watched builds are loaded from private copies in the home, so that a build writing
         // the file in place never changes the code under the running plug-in.
         if (m_options.watch) {
