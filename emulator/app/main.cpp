@@ -470,13 +470,14 @@ private:
             : S_ISDIR(info.st_mode)                                   ? "a directory"
                                                                       : "a special file";
         // The sticky bit lets the owner of /tmp, and whoever may override file owners (root),
-        // replace it all the same.
+        // replace it all the same; a directory the plug-in never replaces.
         struct stat tmp;
         __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
         __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] {};
-        const bool replaces = (stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
-            || (syscall(SYS_capget, &header, capabilities) == 0
-                && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))));
+        const bool replaces = !S_ISDIR(info.st_mode)
+            && ((stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
+                || (syscall(SYS_capget, &header, capabilities) == 0
+                    && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32)))));
         warn("%s is %s of uid %u, not ours: %s (a private /tmp, without --shared-tmp, has a status file of its own)",
              status, what, unsigned(info.st_uid),
              replaces ? "the plug-in replaces it with its own, never writing through it"

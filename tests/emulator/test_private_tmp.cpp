@@ -199,6 +199,8 @@ TEST(PrivateTmp, SharedTmpLeavesAnotherUsersStatusFileAlone)
         EXPECT_EQ(run.release(), 0);
         EXPECT_EQ(answer.substr(0, 2), "0\n") << answer;
         EXPECT_THAT(answer, ::testing::HasSubstr("advance 3m: 3 timer events fired"));
+        // The reset, which the activation waits for, fails, and says so.
+        EXPECT_THAT(answer, ::testing::HasSubstr("|| { rm -f \"$t\"; false; }; }: exit status 1, "));
         EXPECT_THAT(answer, ::testing::HasSubstr(std::string("nubesko-emu: /tmp/zNubesko ") + row.said
                                                  + ", not ours: the plug-in's status writes fail and leave it as it is"));
         struct stat after;
