@@ -19,6 +19,12 @@ namespace {
 
 const char* const kPartial = ".partial-";
 
+// The name a temporary of `path` with inode `inode` has.
+std::string temporaryNameOf(const std::string& path, ino_t inode)
+{
+    return path + kPartial + std::to_string((unsigned long long)inode);
+}
+
 // Letters keep a name made this way from ever reading as a temporary's inode number.
 std::string randomLetters()
 {
@@ -85,10 +91,6 @@ int namedTemporary(const std::string& path, mode_t mode, std::string* temporary)
 
 } // namespace
 
-std::string temporaryNameOf(const std::string& path, ino_t inode)
-{
-    return path + kPartial + std::to_string((unsigned long long)inode);
-}
 
 void removeStaleTemporaries(const std::string& path)
 {
@@ -177,7 +179,7 @@ bool DurableFile::write(const void* data, size_t size)
     return true;
 }
 
-bool DurableFile::commit(SyncDirectory syncDirectory)
+bool DurableFile::commit()
 {
     if (m_fd < 0) {
         errno = EBADF;
@@ -199,12 +201,5 @@ bool DurableFile::commit(SyncDirectory syncDirectory)
     // The data was flushed above, so a late error of close() has nothing left to report.
     close(m_fd);
     m_fd = -1;
-    if (syncDirectory == SyncDirectory::Yes) {
-        const int dirFd = ::open(directoryOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            fsync(dirFd);
-            close(dirFd);
-        }
-    }
     return true;
 }

@@ -25,9 +25,6 @@
 class DurableFile
 {
 public:
-    // Whether commit() also flushes the directory, so that the rename itself survives a crash.
-    enum class SyncDirectory { No, Yes };
-
     DurableFile() = default;
     // Without commit(), the temporary goes and the old file stays.
     ~DurableFile();
@@ -48,9 +45,9 @@ public:
     // The errno of the first failure, 0 while none.
     int failedErrno() const { return m_failedErrno; }
 
-    // fsync, close, rename onto the name (and fsync of the directory when asked); false with
-    // errno set when any of it failed, the temporary then gone and the old file untouched.
-    bool commit(SyncDirectory syncDirectory = SyncDirectory::No);
+    // fsync, rename onto the name, close; false with errno set when any of it failed, the
+    // temporary then gone and the old file untouched.
+    bool commit();
     void discard();
 
 private:
@@ -63,8 +60,5 @@ private:
 // The temporaries of `path` that writers which died left behind (see DurableFile); a live
 // writer's, and anything not made by a writer, stay.
 void removeStaleTemporaries(const std::string& path);
-
-// The name a temporary of `path` with inode `inode` has.
-std::string temporaryNameOf(const std::string& path, ino_t inode);
 
 #endif

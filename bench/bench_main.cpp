@@ -1,6 +1,7 @@
 // One program for every benchmark. The application object exists for the whole run, on the
 // virtual clock so that the plug-in's update timer never fires while a benchmark measures.
 
+#include "bench_counts.h"
 #include "bench_peers.h"
 #include "bench_ratios.h"
 #include "benchsupport.h"
@@ -102,6 +103,16 @@ int main(int argc, char** argv)
     // benchmark beside a test run or a running emulator disturbs neither.
     if (isolateTmp("nubesko-bench") == TmpIsolation::Failed)
         return 1;
+    // nubesko-bench --count: instruction counts instead of timings (bench_counts.cpp).
+    const bool counting = argc == 2 && strcmp(argv[1], "--count") == 0;
+    if (counting) {
+        unsetenv("NUBESKO_QCOP_SOCKET");
+        int appArgc = 1;
+        QApplication app(appArgc, argv);
+        QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
+        registerPeerBenchmarks();
+        return runInstructionCounts();
+    }
     const BenchReporter::Format format = formatFlag(argc, argv, "--benchmark_format=", "BENCHMARK_FORMAT",
                                                     BenchReporter::Format::Console);
     const BenchReporter::Format fileFormat = formatFlag(argc, argv, "--benchmark_out_format=", "BENCHMARK_OUT_FORMAT",

@@ -151,8 +151,8 @@ std::string filesFor(int w, int h, std::string* error)
     return made;
 }
 
-// `iterations` of one operation in the child; its CPU time in nanoseconds.
-bool runInChild(const std::string& request, long long* ns, std::string* error)
+// One request to the child; the rest of its "OK " answer.
+bool askChild(const std::string& request, std::string* result, std::string* error)
 {
     if (g_child.pid < 0 && !spawnChild({ g_program }, &g_child)) {
         *error = "cannot start " + g_program;
@@ -168,7 +168,17 @@ bool runInChild(const std::string& request, long long* ns, std::string* error)
         *error = answer.compare(0, 4, "ERR ") == 0 ? answer.substr(4) : "unexpected answer: " + answer;
         return false;
     }
-    *ns = std::stoll(answer.substr(3));
+    *result = answer.substr(3);
+    return true;
+}
+
+// `iterations` of one operation in the child; its CPU time in nanoseconds.
+bool runInChild(const std::string& request, long long* ns, std::string* error)
+{
+    std::string result;
+    if (!askChild(request, &result, error))
+        return false;
+    *ns = std::stoll(result);
     return true;
 }
 
@@ -212,6 +222,27 @@ std::string capitalised(const std::string& name)
 }
 
 } // namespace
+
+bool countInPeer(const std::string& peer, const std::string& operation, int w, int h, const std::string& name,
+                 std::optional<uint64_t>* count, std::string* error)
+{
+    const std::string dir = filesFor(w, h, error);
+    if (dir.empty())
+        return false;
+    const bool small = operation == "paint20";
+    const int ew = small ? 20 : w, eh = small ? 20 : h;
+    const std::string word = operation == "paint20" || operation == "paintFull" ? "paint" : operation;
+    const std::string request = "COUNT " + peer + " " + word + " " + std::to_string(w) + " " + std::to_string(h) + " "
+        + std::to_string((w - ew) / 2) + " " + std::to_string((h - eh) / 2) + " " + std::to_string(ew) + " "
+        + std::to_string(eh) + " " + name + " " + dir;
+    std::string result;
+    if (!askChild(request, &result, error))
+        return false;
+    count->reset();
+    if (result != "-")
+        *count = std::stoull(result);
+    return true;
+}
 
 void registerPeerBenchmarks()
 {

@@ -1,6 +1,8 @@
 #ifndef NUBESKO_BENCH_PEERS_H
 #define NUBESKO_BENCH_PEERS_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,11 @@ void registerPeerBenchmarks();
 // The peers registered ("qt5", "cairo"), and the start of their benchmarks' names.
 const std::vector<std::string>& peerNames();
 std::string peerBenchmarkPrefix(const std::string& peer);
+// The instructions of one run of a peer's operation (paint20, paintFull, refreshPicture,
+// refreshBackground) on a widget of w × h, counted in the child as countrun.h counts and
+// named `name` there; empty without a counter.
+bool countInPeer(const std::string& peer, const std::string& operation, int w, int h, const std::string& name,
+                 std::optional<uint64_t>* count, std::string* error);
 // Stops the child and removes the pictures written for it.
 void endPeers();
 

@@ -6,12 +6,16 @@
 #include "framework/EmulatorHost.h"
 #include "framework/PluginLibrary.h"
 #include "benchsupport.h"
-#include "heapcounter.h"
+#include "bench_counts.h"
+#include "system/HeapCounter.h"
 
 #include <HSPlugin.h>
 #include <QWallpaper.h>
 #include <qcopchannel_qws.h>
 #include <qcolor.h>
+#include <qeventloop.h>
+#include <qpainter.h>
+#include <qpixelstore_p.h>
 #include <qpixmap.h>
 #include <qscreen_p.h>
 #include <qwidget.h>
@@ -20,6 +24,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -97,8 +102,10 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Empty on success, else what went wrong.
-    std::string start()
+    // Empty on success, else what went wrong. With `measureFirst`, the heap's peak growth
+    // from the first plug-in object's creation to its first paint goes to firstHeapPeak(), the
+    // fonts having been set up before as the framework has them when it loads plug-ins.
+    std::string start(bool measureFirst = false)
     {
         m_dir.reset(new TempDir("nubesko-bench-"));
         m_home.root = m_dir->root();
@@ -131,12 +138,26 @@ public:
 
         if (!m_library.load(defaultPluginLibraryPath("gen1")))
             return m_library.errorString();
+        if (measureFirst) {
+            // The update line's font loaded, as the framework has loaded it for its own text
+            // (a word of its own drawn in it), but not the line's glyphs.
+            QPixmap scratch(m_width, m_height);
+            QPainter painter(&scratch);
+            setUpUpdateLinePainter(painter);
+            painter.drawText(2, m_height - 2, QString("Menu"));
+            painter.end();
+            QPixelStore::dropKept();
+            HeapCounter::start();
+        }
         m_host = new EmulatorHost;
         m_plugin = m_library.createInstance(m_host);
+        if (m_plugin)
+            m_plugin->activate();
+        deliverPostedEvents();
+        if (measureFirst)
+            m_firstHeapPeak = HeapCounter::stop();
         if (!m_plugin)
             return "createInstance gave no plug-in object";
-        m_plugin->activate();
-        deliverPostedEvents();
         if (!widget()->isVisible() || widget()->width() != m_width || widget()->height() != m_height)
             return "the host widget is not a visible " + std::to_string(m_width) + "x" + std::to_string(m_height)
                 + " widget after activation";
@@ -147,20 +168,37 @@ public:
     // peak growth meanwhile, 0 when it cannot be counted.
     size_t activationHeapPeak()
     {
+        // Blocks kept from earlier pictures would hide the pictures' own growth.
+        QPixelStore::dropKept();
         HeapCounter::start();
+        const bool made = activateAnother();
+        const size_t peak = HeapCounter::stop();
+        return made ? peak : 0;
+    }
+
+    // Another plug-in object created, activated and painted, then destroyed.
+    bool activateAnother()
+    {
         EmulatorHost* host = new EmulatorHost;
         HSPlugin* plugin = m_library.createInstance(host);
         if (plugin)
             plugin->activate();
         deliverPostedEvents();
-        const size_t peak = HeapCounter::stop();
         if (plugin)
             m_library.destroyInstance(plugin);
         delete host;
         deliverPostedEvents();
-        return plugin ? peak : 0;
+        return plugin != nullptr;
     }
 
+    // From now on a tick hands a download to the shell: a command that does nothing.
+    bool setDownloadCommand()
+    {
+        const std::string config = readFile(m_home.configPath());
+        return !config.empty() && writeFile(m_home.configPath(), config + "DWNL = true\n");
+    }
+
+    size_t firstHeapPeak() const { return m_firstHeapPeak; }
     QWidget* widget() const { return m_host->hostWidget(); }
     std::string weatherPath() const { return m_home.dataDir() + "/weather.png"; }
     std::string overlayPath() const { return m_home.dataDir() + "/back.png"; }
@@ -173,6 +211,7 @@ private:
     PluginLibrary m_library;
     EmulatorHost* m_host { nullptr };
     HSPlugin* m_plugin { nullptr };
+    size_t m_firstHeapPeak { 0 };
     std::vector<std::unique_ptr<QCopChannel>> m_channels;
 };
 
@@ -182,8 +221,8 @@ std::string g_sessionError;
 // The session of the benchmark's size (its arguments w and h, 200 × 100 without arguments),
 // started on first use so that a filtered run of other benchmarks does not load the plug-in;
 // one of another size ends first, since the plug-in's files and the environment are one per
-// process. Null (and the benchmark failed) when it could not start.
-PluginSession* session(benchmark::State& state, int w = 200, int h = 100)
+// process. Null (and `*error` says why) when it could not start.
+PluginSession* sessionOf(int w, int h, std::string* error)
 {
     if (g_session && (g_session->width() != w || g_session->height() != h)) {
         g_session.reset();
@@ -196,8 +235,18 @@ PluginSession* session(benchmark::State& state, int w = 200, int h = 100)
             g_session.reset();
     }
     if (!g_session)
-        benchFail(state, g_sessionError);
+        *error = g_sessionError;
     return g_session.get();
+}
+
+// As sessionOf, the benchmark failed when there is none.
+PluginSession* session(benchmark::State& state, int w = 200, int h = 100)
+{
+    std::string error;
+    PluginSession* s = sessionOf(w, h, &error);
+    if (!s)
+        benchFail(state, error);
+    return s;
 }
 
 // A paint event for a w × h rectangle in the middle of the host widget, delivered as the
@@ -320,7 +369,92 @@ void BM_ViewActivationHeap(benchmark::State& state)
 }
 BENCHMARK(BM_ViewActivationHeap)->Iterations(5);
 
+// The same for the first plug-in object of a session at 200 × 100, from its creation to its
+// first paint, with the library loaded and the update line's font drawn once before (as the
+// framework has its fonts when it loads plug-ins) and no pixel blocks kept from earlier
+// pictures. Each iteration starts a session of its own, so the time is a whole start.
+void BM_ViewActivationHeapFirst(benchmark::State& state)
+{
+    if (!HeapCounter::available()) {
+        state.SkipWithError("the heap cannot be counted in this build (sanitizers)");
+        return;
+    }
+    g_session.reset();
+    g_sessionError.clear();
+    size_t peak = 0;
+    for (auto _ : state) {
+        QPixelStore::dropKept();
+        PluginSession first(200, 100);
+        const std::string error = first.start(true);
+        if (!error.empty()) {
+            benchFail(state, error);
+            return;
+        }
+        // The largest: the first iteration's, unless the glyphs of an earlier run are cached.
+        peak = std::max(peak, first.firstHeapPeak());
+    }
+    state.counters["heap_peak"] = double(peak);
+}
+BENCHMARK(BM_ViewActivationHeapFirst)->Iterations(3);
+
 } // namespace
+
+BenchWork viewWork(const std::string& operation, int w, int h, std::string* error)
+{
+    PluginSession* s = sessionOf(w, h, error);
+    if (!s)
+        return BenchWork();
+    QWidget* widget = s->widget();
+    if (operation == "paint20") {
+        const QRect exposed((w - 20) / 2, (h - 20) / 2, 20, 20);
+        return [widget, exposed](std::string*) {
+            widget->repaint(exposed, FALSE);
+            return true;
+        };
+    }
+    if (operation == "paintFull")
+        return [widget](std::string*) {
+            widget->repaint(FALSE);
+            return true;
+        };
+    if (operation == "refreshPicture" || operation == "refreshBackground") {
+        const bool picture = operation == "refreshPicture";
+        return [picture](std::string*) {
+            if (picture)
+                QCopChannel::send("EZX/System", "LCDOn");
+            else
+                QCopChannel::send("/AM/Launcher", "showWallPaper");
+            deliverPostedEvents();
+            return true;
+        };
+    }
+    if (operation == "activation")
+        return [s](std::string* error) {
+            if (s->activateAnother())
+                return true;
+            *error = "the second plug-in object could not be made";
+            return false;
+        };
+    if (operation == "tick") {
+        // The shell's job writes the status file a moment later, so a session's other
+        // operations must come before its ticks.
+        if (!s->setDownloadCommand()) {
+            *error = "cannot add a download command to the configuration";
+            return BenchWork();
+        }
+        return [](std::string* error) {
+            QEventLoop* loop = QEventLoop::instance();
+            const long long due = loop->nextTimerDue();
+            if (due < 0 || loop->advanceClock(due - loop->now()) < 1) {
+                *error = "no update tick was due";
+                return false;
+            }
+            return true;
+        };
+    }
+    *error = "no view operation named " + operation;
+    return BenchWork();
+}
 
 void endPluginSession()
 {

@@ -5,6 +5,7 @@
 // large photo) to the same pixel format, and nothing else.
 
 #include "benchsupport.h"
+#include "bench_counts.h"
 #include "imagefixtures.h"
 
 #include <qimagescale_p.h>
@@ -32,7 +33,7 @@ struct Photo
     std::string path;
 };
 
-const Photo* photo(benchmark::State& state, int w, int h)
+const Photo* photoOf(int w, int h, std::string* error)
 {
     // Removed with the program's end.
     static TempDir dir("nubesko-bench-wallpaper-");
@@ -50,10 +51,19 @@ const Photo* photo(benchmark::State& state, int w, int h)
     p.path = dir.path("photo-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg");
     std::string content(p.bytes.begin(), p.bytes.end());
     if (dir.root().empty() || !writeFile(p.path, content)) {
-        benchFail(state, "cannot write " + p.path);
+        *error = "cannot write " + p.path;
         return nullptr;
     }
     return &photos.emplace(std::make_pair(w, h), std::move(p)).first->second;
+}
+
+const Photo* photo(benchmark::State& state, int w, int h)
+{
+    std::string error;
+    const Photo* p = photoOf(w, h, &error);
+    if (!p)
+        benchFail(state, error);
+    return p;
 }
 
 void BM_LoadWallpaperJpeg(benchmark::State& state)
@@ -106,3 +116,17 @@ void BM_FloorDecodeWallpaperJpeg(benchmark::State& state)
 BENCHMARK(BM_FloorDecodeWallpaperJpeg)->ArgNames({ "w", "h" })->Args({ 240, 320 })->Args({ 4000, 3000 });
 
 } // namespace
+
+BenchWork wallpaperWork(int w, int h, std::string* error)
+{
+    const Photo* p = photoOf(w, h, error);
+    if (!p)
+        return BenchWork();
+    return [p](std::string* error) {
+        QPixmap wallpaper;
+        if (!qt_loadToCover(p->path.c_str(), kScreenW, kScreenH, &wallpaper, error))
+            return false;
+        benchmark::DoNotOptimize(wallpaper.constBits());
+        return true;
+    };
+}

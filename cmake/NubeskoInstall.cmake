@@ -212,4 +212,7 @@ add_custom_target(nubesko-plugin-release
     DEPENDS ${NUBESKO_PLUGIN_TARGETS} nubesko-check-plugin nubesko-platform-symbols
     COMMENT "Putting the stripped plug-in libraries in plugin-release/"
     VERBATIM)
+if(CMAKE_CROSSCOMPILING)
+    include(${CMAKE_CURRENT_LIST_DIR}/NubeskoCrossEmulator.cmake)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/NubeskoPackage.cmake)

@@ -46,6 +46,11 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED NUBESKO_TEST)
         string(RANDOM LENGTH 10 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 suffix)
         set(WORK "${WORK}${suffix}")
     endwhile()
+    list(GET EMULATOR 0 program)
+    if(NOT EXISTS "${program}")
+        message(FATAL_ERROR "${NUBESKO_TEST}: no emulator at '${program}' (the SDK's emulator component, package "
+                            "nubesko-emulator)")
+    endif()
     file(MAKE_DIRECTORY "${WORK}")
     file(COPY "${REFERENCES}/" DESTINATION "${WORK}")
     execute_process(COMMAND ${EMULATOR} --build "${BUILD}" --library "${LIBRARY}" --private-tmp
@@ -316,12 +321,10 @@ function(nubesko_add_plugin_test)
     if(DEFINED T_REFERENCES)
         get_filename_component(references "${T_REFERENCES}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
+    # Without an emulator (the SDK's dev component alone) the project still configures and
+    # builds; the test says what is missing when it runs.
     set(emulator ${T_EMULATOR})
     if(NOT emulator)
-        if(NOT NubeskoPlatform_EMULATOR OR NOT EXISTS "${NubeskoPlatform_EMULATOR}")
-            message(FATAL_ERROR "nubesko_add_plugin_test(${T_NAME}): no emulator at '${NubeskoPlatform_EMULATOR}' "
-                                "(installed with the SDK's emulator component, package nubesko-emulator)")
-        endif()
         set(emulator "${NubeskoPlatform_EMULATOR}")
     endif()
     add_test(NAME ${T_NAME}

@@ -2,10 +2,12 @@
 //
 // Checks: a decode either fails with an empty image and a reason, or gives pixels within the
 // limits for a format that the signature names; the fast PNG reader decodes a file only where
-// libspng does, to the same pixels; a small decoded image survives a PNG
+// libspng does, to the same pixels; a PNG is decoded only where zlib inflates its stream to the
+// end with its checksum right; a small decoded image survives a PNG
 // encode and decode unchanged (the encoder is lossless for ARGB32).
 
 #include "fuzzcheck.h"
+#include "pngflips.h"
 
 #include <qimageio_p.h>
 
@@ -35,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool fastOk = qt_decodePng(QPngDecoder::Fast, data, size, &fast, &error);
         const bool generalOk = qt_decodePng(QPngDecoder::General, data, size, &general, &error);
         FUZZ_CHECK(generalOk || !fastOk);
+        FUZZ_CHECK(pngflips::zlibAcceptsStream(pngflips::Bytes(data, data + size)));
         FUZZ_CHECK(!fastOk || (fast.width == image.width && fast.height == image.height && fast.pixels == image.pixels));
         FUZZ_CHECK(!generalOk || (general.width == image.width && general.height == image.height
                                   && general.pixels == image.pixels));

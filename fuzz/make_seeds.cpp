@@ -11,6 +11,7 @@
 #include <qimageio_p.h>
 
 #include "imagefixtures.h"
+#include "pngflips.h"
 
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,13 @@ void imageSeeds()
     write("image", "jpeg-grey-8x8.jpg", fixtures::encodeJpeg({ 8, 8, true, 75, false, 5 }));
     write("image", "jpeg-progressive-16x16.jpg", fixtures::encodeJpeg({ 16, 16, false, 75, true, 3 }));
 
+    // Damaged streams that libdeflate and zlib judge differently, and streams damaged where
+    // only their Adler-32 shows it: each PNG reader once took some that the other refused.
+    const std::vector<Bytes> oneReader = pngflips::streamsOneReaderTook(8);
+    if (oneReader.size() < 16)
+        fail("the streams that one PNG reader took");
+    for (size_t i = 0; i < oneReader.size(); ++i)
+        write("image", "png-one-reader-" + std::to_string(i) + ".png", oneReader[i]);
     write("image", "empty", std::string());
     write("image", "not-a-picture.txt", std::string("GIF89a is not read here\n"));
 }

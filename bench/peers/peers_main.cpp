@@ -7,11 +7,16 @@
 //   nubesko-bench-peers --list      the peers built in, one name a line
 //   nubesko-bench-peers             requests on standard input, one a line:
 //       RUN PEER OPERATION W H X Y EW EH ITERATIONS DIR
+//       COUNT PEER OPERATION W H X Y EW EH NAME DIR
 //   answered on standard output with "OK NANOSECONDS" (the process's CPU time for all the
-//   iterations, preparation excluded) or "ERR REASON". DIR, the rest of the line, holds the
-//   pictures (peers.h); W × H is the widget, EW × EH at X, Y the rectangle a Paint exposes.
+//   iterations, preparation excluded), for COUNT "OK INSTRUCTIONS" of one run as countrun.h
+//   counts it (NAME is its callgrind dump's; "-" without a counter), or "ERR REASON". DIR, the
+//   rest of the line, holds the pictures (peers.h); W × H is the widget, EW × EH at X, Y the
+//   rectangle a Paint exposes.
 
 #include "peers.h"
+
+#include "../countrun.h"
 
 #include <time.h>
 
@@ -73,15 +78,19 @@ int main(int argc, char** argv)
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
-        std::string verb, name, operationWord, dir;
+        std::string verb, name, operationWord, dir, countName;
         int w = 0, h = 0, x = 0, y = 0, ew = 0, eh = 0;
         long iterations = 0;
-        in >> verb >> name >> operationWord >> w >> h >> x >> y >> ew >> eh >> iterations;
+        in >> verb >> name >> operationWord >> w >> h >> x >> y >> ew >> eh;
+        if (verb == "COUNT")
+            in >> countName;
+        else
+            in >> iterations;
         std::getline(in >> std::ws, dir);
         PeerOperation operation {};
         std::string error;
-        if (!in.fail() && verb == "RUN" && operationNamed(operationWord, &operation) && w > 0 && h > 0
-            && iterations > 0 && !dir.empty()) {
+        if (!in.fail() && (verb == "RUN" || verb == "COUNT") && operationNamed(operationWord, &operation) && w > 0
+            && h > 0 && (iterations > 0 || verb == "COUNT") && !dir.empty()) {
             Prepared& p = peers[name];
             if (!p.peer) {
 #ifdef NUBESKO_PEER_QT5
@@ -102,6 +111,12 @@ int main(int argc, char** argv)
                     p.h = h;
                     p.dir = dir;
                 }
+            }
+            if (error.empty() && verb == "COUNT") {
+                std::optional<uint64_t> count;
+                countRuns(countName, [&] { p.peer->run(operation, x, y, ew, eh); return true; }, &count);
+                std::cout << "OK " << (count ? std::to_string(*count) : std::string("-")) << std::endl;
+                continue;
             }
             if (error.empty()) {
                 const long long start = processCpuNs();

@@ -3,10 +3,12 @@
 #include "app/Options.h"
 #include "commands/CommandRegistry.h"
 #include "commands/EmulatorCommands.h"
+#include "commands/MeasureCommands.h"
 #include "screen/PhoneKeys.h"
 #include "system/CommandLine.h"
 #include "window/KeyMap.h"
 #include "window/WindowCommands.h"
+#include "framework/PluginCalls.h"
 
 #include <PrivateTmp.h>
 #include <qcopserver.h>
@@ -26,14 +28,19 @@ const Entry kExitStatuses[] = {
            "another platform, no display for the window" },
     { "2", "a mistake on the command line or in a file it names (an unknown option, an unreadable --script, "
            "--wallpaper or --lang file, a --home that cannot be made)" },
+    { "4", "the plug-in crashed: a signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, ...) stopped it in a call, "
+           "named on one line with the signal and the plug-in's frames (with --watch the emulator says so and runs "
+           "on until a new build loads)" },
     { "130", "a script interrupted by Ctrl+C or SIGTERM" },
 };
 
 std::string exitStatuses()
 {
     std::string text;
-    static_assert(ExitOk == 0 && ExitFailed == 1 && ExitUsage == 2 && ExitInterrupted == 130,
+    static_assert(ExitOk == 0 && ExitFailed == 1 && ExitUsage == 2 && ExitPluginCrashed == 4
+                      && ExitInterrupted == 130,
                   "the manual's exit statuses follow ExitStatus");
+    static_assert(PluginCalls::kCrashStatus == ExitPluginCrashed, "a crash's status is the manual's");
     for (const Entry& entry : kExitStatuses)
         text += CommandLine::describeEntry(entry.name, entry.text);
     return text;
@@ -80,11 +87,15 @@ std::string formats()
     std::string text = CommandLine::wrap("A skin (--skin FILE) is UTF-8 text, one setting a line; every rectangle lies "
                                          "inside the picture, and a mistake names the file and line:",
                                          2);
+    // A blank line before each table: help2man runs a table that follows its paragraph
+    // directly into it.
+    text += "\n";
     for (const Entry& entry : kSkinFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     text += "\n" + CommandLine::wrap("A language file (--lang FILE, the script's language) is UTF-8 text of at most "
                                      "1 MiB; a mistake rejects the whole file, naming its line:",
                                      2);
+    text += "\n";
     for (const Entry& entry : kLanguageFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     return text;
@@ -96,6 +107,7 @@ std::string emulatorManual()
 {
     CommandRegistry commands;
     EmulatorCommands::describe(commands);
+    MeasureCommands::describe(commands);
     WindowCommands::describe(commands);
     return "Usage: " + Options::synopsis() + "\n"
         + CommandLine::wrap("Run a Nubesko plug-in build in the home-screen emulator: in a window, or driven by "
@@ -119,7 +131,8 @@ std::string emulatorManual()
         + "\nExit status:\n" + exitStatuses()
         + "\nEnvironment:\n" + environment()
         + "\nExamples:\n"
-        + "  nubesko-emu --build gen1                     the window\n"
-        + "  nubesko-emu --build=gen1 --script demo.txt   a script, no display needed\n"
-        + "  nubesko-emu --build gen1 --info              what the plug-in answers\n";
+        + CommandLine::describeEntry("nubesko-emu --build gen1", "the window")
+        + CommandLine::describeEntry("echo 'advance 60m' | nubesko-emu --build=gen1 --script -",
+                                     "a script from standard input, no display needed")
+        + CommandLine::describeEntry("nubesko-emu --build gen1 --info", "what the plug-in answers");
 }

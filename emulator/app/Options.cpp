@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
 #include <Integers.h>
+#include "system/PluginName.h"
+
 #include <NubeskoBuilds.h>
 
 namespace {
@@ -45,6 +47,18 @@ template <bool Options::*Field, bool Value>
 bool setFlag(Options& options, const std::string&, std::string*)
 {
     options.*Field = Value;
+    return true;
+}
+
+// The same rule as for a name the plug-in gives itself, checked here so that a mistake on the
+// command line is one (status 2).
+bool setPluginName(Options& options, const std::string& value, std::string* error)
+{
+    if (!isPluginName(value)) {
+        *error = "'" + value + "' cannot name the plug-in's files (" + kPluginNameRule + ")";
+        return false;
+    }
+    options.pluginName = value;
     return true;
 }
 
@@ -142,13 +156,14 @@ const std::vector<Option>& Options::table()
 {
     static const std::vector<Option> rows = {
         { "build", "BUILD", kBuildHelp.c_str(), setBuild },
-        { "library", "FILE", "the plug-in library (default: the build's, in ../plugins/ beside the emulator)",
+        { "library", "FILE", "the plug-in library; a FILE without a slash is the one in the working directory (default: the build's "
+          "Nubesko library, libnubesko-BUILD.so, in plugins/ of a build tree or lib/nubesko/plugins/ of an installed one)",
           setText<&Options::library> },
         { "name", "NAME",
           "the name the plug-in goes by: its data directory local/plugins/NAME, its configuration file "
           "setup/plg_idle_NAME.cfg, the name the framework messages carry (default: what the plug-in's setting-info "
           "object answers to settingName())",
-          setText<&Options::pluginName> },
+          setPluginName },
         { "info", nullptr, "print what the plug-in answers and exit", setFlag<&Options::info, true> },
         { "script", "FILE",
           "run the commands of FILE (- for standard input) on a virtual clock instead of opening the window",

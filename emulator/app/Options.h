@@ -12,6 +12,7 @@ enum ExitStatus {
     ExitOk = 0,
     ExitFailed = 1,         // a failed script, a library that does not load, no display
     ExitUsage = 2,          // a mistake on the command line or in a file it names
+    ExitPluginCrashed = 4,  // a signal stopped the plug-in in a call (PluginCalls.h)
     ExitInterrupted = 130,  // a script ended by Ctrl+C or SIGTERM
 };
 

@@ -12,6 +12,8 @@
 #include "app/Options.h"
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
+#include "framework/CallBudget.h"
+#include "framework/PluginCalls.h"
 #include "framework/PluginLibrary.h"
 #include "framework/PluginReloader.h"
 #include "framework/PluginShell.h"
@@ -19,6 +21,7 @@
 #include "screen/Recorder.h"
 #include "commands/CommandRegistry.h"
 #include "commands/EmulatorCommands.h"
+#include "commands/MeasureCommands.h"
 #include "control/ShellControl.h"
 #include "script/ScriptRunner.h"
 #include "window/EventLog.h"
@@ -287,6 +290,9 @@ private:
 
     ExitStatus loadLibrary()
     {
+        // Before the library's first code runs: its calls are guarded from the first one.
+        PluginCalls::install(m_options.watch);
+        CallBudget::install().setVerbose(m_options.verbose);
         // Watched builds are loaded from private copies in the home, so that a build writing
         // the file in place never changes the code under the running plug-in.
         if (m_options.watch) {
@@ -303,6 +309,7 @@ private:
             return ExitFailed;
         m_homeScreen.reset(new HomeScreen(m_library, pluginName));
         m_commands.reset(new EmulatorCommands(*m_homeScreen, m_registry));
+        m_measures.reset(new MeasureCommands(*m_homeScreen, m_registry));
         return ExitOk;
     }
 
@@ -597,6 +604,7 @@ private:
     // Every front end's commands: the home screen's rows, and the window's while it is open.
     CommandRegistry m_registry;
     std::unique_ptr<EmulatorCommands> m_commands;
+    std::unique_ptr<MeasureCommands> m_measures;
     std::unique_ptr<ScriptRunner> m_runner;
     Skin m_skin;
     std::unique_ptr<SdlWindow> m_window;

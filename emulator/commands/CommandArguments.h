@@ -14,13 +14,16 @@
 // earlier one may make it.
 namespace CommandArguments {
 
-// "90m", "30s", "2h", "500ms", or several of them in a row ("1h30m"); at most ten years.
+// "90m", "30s", "2h", "500ms", "30d", or several of them in a row ("1h30m"); at most ten years.
 bool parseDuration(const std::string& text, long long* ms);
 // One of two words into command->on; otherwise "NAME takes ON or OFF, not 'WORD'".
 bool parseOnOff(const char* name, const char* on, const char* off, const std::string& word, Command* command,
                 std::string* error);
 // A coordinate of the idle screen: any phone's screen, and some way off it, fits.
 bool parseCoordinate(const std::string& text, int* value);
+// A path argument as the command uses it: taken from the command's directory (a shell's
+// working directory) when it is relative and the command has one, else as it stands.
+std::string pathOf(const Command& command, const std::string& word);
 // A file the command writes: its directory must be there (the script has no mkdir).
 bool checkOutputFile(const std::string& path, std::string* error);
 

@@ -2,10 +2,13 @@
 
 #include "system/Transcript.h"
 #include "system/InputFile.h"
+#include "system/PluginName.h"
 #include "framework/EmulatorHost.h"
 #include "framework/ListeningChannel.h"
 #include "screen/PhoneKeys.h"
+#include "framework/PluginCalls.h"
 #include "framework/PluginLibrary.h"
+#include "messages/QCopArguments.h"
 
 #include <HSPlugin.h>
 #include <HSPluginSettingInfo.h>
@@ -14,6 +17,7 @@
 #include <qdatastream.h>
 #include <qeventloop.h>
 #include <qiodevice.h>
+#include <qwidget.h>
 
 #include <vector>
 
@@ -53,43 +57,26 @@ bool parseNamePayload(const QByteArray& data, QString* name, std::string* proble
     return true;
 }
 
-std::string hexOf(const QByteArray& data)
-{
-    if (data.size() == 0)
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(data.size() * 2);
-    for (uint i = 0; i < data.size(); ++i) {
-        unsigned char byte = static_cast<unsigned char>(data.at(i));
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
-}
-
 bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error)
 {
     std::string candidate = given;
     const char* origin = "--name";
     if (candidate.empty()) {
-        HSPluginSettingInfo* info = library.getSettingInfo();
+        HSPluginSettingInfo* info = nullptr;
+        QString answer;
+        PluginCalls::run("getSettingInfo", [&] { info = library.getSettingInfo(); });
         if (!info) {
             *error = library.path() + ": getSettingInfo returned no object, so the plug-in has no name (give one with --name)";
             return false;
         }
-        const QString answer = info->settingName();
-        delete info;
+        PluginCalls::run("settingName", [&] { answer = info->settingName(); });
+        PluginCalls::run("deleteSettingInfo", [&] { delete info; });
         candidate = answer.isNull() ? std::string() : std::string(answer.utf8().data());
         origin = "the plug-in's settingName()";
     }
-    // It becomes a directory's and a file's name in the home: nothing that leads out of it.
-    bool fits = !candidate.empty() && candidate.size() <= 64 && candidate != "." && candidate != "..";
-    for (unsigned char c : candidate)
-        fits = fits && c != '/' && c >= 0x20 && c != 0x7f;
-    if (!fits) {
-        *error = std::string(origin) + " gives \"" + candidate
-            + "\", which cannot name the plug-in's files (1 to 64 bytes, no slash or control character, not . or ..)";
+    if (!isPluginName(candidate)) {
+        *error = std::string(origin) + " gives \"" + candidate + "\", which cannot name the plug-in's files ("
+            + kPluginNameRule + ")";
         return false;
     }
     *name = candidate;
@@ -100,6 +87,7 @@ HomeScreen::HomeScreen(PluginLibrary& library, const std::string& pluginName)
     : m_library(library)
     , m_pluginName(pluginName)
 {
+    PluginCalls::setCrashListener([this] { abandonPlugin(); });
 }
 
 HomeScreen::~HomeScreen()
@@ -125,8 +113,12 @@ bool HomeScreen::start()
         warn("plug-in: no library is loaded (%s did not load), not started", m_library.path().c_str());
         return false;
     }
-    if (!m_library.isActivated()) {
+    bool activated = false;
+    if (!PluginCalls::run("isActivated", [&] { activated = m_library.isActivated(); }))
+        return false;
+    if (!activated) {
         say("plug-in: not activated, not started");
+        m_noPluginReason = "isActivated() answered false (Activated in the configuration), not started";
         return false;
     }
     return activatePlugin();
@@ -143,26 +135,38 @@ bool HomeScreen::activatePlugin()
         return false;
     }
     std::unique_ptr<EmulatorHost> host(new EmulatorHost);
-    HSPlugin* plugin = m_library.createInstance(host.get());
+    HSPlugin* plugin = nullptr;
+    if (!PluginCalls::run("createInstance", [&] { plugin = m_library.createInstance(host.get()); })) {
+        host.release();
+        return false;
+    }
     if (!plugin) {
         warn("%s: createInstance returned no plug-in", m_library.path().c_str());
+        m_noPluginReason = "createInstance returned no plug-in";
         return false;
     }
     m_plugin = plugin;
+    ++m_activations;
     m_host = std::move(host);
     m_focused = false;
     m_pluginSuspended = false;
-    m_plugin->activate();
+    if (!PluginCalls::run("activate", [&] { m_plugin->activate(); }))
+        return false;
     say("plug-in: created and activated, rectangle %s", rectText(m_host->pluginRect()).c_str());
     // What a framework asks of a plug-in to lay out the idle screen.
-    const QString name = m_plugin->pluginName();
-    const QRect rect = m_plugin->pluginRect();
-    const QSize size = m_plugin->pluginSize();
+    QString name;
+    QRect rect;
+    QSize size;
+    if (!PluginCalls::run("pluginName", [&] { name = m_plugin->pluginName(); })
+        || !PluginCalls::run("pluginRect", [&] { rect = m_plugin->pluginRect(); })
+        || !PluginCalls::run("pluginSize", [&] { size = m_plugin->pluginSize(); }))
+        return false;
     say("plug-in: pluginName() %s, pluginRect() %s, pluginSize() %dx%d", quoted(name).c_str(), rectText(rect).c_str(),
         size.width(), size.height());
     if (m_editMode) {
         say("plug-in: setEditMode(true), the idle screen is in edit mode");
-        m_plugin->setEditMode(true);
+        if (!PluginCalls::run("setEditMode", [&] { m_plugin->setEditMode(true); }))
+            return false;
     }
     updateSuspension(m_settingsOpen ? "the settings screen covers the idle screen" : "another application is in front");
     return true;
@@ -176,10 +180,35 @@ bool HomeScreen::deactivatePlugin()
     m_plugin = nullptr;
     m_focused = false;
     m_pluginSuspended = false;
-    m_library.destroyInstance(plugin);
+    if (!PluginCalls::run("destroyInstance", [&] { m_library.destroyInstance(plugin); }))
+        return true;
     m_host.reset();
     say("plug-in: destroyed");
+    m_noPluginReason = "destroyed (deactivePlugIn() or a reload); activePlugIn() starts it again";
     return true;
+}
+
+void HomeScreen::abandonPlugin()
+{
+    // The crashed objects are not deleted: their destructors are the library's code. The
+    // host widget goes out of sight; the plug-in's view is its child, so it stays too.
+    m_plugin = nullptr;
+    m_focused = false;
+    m_pluginSuspended = false;
+    if (m_host) {
+        if (QWidget* widget = m_host->hostWidget())
+            widget->hide();
+        m_host.release();
+    }
+}
+
+std::string HomeScreen::noPluginReason() const
+{
+    if (m_plugin)
+        return {};
+    if (!m_library.isLoaded())
+        return m_library.path() + " did not load: " + m_library.errorString();
+    return m_noPluginReason;
 }
 
 bool HomeScreen::reloadPlugin(std::string* error)
@@ -214,17 +243,26 @@ bool HomeScreen::openSettings()
         warn("settings: no library is loaded (%s did not load)", m_library.path().c_str());
         return true;
     }
-    HSPluginSettingInfo* info = m_library.getSettingInfo();
+    HSPluginSettingInfo* info = nullptr;
+    if (!PluginCalls::run("getSettingInfo", [&] { info = m_library.getSettingInfo(); }))
+        return true;
     if (!info) {
         warn("%s: getSettingInfo returned no object", m_library.path().c_str());
         return true;
     }
+    QString title;
+    if (!PluginCalls::run("settingName", [&] { title = info->settingName(); }))
+        return true;
     m_settingsOpen = true;
-    say("settings: opening \"%s\"", info->settingName().utf8().data());
+    say("settings: opening \"%s\"", title.utf8().data());
     updateSuspension("the settings screen covers the idle screen");
-    info->openSettings();
+    const bool closed = PluginCalls::run("openSettings", [&] { info->openSettings(); });
     m_settingsOpen = false;
-    delete info;
+    if (!closed) {
+        say("settings: gone with the crashed plug-in");
+        return true;
+    }
+    PluginCalls::run("deleteSettingInfo", [&] { delete info; });
     say("settings: closed");
     updateSuspension("the settings screen closed");
     return true;
@@ -236,10 +274,11 @@ void HomeScreen::updateSuspension(const char* reason)
         return;
     m_pluginSuspended = isCovered();
     say("plug-in: %s, %s", m_pluginSuspended ? "suspend()" : "resume()", reason);
+    HSPlugin* plugin = m_plugin;
     if (m_pluginSuspended)
-        m_plugin->suspend();
+        PluginCalls::run("suspend", [&] { plugin->suspend(); });
     else
-        m_plugin->resume();
+        PluginCalls::run("resume", [&] { plugin->resume(); });
 }
 
 void HomeScreen::setInBackground(bool background)
@@ -256,7 +295,8 @@ bool HomeScreen::setPluginFocused(bool focused)
         return true;
     m_focused = focused;
     say("plug-in: setFocused(%s)", focused ? "true" : "false");
-    m_plugin->setFocused(focused);
+    HSPlugin* plugin = m_plugin;
+    PluginCalls::run("setFocused", [&] { plugin->setFocused(focused); });
     return true;
 }
 
@@ -268,7 +308,8 @@ void HomeScreen::setEditMode(bool editing)
     if (!m_plugin)
         return;
     say("plug-in: setEditMode(%s)", editing ? "true" : "false");
-    m_plugin->setEditMode(editing);
+    HSPlugin* plugin = m_plugin;
+    PluginCalls::run("setEditMode", [&] { plugin->setEditMode(editing); });
 }
 
 bool HomeScreen::movePlugin(const QPoint& topLeft, std::string* error)
@@ -281,8 +322,14 @@ bool HomeScreen::movePlugin(const QPoint& topLeft, std::string* error)
         *error = "the idle screen is not in edit mode (edit-mode on first)";
         return false;
     }
-    m_plugin->moveTo(topLeft);
-    say("plug-in: moveTo(%d,%d), pluginRect() now %s", topLeft.x(), topLeft.y(), rectText(m_plugin->pluginRect()).c_str());
+    HSPlugin* plugin = m_plugin;
+    QRect rect;
+    if (!PluginCalls::run("moveTo", [&] { plugin->moveTo(topLeft); })
+        || !PluginCalls::run("pluginRect", [&] { rect = plugin->pluginRect(); })) {
+        *error = "the plug-in crashed";
+        return false;
+    }
+    say("plug-in: moveTo(%d,%d), pluginRect() now %s", topLeft.x(), topLeft.y(), rectText(rect).c_str());
     return true;
 }
 
@@ -304,7 +351,8 @@ bool HomeScreen::changeLanguage(const std::string& file, std::string* error)
     }
     if (m_plugin) {
         say("plug-in: languageChanged(), %s", file.empty() ? "the built-in texts" : file.c_str());
-        m_plugin->languageChanged();
+        HSPlugin* plugin = m_plugin;
+        PluginCalls::run("languageChanged", [&] { plugin->languageChanged(); });
     }
     return true;
 }
@@ -315,7 +363,8 @@ bool HomeScreen::pressKey(const PhoneKey& key)
     const bool forward = m_plugin && m_focused && !isCovered();
     if (forward) {
         say("plug-in: keyPressed(%d), key %s", key.code, key.name);
-        m_plugin->keyPressed(key.code);
+        HSPlugin* plugin = m_plugin;
+        PluginCalls::run("keyPressed", [&] { plugin->keyPressed(key.code); });
     }
     QString text = key.ascii ? QString(QChar(key.ascii)) : QString::null;
     bool taken = QApplication::sendKeyEvent(QEvent::KeyPress, key.code, key.ascii, 0, text);
@@ -324,7 +373,8 @@ bool HomeScreen::pressKey(const PhoneKey& key)
     // it delivered), or given the focus elsewhere.
     if (forward && m_plugin && m_focused) {
         say("plug-in: keyReleased(%d), key %s", key.code, key.name);
-        m_plugin->keyReleased(key.code);
+        HSPlugin* plugin = m_plugin;
+        PluginCalls::run("keyReleased", [&] { plugin->keyReleased(key.code); });
     }
     if (!taken && isMenuKey(key) && !m_settingsOpen)
         openSettings();

@@ -4,6 +4,9 @@
 #include "system/PlatformRecord.h"
 #include "system/PluginRules.h"
 #include "system/ProgramPlaces.h"
+#include "framework/PluginCalls.h"
+
+#include <WriteAll.h>
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -99,9 +102,14 @@ bool PluginLibrary::load(const std::string& path)
         return false;
     }
     m_warnings = ruleFindings(file);
-    m_handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash is the file of that name in the working directory, as for every
+    // other file the emulator is given; dlopen would look it up on the loader's search path.
+    const std::string opened = file.find('/') == std::string::npos ? "./" + file : file;
+    m_handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* loadError = m_handle ? nullptr : dlerror();
     std::string problem = loadError ? loadError : "";
+    // Kept for naming the library's frames should it crash, the private copy's name being gone.
+    const int fd = m_handle ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (file != path) {
         // Named as the user named it.
         replaceAll(&problem, file, path);
@@ -118,6 +126,8 @@ bool PluginLibrary::load(const std::string& path)
     isActivated = reinterpret_cast<HSIsActivatedFunction>(resolve(HS_IS_ACTIVATED_SYMBOL));
     isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
     getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
+    const std::string::size_type slash = path.rfind('/');
+    PluginCalls::libraryLoaded(m_handle, fd, slash == std::string::npos ? path : path.substr(slash + 1));
     if (!m_error.empty()) {
         unload();
         return false;
@@ -132,7 +142,8 @@ void PluginLibrary::unload()
     isActivated = nullptr;
     isUserRemovable = nullptr;
     getSettingInfo = nullptr;
-    if (m_handle)
+    // A library that crashed stays mapped: its objects, left behind, still point into it.
+    if (m_handle && PluginCalls::libraryUnloading())
         dlclose(m_handle);
     m_handle = nullptr;
 }
@@ -162,7 +173,7 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
         why = strerror(errno);
     char buffer[65536];
     for (ssize_t n; ok && (n = read(in, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 || write(out, buffer, size_t(n)) != n) {
+        if (n < 0 || !writeAll(out, buffer, size_t(n))) {
             why = strerror(errno);
             ok = false;
         }

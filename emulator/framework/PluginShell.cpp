@@ -48,6 +48,9 @@ struct State
     long long wallAtZeroMs { 0 };
     // The second last written to the clock's file.
     long long written { -1 };
+    // setWallClock() has named the moment.
+    bool wallSet { false };
+    unsigned long commands { 0 };
 };
 
 State& state()
@@ -287,7 +290,8 @@ void PluginShell::setUp(Clock clock, const std::string& directory)
     State& s = state();
     s.setUp = true;
     s.clock = clock;
-    s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
+    if (!s.wallSet)
+        s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
     s.written = -1;
     s.clockFile.clear();
     if (clock == Clock::Real)
@@ -381,11 +385,30 @@ std::string PluginShell::faketimeLibrary()
     return *path && access(path, R_OK) == 0 ? std::string(path) : std::string();
 }
 
-long long PluginShell::virtualWallTime()
+unsigned long PluginShell::commandsRun()
+{
+    return state().commands;
+}
+
+long long PluginShell::wallAtZeroMs()
 {
     const State& s = state();
-    const long long base = s.setUp ? s.wallAtZeroMs : wallClockMs() - QEventLoop::instance()->now();
-    return (base + QEventLoop::instance()->now()) / 1000;
+    return s.setUp || s.wallSet ? s.wallAtZeroMs : wallClockMs() - QEventLoop::instance()->now();
+}
+
+long long PluginShell::virtualWallTime()
+{
+    return (wallAtZeroMs() + QEventLoop::instance()->now()) / 1000;
+}
+
+void PluginShell::setWallClock(long long seconds)
+{
+    State& s = state();
+    s.wallAtZeroMs = seconds * 1000 - QEventLoop::instance()->now();
+    s.wallSet = true;
+    // Written again even for the second last written: the children must see the new one.
+    s.written = -1;
+    clockMoved();
 }
 
 // The plug-in's system(): see PluginShell.h. Exported from the executable, it is found before
@@ -403,6 +426,7 @@ extern "C" __attribute__((visibility("default"))) int system(const char* command
         envp.push_back(&variable[0]);
     envp.push_back(nullptr);
     const long long start = QEventLoopUnix::monotonicMs();
+    ++state().commands;
     const int status = runShell(command, envp.data());
     const int saved = errno;
     const long long took = QEventLoopUnix::monotonicMs() - start;

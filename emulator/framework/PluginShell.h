@@ -34,8 +34,17 @@ public:
     static void clockMoved();
     // Where libfaketime is found; empty when it is not installed.
     static std::string faketimeLibrary();
+    // How many commands the plug-in has run so far.
+    static unsigned long commandsRun();
     // The wall-clock time the children see now, in seconds since the epoch.
     static long long virtualWallTime();
+    // The wall clock, in ms since the epoch, that the loop's clock reading 0 stands for: the
+    // wall time of a loop reading `now` is this plus `now`.
+    static long long wallAtZeroMs();
+    // Sets the wall clock to `seconds` since the epoch from the loop's present moment on,
+    // and rewrites the children's clock file. The loop's clock, and so every timer's due
+    // time, stays where it is: only the date that the moment is called changes.
+    static void setWallClock(long long seconds);
 };
 
 #endif

@@ -49,13 +49,16 @@ bool checkPanel(const CommandWords& arguments, Command* command, std::string* er
 
 bool checkWindowShot(const CommandWords& arguments, Command* command, std::string* error)
 {
-    command->path = arguments[0];
+    command->path = CommandArguments::pathOf(*command, arguments[0]);
     return CommandArguments::checkOutputFile(command->path, error);
 }
 
 bool checkRecord(const CommandWords& arguments, Command* command, std::string*)
 {
-    command->path = arguments[0];
+    if (arguments[0] != "stop")
+        command->path = CommandArguments::pathOf(*command, arguments[0]);
+    else
+        command->path = arguments[0];
     return true;
 }
 
@@ -116,7 +119,7 @@ const CommandRow<WindowSession> kRows[] = {
     { "zoom", 1, 1, "zoom N", "the window's scale, 1 to 4", checkZoom, runZoom },
     { "panel", 1, 1, "panel on|off", "the side panel shown or hidden (remembered)", checkPanel, runPanel },
     { "screenshot", 0, 0, "screenshot",
-      "the screen as nubesko-BUILD-NNN.png in the current directory or --screenshot-dir (the F12 key)", nullptr,
+      "the screen as NAME-BUILD-NNN.png, NAME the plug-in's name in lower case (nubesko-gen1-001.png), in the current directory or --screenshot-dir (the F12 key)", nullptr,
       runNumberedShot },
     { "screenshot --window", 1, 1, "screenshot --window FILE", "the whole window as PNG, the panel included",
       checkWindowShot, runWindowShot },

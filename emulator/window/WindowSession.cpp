@@ -3,9 +3,12 @@
 #include "commands/CommandRegistry.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
+#include "framework/CallBudget.h"
+#include "framework/PluginCalls.h"
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
+#include "system/FileWatch.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
@@ -133,7 +136,6 @@ WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSe
     , m_settings(settings)
     , m_build(build)
     , m_registry(registry)
-    , m_wallStartMs(wallClockMs())
 {
     WindowCommands::add(registry, *this);
     // Every command holds the display back while it runs, as the clock's jump does; an advance
@@ -194,6 +196,13 @@ int WindowSession::run()
         // On real time: it is no deadline of the phone's.
         m_pumpTimer = loop->registerTimer(this, kPumpIntervalMs, QEventLoop::TimerClock::RealTime);
     }
+    if (!m_configurationPath.empty()) {
+        // An edit of the configuration from outside wakes the loop, which shows it at once.
+        m_configurationFileWatch.reset(new FileWatch(m_configurationPath));
+        if (m_configurationFileWatch->descriptor() >= 0)
+            m_configurationWatch.reset(new DescriptorWatch(m_configurationFileWatch->descriptor(),
+                                                           [this] { m_configurationFileWatch->drain(); }));
+    }
     if (interruptDescriptor() >= 0)
         m_interruptWatch.reset(new DescriptorWatch(interruptDescriptor(), [] { QEventLoop::instance()->exit(0); }));
     startTitleTimer();
@@ -203,6 +212,8 @@ int WindowSession::run()
     loop->setIdleHandler(nullptr);
     m_displayWatch.reset();
     m_interruptWatch.reset();
+    m_configurationWatch.reset();
+    m_configurationFileWatch.reset();
     return code;
 }
 
@@ -274,7 +285,13 @@ void WindowSession::idle()
             }
             updateTitle();
             // After the frame: a command may open a nested loop, which draws frames itself.
-            runPanelCommands();
+            // What the commands changed is drawn at once, not at the next input: after what
+            // they set off has been delivered (the idle pass comes again then), or now.
+            if (runPanelCommands()) {
+                if (loop->hasPendingEvents())
+                    return;
+                continue;
+            }
         }
         if (!m_window.hasQueuedEvents())
             return;
@@ -316,6 +333,14 @@ void WindowSession::action(WindowAction action)
     }
     case WindowAction::Panel:
         runLine(std::string("panel ") + (m_window.isPanelShown() ? "off" : "on"));
+        break;
+    case WindowAction::CommandField:
+        if (!m_panel)
+            break;
+        if (!m_window.isPanelShown())
+            runLine("panel on");
+        m_panel->focusCommandField();
+        m_window.setNeedsRepaint();
         break;
     case WindowAction::Screenshot:
         runLine("screenshot");
@@ -379,7 +404,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
     }
     // The drag goes on from where the last press put it, whether or not the plug-in follows.
     if (!m_dragging) {
-        m_dragTo = m_home.plugin()->pluginRect().topLeft();
+        HSPlugin* plugin = m_home.plugin();
+        PluginCalls::run("pluginRect", [&] { m_dragTo = plugin->pluginRect().topLeft(); });
         m_dragging = true;
     }
     m_dragTo += QPoint(dx, dy);
@@ -389,6 +415,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
 bool WindowSession::runLine(const std::string& line)
 {
     const CommandResult result = m_registry.run(line);
+    m_lastLine = line;
+    m_lastFailed = !result.ok;
     if (result.ok) {
         m_lastResult = line + ": ok";
         return true;
@@ -426,13 +454,16 @@ bool WindowSession::setPanelShown(bool shown, std::string* error)
     return true;
 }
 
-void WindowSession::runPanelCommands()
+bool WindowSession::runPanelCommands()
 {
     // Taken first: a command may open a nested loop whose frames add more.
     std::vector<std::string> commands;
     commands.swap(m_panelCommands);
+    if (commands.empty())
+        return false;
     for (const std::string& line : commands)
         runLine(line);
+    return true;
 }
 
 bool WindowSession::windowScreenshot(const std::string& path, std::string* error)
@@ -595,7 +626,7 @@ std::vector<std::string> WindowSession::deadlines()
     const long long now = loop->now();
     std::vector<std::string> lines;
     for (const QEventLoop::TimerDue& timer : loop->upcomingTimers(kListedDeadlines)) {
-        std::string line = dateText(m_wallStartMs + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
+        std::string line = dateText(PluginShell::wallAtZeroMs() + timer.due) + " (in " + clockText(std::max(0LL, timer.due - now))
             + "), interval " + durationText(timer.interval);
         if (timer.object)
             line += std::string(", ") + receiverText(*timer.object);
@@ -604,10 +635,44 @@ std::vector<std::string> WindowSession::deadlines()
     return lines;
 }
 
+std::vector<SidePanel::State::BudgetRow> WindowSession::budgetRows()
+{
+    std::vector<SidePanel::State::BudgetRow> rows;
+    const CallBudget* budget = CallBudget::installed();
+    if (!budget)
+        return rows;
+    const auto ms = [](double value) {
+        char text[32];
+        snprintf(text, sizeof text, value < 0.1 ? "%.3f" : "%.2f", value);
+        return std::string(text);
+    };
+    std::vector<const CallBudget::Figures*> costliest;
+    for (const CallBudget::Figures& figures : budget->figures())
+        costliest.push_back(&figures);
+    std::stable_sort(costliest.begin(), costliest.end(),
+                     [](const CallBudget::Figures* a, const CallBudget::Figures* b) { return a->total.cpuMs > b->total.cpuMs; });
+    for (const CallBudget::Figures* figures : costliest) {
+        SidePanel::State::BudgetRow row;
+        row.call = figures->name;
+        row.calls = std::to_string(figures->calls);
+        row.cpu[0] = ms(figures->last.cpuMs);
+        row.cpu[1] = ms(figures->worst.cpuMs);
+        row.cpu[2] = ms(figures->total.cpuMs);
+        row.heapPeak = "+" + sizeText(figures->worst.heapPeak);
+        const long long live = figures->total.heapLive;
+        row.heapLive = (live < 0 ? "-" : "+") + sizeText(live < 0 ? -live : live);
+        row.left = std::to_string(figures->total.descriptors) + ", " + std::to_string(figures->total.children);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::string WindowSession::panelSignature()
 {
     QEventLoop* loop = QEventLoop::instance();
-    std::string text = std::to_string(loop->now() / kMinuteMs) + " " + std::to_string(nextDeadline()) + " "
+    // A measured call changes the Budget section.
+    std::string text = std::to_string(CallBudget::installed() ? CallBudget::installed()->generation() : 0) + " "
+        + std::to_string(loop->now() / kMinuteMs) + " " + std::to_string(nextDeadline()) + " "
         + std::to_string(loop->clockSpeed()) + " " + zoomText() + " " + std::to_string(int(PhoneScreen::backlight()))
         + " " + std::to_string(m_home.isPluginLive()) + std::to_string(m_home.isPluginSuspended())
         + std::to_string(m_home.isCovered()) + std::to_string(m_home.isPluginFocused()) + std::to_string(m_home.isEditMode())
@@ -632,7 +697,7 @@ SidePanel::State WindowSession::panelState()
     state.title = m_home.pluginName() + " emulator · " + m_build;
     state.instance = m_socketPath.empty() ? std::string("no QCop socket") : m_instance + ": " + m_socketPath;
     const long long now = loop->now();
-    state.clock = dateText(m_wallStartMs + now);
+    state.clock = dateText(PluginShell::wallAtZeroMs() + now);
     state.elapsed = clockText(now) + " of virtual time";
     state.deadlines = deadlines();
     state.speed = loop->clockSpeed();
@@ -648,15 +713,39 @@ SidePanel::State WindowSession::panelState()
     state.display = PhoneScreen::backlightName(PhoneScreen::backlight());
     if (HSPlugin* plugin = m_home.plugin()) {
         const QRect rect = plugin->pluginRect();
+        state.hasRectangle = true;
+        state.rectangleX = rect.left();
+        state.rectangleY = rect.top();
         state.rectangle = std::to_string(rect.left()) + "," + std::to_string(rect.top()) + " "
             + std::to_string(rect.width()) + "×" + std::to_string(rect.height());
     }
     state.recording = (m_recorder && m_recorder->isOpen()) || (m_ownRecorder && m_ownRecorder->isOpen());
     state.configurationPath = m_configurationPath;
-    if (!m_configurationPath.empty())
-        state.configuration = pluginConfigurationAsRead(m_configurationPath, m_home.pluginName());
+    if (!m_configurationPath.empty()) {
+        // The plug-in reads its keys when it is activated: what it read then stays in effect
+        // until the next activation, whatever the file says meanwhile.
+        const std::vector<ConfigurationRow> rows = pluginConfigurationRows(m_configurationPath, m_home.pluginName());
+        if (m_home.activationCount() != m_readAtActivation) {
+            m_readAtActivation = m_home.activationCount();
+            m_inEffect = rows;
+        }
+        for (const ConfigurationRow& row : rows) {
+            SidePanel::State::Setting setting { row, {} };
+            if (m_home.isPluginLive()) {
+                for (const ConfigurationRow& read : m_inEffect) {
+                    if (read.key == row.key)
+                        setting.inEffect = read.value;
+                }
+            }
+            state.configuration.push_back(setting);
+        }
+    }
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
+    state.budget = budgetRows();
+    state.lastLine = m_lastLine;
+    state.lastFailed = m_lastFailed;
+    state.noPluginReason = m_home.noPluginReason();
     return state;
 }

@@ -1,5 +1,6 @@
 #include "qeventloop.h"
 
+#include "qcallgate_p.h"
 #include "qevent.h"
 #include "qeventloop_unix_p.h"
 #include "qobject.h"
@@ -185,7 +186,24 @@ bool QEventLoop::sendEvent(QObject* receiver, QEvent* event)
         return false;
     QEventLoopPrivate* d = instance()->m_d;
     ++d->handlerDepth;
-    const bool handled = receiver->activate_filters(event) || receiver->event(event);
+    bool handled = receiver->activate_filters(event);
+    if (!handled) {
+        if (QCallGate* gate = QCallGate::installed()) {
+            struct Call
+            {
+                QObject* receiver;
+                QEvent* event;
+                bool handled;
+            } call { receiver, event, false };
+            gate->pass(receiver, QCallGate::Event, nullptr, event->type(), [](void* context) {
+                Call* c = static_cast<Call*>(context);
+                c->handled = c->receiver->event(c->event);
+            }, &call);
+            handled = call.handled;
+        } else {
+            handled = receiver->event(event);
+        }
+    }
     --d->handlerDepth;
     return handled;
 }
@@ -575,6 +593,22 @@ void QEventLoop::exitLoop()
 {
     if (!m_d->loops.empty())
         m_d->loops.back()->exit = true;
+}
+
+QCallGate::Mark QCallGate::mark()
+{
+    const QEventLoopPrivate* d = QEventLoop::instance()->m_d;
+    return Mark { d->level(), d->handlerDepth, d->cursors.size() };
+}
+
+void QCallGate::unwindTo(const Mark& mark)
+{
+    QEventLoopPrivate* d = QEventLoop::instance()->m_d;
+    if (int(d->loops.size()) > mark.loops)
+        d->loops.resize(mark.loops);
+    d->handlerDepth = mark.handlerDepth;
+    if (d->cursors.size() > mark.cursors)
+        d->cursors.resize(mark.cursors);
 }
 
 int QEventLoop::loopLevel() const

@@ -26,7 +26,7 @@ class QEventLoopPrivate;
 // handler is called if there is one; otherwise the loop waits (real clock) for the next
 // timer, a descriptor or the maximum idle wait, or (virtual clock) moves the clock to the next
 // timer. A loop that has nothing at all to wait for warns and returns instead of hanging. The
-// wait itself, the only system call here, is QEventLoopUnix's (qeventloop_unix_p.h).
+// wait itself, the only system call here, is QEventLoopUnix's, inside the platform library.
 class Q_EXPORT QEventLoop
 {
 public:
@@ -128,6 +128,7 @@ public:
 
 private:
     friend class QObject;
+    friend class QCallGate;
     QEventLoop();
     ~QEventLoop();
     QEventLoop(const QEventLoop&) = delete;

@@ -63,9 +63,9 @@ struct Q_EXPORT QMetaData
 // A slot argument of type `T`, `const T&` or `T&` is read as `*reinterpret_cast<[const] T*>(_a[i])`
 // (the reference dropped, a leading const kept); pointers keep their star: `QObject*` reads
 // `*reinterpret_cast<QObject**>(_a[i])`. A class without slots still gets qt_static_invoke,
-// whose body is the single line `    (void)_o; (void)_id; (void)_a;`. One blank line separates
-// top-level blocks. The exact text is fixed by the golden files under tests/platform/moc/
-// (sample.h -> sample.moc.expected).
+// whose body is the single line `    (void)_o; (void)_id; (void)_a;`; a class whose slots take no
+// arguments marks `_a` used with `(void)_a;`, so that the file builds under -Wextra -Werror.
+// One blank line separates top-level blocks; the exact text is fixed by the moc's own tests.
 class Q_EXPORT QMetaObject
 {
 public:

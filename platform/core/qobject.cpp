@@ -4,6 +4,7 @@
 #include "qeventloop.h"
 #include "qmetaobject.h"
 #include "qobject_p.h"
+#include "qcallgate_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -294,6 +295,58 @@ void QObject::removeEventFilter(const QObject* filterObject)
     eraseObject(QObjectPrivate::get(filterObject)->filtering, this);
 }
 
+QCallGate* QCallGate::s_gate = nullptr;
+
+void QCallGate::install(QCallGate* gate)
+{
+    s_gate = gate;
+}
+
+namespace {
+
+bool callFilter(QObject* filter, QObject* watched, QEvent* e)
+{
+    QCallGate* gate = QCallGate::installed();
+    if (!gate)
+        return filter->eventFilter(watched, e);
+    struct Call
+    {
+        QObject* filter;
+        QObject* watched;
+        QEvent* event;
+        bool consumed;
+    } call { filter, watched, e, false };
+    // A call the gate refuses consumes nothing.
+    gate->pass(filter, QCallGate::EventFilter, nullptr, e->type(), [](void* context) {
+        Call* c = static_cast<Call*>(context);
+        c->consumed = c->filter->eventFilter(c->watched, c->event);
+    }, &call);
+    return call.consumed;
+}
+
+void callSlot(const QMetaObject* memberClass, QObject* receiver, int member, void** args)
+{
+    QCallGate* gate = QCallGate::installed();
+    if (!gate) {
+        memberClass->invoke(receiver, member, args);
+        return;
+    }
+    struct Call
+    {
+        const QMetaObject* memberClass;
+        QObject* receiver;
+        int member;
+        void** args;
+    } call { memberClass, receiver, member, args };
+    const QMetaData* slot = memberClass->slot(member);
+    gate->pass(receiver, QCallGate::Slot, slot ? slot->name : nullptr, 0, [](void* context) {
+        Call* c = static_cast<Call*>(context);
+        c->memberClass->invoke(c->receiver, c->member, c->args);
+    }, &call);
+}
+
+} // namespace
+
 bool QObject::activate_filters(QEvent* e)
 {
     const size_t count = m_d->filters.size();
@@ -303,7 +356,7 @@ bool QObject::activate_filters(QEvent* e)
     if (count == 1) {
         // The usual case, on every event of a watched object: with no other filter there is
         // nothing that this one could remove before its turn.
-        if (m_d->filters.front()->eventFilter(this, e))
+        if (callFilter(m_d->filters.front(), this, e))
             return true;
         return !*self;
     }
@@ -325,7 +378,7 @@ bool QObject::activate_filters(QEvent* e)
         const std::vector<QObject*>& current = m_d->filters;
         if (std::find(current.begin(), current.end(), filter) == current.end())
             continue;
-        if (filter->eventFilter(this, e))
+        if (callFilter(filter, this, e))
             return true;
     }
     return !*self;
@@ -599,7 +652,7 @@ void QObjectPrivate::activate(QObject* sender, int signal, void** args)
         QObjectPrivate* rd = receiver->m_d;
         const QObject* previous = rd->currentSender;
         rd->currentSender = sender;
-        c->memberClass->invoke(receiver, c->member, args);
+        callSlot(c->memberClass, receiver, c->member, args);
         if (c->receiverAlive)
             rd->currentSender = previous;
     }

@@ -5,7 +5,8 @@
 
 // The keywords of Qt 2 style classes. A class that declares signals or slots puts Q_OBJECT
 // first in its body and has its header run through the meta-object compiler
-// (nubesko_wrap_moc in cmake/NubeskoMoc.cmake), which writes the members declared here.
+// (the SDK's nubesko_platform_wrap_moc, or nubesko-moc by hand), which writes the members
+// declared here.
 // What the generated file contains is described in qmetaobject.h.
 
 class QObject;

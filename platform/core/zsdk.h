@@ -6,7 +6,8 @@
 // include this one and test only the feature macros below, so this table is the one place
 // that says what each generation has.
 //
-// The build passes the generation and release as compile definitions (cmake/Nubesko.cmake):
+// The build passes the generation and release as compile definitions (the SDK's CMake targets
+// and pkg-config files carry them):
 //
 //   ZSDK_GENERATION  1, 2 or 3
 //   ZSDK_RELEASE     the release within a generation; only generation 2 has two, and they

@@ -56,7 +56,7 @@ public:
 
     // Stand-in additions.
     //
-    // Replaces the language table with the file's (format in qtranslator_p.h). A file that
+    // Replaces the language table with the file's (the format: nubesko-emu --help, language files). A file that
     // cannot be read or is malformed leaves the table as it was and returns false, with
     // "FILE:LINE: problem" in *error.
     static bool loadLanguageFile(const QString& path, QString* error = 0);

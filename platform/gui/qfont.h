@@ -7,7 +7,7 @@
 class QFontEngine;
 
 // A font request: family, size, weight, slant. The glyphs come from the font file that
-// fontconfig matches for the request (qfontengine_p.h). One point is one pixel: the phone's
+// fontconfig matches for the request (inside the platform library). One point is one pixel: the phone's
 // screen has 72 dpi.
 class Q_EXPORT QFont
 {

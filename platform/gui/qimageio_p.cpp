@@ -1,7 +1,10 @@
 #include "qimageio_p.h"
 
+#include "qinflatecheck_p.h"
+
 #include <libdeflate.h>
 #include <spng.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -102,11 +105,21 @@ void rgbaToArgb(const uchar* in, QRgb* out, size_t n)
         std::memcpy(out + i, &v, sizeof v);
     }
 #endif
+#if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
+    // Where a word cannot be loaded from any address (ARMv5), the four-byte memcpy of an
+    // unaligned row is a call per pixel; four byte loads put together in the new order take
+    // seven instructions.
+    for (; i < n; ++i) {
+        const uchar* p = in + i * 4;
+        out[i] = (QRgb(p[3]) << 24) | (QRgb(p[0]) << 16) | (QRgb(p[1]) << 8) | QRgb(p[2]);
+    }
+#else
     for (; i < n; ++i) {
         uint32_t v;
         std::memcpy(&v, in + i * 4, 4);
         out[i] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
     }
+#endif
 #endif
 }
 
@@ -126,6 +139,69 @@ bool pngFailed(int rc, std::string* error)
 {
     setError(error, std::string("PNG: ") + spng_strerror(rc));
     return false;
+}
+
+uint32_t readBigEndian32(const uchar* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The bytes the compressed stream of a picture with this header must give: each row (of each
+// interlace pass) with its filter byte.
+size_t inflatedPngSize(const spng_ihdr& ihdr)
+{
+    static const unsigned channelsOf[7] = { 1, 0, 3, 1, 2, 0, 4 };
+    const size_t bitsPerPixel = size_t(channelsOf[ihdr.color_type < 7 ? ihdr.color_type : 1]) * ihdr.bit_depth;
+    auto rows = [&](size_t w, size_t h) { return w && h ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0; };
+    if (ihdr.interlace_method == SPNG_INTERLACE_NONE)
+        return rows(ihdr.width, ihdr.height);
+    const size_t w = ihdr.width, h = ihdr.height;
+    return rows((w + 7) / 8, (h + 7) / 8) + rows((w + 3) / 8, (h + 7) / 8) + rows((w + 3) / 4, (h + 3) / 8)
+        + rows((w + 1) / 4, (h + 3) / 4) + rows((w + 1) / 2, (h + 1) / 4) + rows(w / 2, (h + 1) / 2) + rows(w, h / 2);
+}
+
+// libspng stops inflating once it has the last row, so the end of the stream (its last codes
+// and its Adler-32) would go unread and a damaged stream could be shown. Here the whole stream
+// of the IDAT chunks (whose CRCs libspng has checked) is inflated again through a small buffer
+// to its end, with its checksum, and walked as the fast reader walks it, so that both readers
+// refuse the same streams.
+bool compressedStreamSound(const uchar* data, size_t size, const spng_ihdr& ihdr, std::string* error)
+{
+    std::vector<uchar> stream;
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t length = readBigEndian32(data + at);
+        if (length > size - at - 12)
+            break;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0)
+            stream.insert(stream.end(), data + at + 8, data + at + 8 + length);
+        at += 12 + size_t(length);
+    }
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK) {
+        setError(error, "out of memory");
+        return false;
+    }
+    const size_t expected = inflatedPngSize(ihdr);
+    uchar buffer[16384];
+    size_t inflated = 0;
+    int rc = Z_OK;
+    z.next_in = stream.data();
+    z.avail_in = uInt(stream.size());
+    while (rc == Z_OK) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        inflated += sizeof buffer - z.avail_out;
+        if (rc == Z_BUF_ERROR && z.avail_out == 0)
+            rc = Z_OK;
+    }
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && inflated == expected;
+    inflateEnd(&z);
+    if (!whole || !qt_zlibStreamIsSound(stream.data(), stream.size())) {
+        setError(error, "PNG: compressed data damaged or of the wrong length");
+        return false;
+    }
+    return true;
 }
 
 bool decodePngGeneral(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
@@ -198,6 +274,8 @@ bool decodePngGeneral(const uchar* data, size_t size, QDecodedImage* out, std::s
         setError(error, "PNG: data ends inside the IEND chunk");
         return false;
     }
+    if (!compressedStreamSound(data, size, ihdr, error))
+        return false;
     out->width = int(w);
     out->height = int(h);
     out->pixels.swap(pixels);
@@ -208,11 +286,6 @@ bool decodePngGeneral(const uchar* data, size_t size, QDecodedImage* out, std::s
 // faster than zlib's inflate a row at a time, which is most of a decode. It is stricter than
 // libspng everywhere (a file it is unsure of goes to libspng, which then accepts or refuses
 // it), so its checks only have to be sufficient, never the same as libspng's.
-
-uint32_t readBigEndian32(const uchar* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 struct PngChunk
 {
@@ -346,6 +419,80 @@ bool unfilterAndConvert(uchar* filtered, size_t w, size_t h, QRgb* pixels,
     return true;
 }
 
+#if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
+// RGBA where bytes are loaded one at a time (ARMv5): for the rows filtered with None, Sub or
+// Up, which are most of a screen's picture, each byte is unfiltered in a register and the
+// pixel put together from the registers, instead of a store and a second load per byte for
+// the conversion. The unfiltered bytes are stored back only when the next row's filter reads
+// the row above (Up, Average, Paeth). Other filters take the general path.
+template<bool Keep>
+void subRowToArgb(uchar* cur, QRgb* out, size_t w)
+{
+    unsigned r = 0, g = 0, b = 0, a = 0;
+    for (size_t x = 0; x < w; ++x, cur += 4) {
+        r = (r + cur[0]) & 0xffu;
+        g = (g + cur[1]) & 0xffu;
+        b = (b + cur[2]) & 0xffu;
+        a = (a + cur[3]) & 0xffu;
+        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        if (Keep) {
+            cur[0] = uchar(r);
+            cur[1] = uchar(g);
+            cur[2] = uchar(b);
+            cur[3] = uchar(a);
+        }
+    }
+}
+
+template<bool Keep>
+void upRowToArgb(uchar* cur, const uchar* above, QRgb* out, size_t w)
+{
+    for (size_t x = 0; x < w; ++x, cur += 4, above += 4) {
+        const unsigned r = (cur[0] + above[0]) & 0xffu, g = (cur[1] + above[1]) & 0xffu;
+        const unsigned b = (cur[2] + above[2]) & 0xffu, a = (cur[3] + above[3]) & 0xffu;
+        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        if (Keep) {
+            cur[0] = uchar(r);
+            cur[1] = uchar(g);
+            cur[2] = uchar(b);
+            cur[3] = uchar(a);
+        }
+    }
+}
+
+bool unfilterAndConvertRgba(uchar* filtered, size_t w, size_t h, QRgb* pixels)
+{
+    const size_t rowBytes = w * 4;
+    const uchar* prev = nullptr;
+    for (size_t y = 0; y < h; ++y) {
+        uchar* row = filtered + y * (rowBytes + 1);
+        const uint8_t filter = row[0];
+        uchar* cur = row + 1;
+        QRgb* out = pixels + y * w;
+        const bool keep = y + 1 < h && row[rowBytes + 1] >= 2;
+        if (filter == 0) {
+            for (size_t x = 0; x < w; ++x, cur += 4)
+                out[x] = (QRgb(cur[3]) << 24) | (QRgb(cur[0]) << 16) | (QRgb(cur[1]) << 8) | QRgb(cur[2]);
+        } else if (filter == 1 || (filter == 2 && prev)) {
+            if (filter == 1 && keep)
+                subRowToArgb<true>(cur, out, w);
+            else if (filter == 1)
+                subRowToArgb<false>(cur, out, w);
+            else if (keep)
+                upRowToArgb<true>(cur, prev, out, w);
+            else
+                upRowToArgb<false>(cur, prev, out, w);
+        } else {
+            if (!unfilterRow<4>(filter, cur, prev, rowBytes))
+                return false;
+            rgbaToArgb(cur, out, w);
+        }
+        prev = row + 1;
+    }
+    return true;
+}
+#endif
+
 bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
 {
     static const uchar signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
@@ -425,10 +572,12 @@ bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::stri
     }
     size_t streamUsed = 0, inflated = 0;
     // libdeflate checks the zlib header and the Adler-32 of what it inflated. A stream
-    // that gives more or fewer bytes than the rows hold, or ends before the data does, fails.
+    // that gives more or fewer bytes than the rows hold, or ends before the data does, fails,
+    // and so does one that zlib would refuse (qinflatecheck_p.h), as the general path does.
     const libdeflate_result rc = libdeflate_zlib_decompress_ex(inflater.decompressor, stream, streamSize, filtered,
                                                                filteredSize, &streamUsed, &inflated);
-    if (rc != LIBDEFLATE_SUCCESS || streamUsed != streamSize || inflated != filteredSize) {
+    if (rc != LIBDEFLATE_SUCCESS || streamUsed != streamSize || inflated != filteredSize
+        || !qt_zlibStreamIsSound(stream, streamSize)) {
         setError(error, "PNG: compressed data damaged or of the wrong length");
         return false;
     }
@@ -437,7 +586,11 @@ bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::stri
     case 1: ok = unfilterAndConvert<1>(filtered, w, h, pixels.data(), greyToArgb); break;
     case 2: ok = unfilterAndConvert<2>(filtered, w, h, pixels.data(), greyAlphaToArgb); break;
     case 3: ok = unfilterAndConvert<3>(filtered, w, h, pixels.data(), rgbToArgb); break;
+#if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
+    case 4: ok = unfilterAndConvertRgba(filtered, w, h, pixels.data()); break;
+#else
     case 4: ok = unfilterAndConvert<4>(filtered, w, h, pixels.data(), rgbaToArgb); break;
+#endif
     }
     if (!ok) {
         setError(error, "PNG: unknown row filter");

@@ -18,7 +18,7 @@ class QPixmap;
 // Draws on a paint device: fills, one-pixel lines, pixmaps (source-over) and anti-aliased
 // text. Everything is clipped to the device, to the device's own clip (a widget's visible
 // part) and, when clipping is on, to the painter's clip rectangle, given in device
-// coordinates and not moved by translate(). The blend arithmetic is in qraster_p.h.
+// coordinates and not moved by translate(). The blend arithmetic is the platform library's.
 //
 // The painter fetches the device's pixels afresh for each operation, so copying or resizing
 // a pixmap while a painter is open on it is safe.

@@ -30,10 +30,10 @@ class QBackingStore;
 // A rectangle of the screen that can be painted and receive keys.
 //
 // Geometry is relative to the parent widget; a top-level widget's geometry is in screen
-// coordinates. A top-level widget owns a backing store (qbackingstore_p.h), pixels of its
+// coordinates. A top-level widget owns a backing store (inside the platform library), pixels of its
 // size: painting on it or on any descendant (QPainter, bitBlt) lands in that store at the
 // widget's offset, clipped to the part of the widget that lies inside all its ancestors and,
-// while a paint event is being delivered, to that event's rectangle. The screen (qscreen_p.h) composes the stores of the
+// while a paint event is being delivered, to that event's rectangle. The screen composes the stores of the
 // visible top-levels in stacking order.
 //
 // Painting: update() posts a request that is delivered by the event loop; further update()s

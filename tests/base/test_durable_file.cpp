@@ -4,6 +4,7 @@
 #include "tempdir.h"
 
 #include <DurableFile.h>
+#include <PathParts.h>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(DurableFile, ReplacesTheFileWholeAndLeavesNoTemporary)
     ASSERT_TRUE(file.open(path));
     ASSERT_TRUE(file.write("new\n", 4));
     EXPECT_EQ(dir.read("state"), "old\n") << "the name changed before the commit";
-    ASSERT_TRUE(file.commit(DurableFile::SyncDirectory::Yes));
+    ASSERT_TRUE(file.commit());
     EXPECT_EQ(dir.read("state"), "new\n");
     EXPECT_TRUE(temporariesIn(dir, "state").empty());
 }
@@ -156,7 +157,7 @@ TEST(DurableFile, SweepLeavesFilesItDidNotMake)
     const std::string stale = leaveStaleTemporary(path);
     ASSERT_FALSE(stale.empty());
     ASSERT_EQ(unlink(stale.c_str()), 0);
-    const std::string copied = stale.substr(stale.rfind('/') + 1);
+    const std::string copied = lastComponent(stale);
     dir.write(copied, "a copy\n");
     DurableFile file;
     ASSERT_TRUE(file.open(path));

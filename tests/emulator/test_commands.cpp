@@ -3,6 +3,7 @@
 
 #include "commands/CommandRegistry.h"
 #include "commands/EmulatorCommands.h"
+#include "commands/MeasureCommands.h"
 #include "system/CommandLine.h"
 #include "window/WindowCommands.h"
 
@@ -89,6 +90,7 @@ TEST(CommandTables, TheReadmeHoldsEveryRowAsTheRegistryWritesIt)
 {
     CommandRegistry registry;
     EmulatorCommands::describe(registry);
+    MeasureCommands::describe(registry);
     WindowCommands::describe(registry);
     const std::string readme = readFile(NUBESKO_EMULATOR_README);
     ASSERT_FALSE(readme.empty()) << NUBESKO_EMULATOR_README;

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase { "advance_overflowing_digits", "advance 9999999999999ms", nullptr, "bad duration" },
         LineCase { "advance_without_unit", "advance 10", nullptr, "bad duration '10'" },
         LineCase { "advance_unit_without_number", "advance m", nullptr, "bad duration 'm'" },
-        LineCase { "advance_unknown_unit", "advance 3d", nullptr, "bad duration '3d'" },
+        LineCase { "advance_unknown_unit", "advance 3w", nullptr, "bad duration '3w'" },
         LineCase { "advance_negative", "advance -1s", nullptr, "bad duration '-1s'" },
         LineCase { "advance_empty", "advance ''", nullptr, "bad duration ''" },
         LineCase { "advance_without_argument", "advance", nullptr, "usage: advance DURATION" },

@@ -8,7 +8,10 @@
 # keyword at configure, a missing source at link, a library the phones would refuse in the
 # check and with the emulator's warning.
 #
-#   test_installed_sdk.sh SOURCE_DIR BUILD_DIR WORK_PARENT REFERENCE_DIR
+#   test_installed_sdk.sh SOURCE_DIR BUILD_DIR WORK_PARENT REFERENCE_DIR [ARMEL_BUILD_DIR]
+#
+# With an armel build tree whose emulators are built, its cross-emulator component is
+# installed into the same prefix, and the example built for armel runs in nubesko-emu-armel.
 #
 # Everything is made in a fresh folder under WORK_PARENT (in the build tree), never in /tmp:
 # the emulators run with --private-tmp, and TMPDIR points into it for the compilers. Two runs
@@ -20,6 +23,7 @@ source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
 parent=$3
 references=$4
+armel_dir=${5:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -30,6 +34,14 @@ export TMPDIR=$work/tmp
 prefix=$work/prefix
 
 cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+cmake --install "$build_dir" --prefix "$work/dev-only" --component dev >"$work/install-dev.log" \
+    || { cat "$work/install-dev.log"; fail "cmake --install --component dev"; }
+armel_runner=no
+if [[ -n $armel_dir && -x $armel_dir/bin/nubesko-emu-gen1 && -f $armel_dir/plugins/libnubesko-gen1.so && -d $armel_dir/skins ]]; then
+    cmake --install "$armel_dir" --prefix "$prefix" --component cross-emulator >"$work/install-armel.log" \
+        || { cat "$work/install-armel.log"; fail "cmake --install $armel_dir --component cross-emulator"; }
+    armel_runner=yes
+fi
 
 # Nothing installed may lead back into the trees it came from: no text file names them and no
 # program or library has them on its search path.
@@ -51,7 +63,7 @@ mkdir -m 700 "$work/xdg"
 # The steps below, run as `bash -c STEPS` with the trees hidden where that can be had.
 steps=$(cat <<'STEPS'
 set -euo pipefail
-prefix=$1; work=$2
+prefix=$1; work=$2; armel_runner=$3
 export XDG_RUNTIME_DIR=$work/xdg TMPDIR=$work/tmp
 
 cmake -S "$work/cmake-src" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
@@ -148,9 +160,30 @@ if command -v arm-linux-gnueabi-g++ >/dev/null; then
     grep -q "it is built for ARM (32-bit), this emulator runs on x86-64 (64-bit)" "$work/armel-info.txt" \
         || { cat "$work/armel-info.txt"; echo "FAIL: no hint of the other CPU" >&2; exit 1; }
     echo "sdk: cross-built for armel with CMake and pkg-config, checked" >"$work/armel.txt"
+    if [[ $armel_runner == yes ]]; then
+        # Under qemu-arm through the installed SDK, to the same screenshot: by hand and through
+        # the author's own tests.
+        mkdir -p "$work/run-armel"
+        cp -r "$work/cmake-src/references" "$work/run-armel/"
+        (cd "$work/run-armel" && "$prefix/bin/nubesko-emu-armel" --build gen1 --library "$work/armel-build/libclockline-gen1.so" \
+            --private-tmp --home "$work/run-armel/home" --script "$work/cmake-src/tour.txt" >transcript.txt 2>errors.txt) \
+            || { cat "$work/run-armel/transcript.txt" "$work/run-armel/errors.txt"; echo "FAIL: the armel run" >&2; exit 1; }
+        cmake -S "$work/cmake-src" -B "$work/armel-build" -DCLOCKLINE_EMULATOR="$prefix/bin/nubesko-emu-armel" \
+            >>"$work/armel-configure.log"
+        ctest --test-dir "$work/armel-build" --output-on-failure >"$work/armel-ctest.log"
+        grep -q "100% tests passed, 0 tests failed out of 2" "$work/armel-ctest.log" || { cat "$work/armel-ctest.log"; exit 1; }
+        echo "sdk: run under qemu-arm by the installed nubesko-emu-armel; screenshots match" >>"$work/armel.txt"
+    else
+        echo "sdk: no armel build with its emulators beside this one: the run under qemu-arm is skipped" >>"$work/armel.txt"
+    fi
 else
     echo "sdk: no arm-linux-gnueabi-g++ (scripts/setup --arch armel): the armel steps are skipped" >"$work/armel.txt"
 fi
+
+# The SDK's component alone is an SDK: the example configures and builds against it.
+cmake -S "$work/cmake-src" -B "$work/dev-only-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/dev-only" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCLOCKLINE_BUILDS=gen1 >"$work/dev-only-configure.log"
+cmake --build "$work/dev-only-build" >"$work/dev-only-build.log"
 
 # Each library: every plug-in operation, the screenshot compared exactly.
 run() {
@@ -164,12 +197,15 @@ run() {
         cat "$dir/transcript.txt" "$dir/errors.txt"; echo "FAIL: the $name run ended with an error" >&2; return 1; }
 }
 run cmake gen1 "$work/cmake-build/libclockline-gen1.so"
+# The run command beside the file, as the guide gives it.
+(cd "$work/cmake-build" && "$prefix/bin/nubesko-emu" --build gen1 --library libclockline-gen1.so --private-tmp \
+    --home "$work/home-beside" --info >"$work/beside.txt" 2>&1) || { cat "$work/beside.txt"; echo "FAIL: --library beside the file" >&2; exit 1; }
 run pkg-config gen3-y90 "$work/pc-src/libclockline-gen3-y90.so"
 "$prefix/bin/nubesko-emu" --build gen2-r1 --private-tmp --home "$work/home-nubesko" --info >"$work/nubesko-info.txt"
 STEPS
 )
 
-runner=(bash -c "$steps" steps "$prefix" "$work")
+runner=(bash -c "$steps" steps "$prefix" "$work" "$armel_runner")
 hide=$(cat <<'HIDE'
 set -euo pipefail
 keep=$1; shift

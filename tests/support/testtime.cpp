@@ -1,5 +1,7 @@
 #include "testtime.h"
 
+#include <Integers.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -11,14 +13,13 @@ int testTimeFactor()
         const char* text = getenv("NUBESKO_TEST_TIME_FACTOR");
         if (!text || !*text)
             return 1;
-        char* end = nullptr;
-        const long value = strtol(text, &end, 10);
-        if (*end || value < 1 || value > 100) {
+        int value = 1;
+        if (!parseInteger(text, 1, 100, &value)) {
             fprintf(stderr, "NUBESKO_TEST_TIME_FACTOR=%s is no whole number from 1 to 100; the waits keep their bounds\n",
                     text);
             return 1;
         }
-        return int(value);
+        return value;
     }();
     return factor;
 }

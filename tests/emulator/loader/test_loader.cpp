@@ -70,6 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase { "a_directory", "/tmp", "plug-in library: /tmp is a directory" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A library named without a slash is the file of that name here, as every other FILE of the
+// command line is, not a name for the dynamic loader's search path.
+TEST(Emulator, LibraryWithoutASlashIsAFileInTheWorkingDirectory)
+{
+    // A folder on no search path of the emulator's (its build tree's are).
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "library-here";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(NUBESKO_GEN1_LIBRARY, folder / "libhere-gen1.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    ProcessResult run = runProcess({ NUBESKO_EMU, "--build", "gen1", "--info", "--library", "libhere-gen1.so" },
+                                   folder.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("pluginName: Nubesko\n"), std::string::npos) << run.out;
+    ProcessResult elsewhere = runProcess({ NUBESKO_EMU, "--build", "gen1", "--info", "--library", "libhere-gen1.so" },
+                                         NUBESKO_EMU_DIR);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_NE(elsewhere.err.find("not found: libhere-gen1.so"), std::string::npos) << elsewhere.err;
+}
+
 // Both spellings of an option's value, through the launcher.
 TEST(Emulator, InfoPrintsWhatTheRealLibraryAnswers)
 {
@@ -108,7 +127,8 @@ TEST(Emulator, HelpIsTheManual)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.compare(0, 22, "nubesko-emu (Nubesko) "), 0) << version.out;
 
-    for (const char* mistake : { "--build gen1 --frobnicate", "--build", "--info" }) {
+    for (const char* mistake : { "--build gen1 --frobnicate", "--build", "--info", "--build gen1 --info --name x/y",
+                                 "--build gen1 --info --name .." }) {
         ProcessResult run = runEmulator(mistake);
         EXPECT_EQ(run.status, 2) << mistake;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -213,7 +233,7 @@ TEST(Emulator, ReadmeNamesEveryUnit)
     readme << file.rdbuf();
     const std::string emulator = std::filesystem::path(NUBESKO_EMULATOR_README).parent_path().string();
     int units = 0;
-    for (const char* room : { "system", "screen", "framework", "commands", "script", "window", "control", "app" }) {
+    for (const char* room : { "system", "messages", "screen", "framework", "commands", "script", "window", "control", "app" }) {
         for (const auto& entry : std::filesystem::directory_iterator(emulator + "/" + room)) {
             const std::string name = entry.path().filename().string();
             const std::string extension = entry.path().extension().string();
@@ -368,6 +388,9 @@ TEST(Emulator, PlatformRecordOfEveryClassAndByteOrder)
           [](const ElfFixture& elf) { return elf.note("Nubesko", 1, std::string(65, 'p')); },
           "carries no platform record" },
         { "segment past the end", ElfFixture::of(true, false, 4, 1, 4096), record, "is cut short (it has 176 bytes, its segments end at byte 4272)" },
+        // An offset so large that offset and size wrap around to a small end.
+        { "segment whose end wraps around", ElfFixture::of(true, false, 4, 1, 0xFFFFFFFFFFFFFF7Eull), record,
+          "its segments end at byte 18446744073709551615" },
         { "header count out of range", ElfFixture::of(false, true, 4, 0xffff), record, "not a plug-in library" },
         { "no program headers", ElfFixture::of(true, false, 4, 0), record, "not a plug-in library" },
     };

@@ -648,20 +648,101 @@ TEST(ImageIO, FastPngReaderRefusesDamagedRows)
         EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
         EXPECT_TRUE(image.isNull());
     }
-    // More than the rows: the fast reader leaves the file to libspng, whose verdict stands
-    // (it takes the rows and ignores the rest).
-    const struct { const char* name; Bytes data; } leftToLibspng[] = {
+    // More than the rows, or bytes after the stream inside the IDAT: libspng alone takes the
+    // rows and ignores the rest, but the stream is not what the header announces, so every
+    // reader refuses it.
+    const struct { const char* name; Bytes data; } overlong[] = {
         { "rows_one_row_long", withRows(png, [&](Bytes& r) { r.resize(r.size() + rowBytes, 0); }) },
         { "bytes_after_the_stream", withRows(png, [](Bytes&) {}, { 0, 0, 0 }) },
     };
-    for (const auto& c : leftToLibspng) {
+    for (const auto& c : overlong) {
+        SCOPED_TRACE(c.name);
+        QDecodedImage image;
+        std::string error;
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
+    }
+}
+
+// Files laid out otherwise than the project's encoder writes them (IHDR, one IDAT, IEND): one
+// verdict whichever reader takes them, and when accepted, the picture's own pixels.
+TEST(ImageIO, ChunkLayoutsGetOneVerdict)
+{
+    QPixelVector pixels(size_t(24) * 10);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = qRgba(int(i * 7 % 256), int(i * 3 % 256), 90, int(i % 3 == 0 ? 255 : i % 256));
+    Bytes encoded;
+    ASSERT_TRUE(qt_encodePng(pixels.data(), 24, 10, 24, &encoded));
+    const std::vector<Chunk> base = chunksOf(encoded);
+    ASSERT_EQ(base.size(), 3u);
+    const Chunk ihdr = base[0], idat = base[1], iend = base[2];
+    auto chunk = [](const char* type, Bytes data) {
+        Chunk c { type, std::move(data), 0 };
+        c.crc = chunkCrc(c);
+        return c;
+    };
+    const Chunk text = chunk("tEXt", { 'T', 'i', 't', 'l', 'e', 0, 's', 'u', 'n' });
+    const Chunk time = chunk("tIME", { 0x07, 0xe3, 1, 2, 3, 4, 5 });
+    const Chunk privateAncillary = chunk("prVt", { 1, 2, 3 });
+    const Chunk unknownCritical = chunk("ABCD", { 1, 2, 3 });
+    const Chunk emptyIdat = chunk("IDAT", {});
+    // The stream cut into IDATs of `piece` bytes.
+    auto split = [&](size_t piece) {
+        std::vector<Chunk> out;
+        for (size_t at = 0; at < idat.data.size(); at += piece)
+            out.push_back(chunk("IDAT", Bytes(idat.data.begin() + long(at),
+                                              idat.data.begin() + long(std::min(idat.data.size(), at + piece)))));
+        return out;
+    };
+    auto layout = [&](std::initializer_list<std::vector<Chunk>> parts) {
+        std::vector<Chunk> all;
+        for (const std::vector<Chunk>& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return pngOf(all);
+    };
+    std::vector<Chunk> halves = split(idat.data.size() / 2 + 1);
+    halves.insert(halves.begin() + 1, emptyIdat);
+    std::vector<Chunk> interrupted = split(idat.data.size() / 2 + 1);
+    interrupted.insert(interrupted.begin() + 1, text);
+    Bytes trailing = layout({ { ihdr, idat, iend } });
+    trailing.insert(trailing.end(), { 0, 0, 0, 0 });
+    enum Verdict { Accepted, Refused };
+    const struct { const char* name; Bytes png; Verdict verdict; } cases[] = {
+        { "as_written", encoded, Accepted },
+        { "text_after_the_image_data", layout({ { ihdr, idat, text, iend } }), Accepted },
+        { "time_and_private_chunk_after_the_image_data", layout({ { ihdr, idat, time, privateAncillary, iend } }), Accepted },
+        { "text_before_the_image_data", layout({ { ihdr, text, idat, iend } }), Accepted },
+        { "idat_split_in_one_byte_chunks", layout({ { ihdr }, split(1), { iend } }), Accepted },
+        { "idat_split_in_many_chunks", layout({ { ihdr }, split(5), { iend } }), Accepted },
+        { "zero_length_idat_first", layout({ { ihdr, emptyIdat, idat, iend } }), Accepted },
+        { "zero_length_idat_between", layout({ { ihdr }, halves, { iend } }), Accepted },
+        { "zero_length_idat_last", layout({ { ihdr, idat, emptyIdat, iend } }), Accepted },
+        { "unknown_critical_chunk_before_the_image_data", layout({ { ihdr, unknownCritical, idat, iend } }), Refused },
+        { "unknown_critical_chunk_after_the_image_data", layout({ { ihdr, idat, unknownCritical, iend } }), Refused },
+        { "image_data_interrupted_by_text", layout({ { ihdr }, interrupted, { iend } }), Refused },
+        { "iend_missing", layout({ { ihdr, idat } }), Refused },
+        { "iend_missing_after_text", layout({ { ihdr, idat, text } }), Refused },
+        { "bytes_after_iend", trailing, Accepted },
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDecodedImage fast, general, automatic;
         std::string error;
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &fast, &error));
-        const bool generalOk = qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &general, &error);
-        EXPECT_EQ(qt_decodeImage(c.data.data(), c.data.size(), &automatic, &error), generalOk);
-        EXPECT_TRUE(automatic.pixels == general.pixels);
+        const bool fastOk = qt_decodePng(QPngDecoder::Fast, c.png.data(), c.png.size(), &fast, &error);
+        const bool generalOk = qt_decodePng(QPngDecoder::General, c.png.data(), c.png.size(), &general, &error);
+        const bool automaticOk = qt_decodePng(QPngDecoder::Auto, c.png.data(), c.png.size(), &automatic, &error);
+        EXPECT_EQ(generalOk, c.verdict == Accepted) << error;
+        EXPECT_EQ(automaticOk, generalOk);
+        EXPECT_TRUE(generalOk || !fastOk) << "taken by the fast reader only";
+        if (fastOk)
+            EXPECT_TRUE(fast.pixels == pixels);
+        if (generalOk)
+            EXPECT_TRUE(general.pixels == pixels);
+        if (automaticOk)
+            EXPECT_TRUE(automatic.pixels == pixels);
+        else
+            EXPECT_TRUE(automatic.isNull());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "heapcounter.h"
+#include "system/HeapCounter.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define NUBESKO_HEAP_COUNTER 0
@@ -14,6 +14,7 @@
 #if NUBESKO_HEAP_COUNTER
 
 #include <malloc.h>
+#include <pthread.h>
 #include <cerrno>
 
 // glibc's allocator under its own names: the definitions below replace malloc and friends for
@@ -28,14 +29,20 @@ void __libc_free(void*);
 
 namespace {
 
-// The benchmarks run on one thread; the plug-in's shell commands are separate processes.
+// The plug-in's shell commands are separate processes; other threads are not counted.
 bool g_counting = false;
+pthread_t g_owner;
 long long g_live = 0;
 long long g_peak = 0;
 
+inline bool counting()
+{
+    return g_counting && pthread_equal(pthread_self(), g_owner);
+}
+
 inline void added(void* p)
 {
-    if (g_counting && p) {
+    if (p && counting()) {
         g_live += (long long)malloc_usable_size(p);
         if (g_live > g_peak)
             g_peak = g_live;
@@ -44,7 +51,7 @@ inline void added(void* p)
 
 inline void removed(void* p)
 {
-    if (g_counting && p)
+    if (p && counting())
         g_live -= (long long)malloc_usable_size(p);
 }
 
@@ -113,7 +120,13 @@ void HeapCounter::start()
 {
     g_live = 0;
     g_peak = 0;
+    g_owner = pthread_self();
     g_counting = true;
+}
+
+long long HeapCounter::grown()
+{
+    return g_live;
 }
 
 size_t HeapCounter::stop()
@@ -132,6 +145,11 @@ bool HeapCounter::available()
 void HeapCounter::start() {}
 
 size_t HeapCounter::stop()
+{
+    return 0;
+}
+
+long long HeapCounter::grown()
 {
     return 0;
 }

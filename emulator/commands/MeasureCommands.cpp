@@ -1,0 +1,231 @@
+#include "commands/MeasureCommands.h"
+
+#include "commands/CommandArguments.h"
+#include "framework/CallBudget.h"
+#include "framework/HomeScreen.h"
+#include "framework/PluginShell.h"
+#include "framework/Soak.h"
+#include "system/Transcript.h"
+#include "system/WallClock.h"
+
+#include <qeventloop.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cmath>
+
+namespace {
+
+CommandResult ok()
+{
+    return CommandResult {};
+}
+
+CommandResult failed(const std::string& error)
+{
+    return CommandResult { false, error };
+}
+
+// A number with an optional fraction, then a suffix taken from `units` (each with its factor).
+struct Unit
+{
+    const char* suffix;
+    double factor;
+};
+
+bool parseAmount(const std::string& text, const Unit* units, size_t count, double* amount, size_t* which)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    char* end = nullptr;
+    const double value = strtod(text.c_str(), &end);
+    if (!end || !std::isfinite(value) || value < 0 || value > 1e15)
+        return false;
+    const std::string suffix(end);
+    for (size_t i = 0; i < count; ++i) {
+        if (suffix == units[i].suffix) {
+            *amount = value * units[i].factor;
+            *which = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string msText(double ms)
+{
+    char text[32];
+    snprintf(text, sizeof text, ms < 0.1 ? "%.3f ms" : "%.2f ms", ms);
+    return text;
+}
+
+// The kinds of call made so far, for a failure that names one never made.
+std::string knownCalls()
+{
+    std::string names;
+    if (const CallBudget* budget = CallBudget::installed()) {
+        for (const CallBudget::Figures& figures : budget->figures())
+            names += (names.empty() ? "" : ", ") + figures.name;
+    }
+    return names.empty() ? "none" : names;
+}
+
+// The checks.
+
+bool checkClock(const CommandWords& arguments, Command* command, std::string* error)
+{
+    std::string moment = arguments[0];
+    for (size_t i = 1; i < arguments.size(); ++i)
+        moment += " " + arguments[i];
+    command->text = moment;
+    return parseLocalTime(moment, &command->moment, error);
+}
+
+bool checkExpectBudget(const CommandWords& arguments, Command* command, std::string* error)
+{
+    command->text = arguments[0];
+    if (MeasureCommands::parseBudgetLimit(arguments[1], &command->amount, &command->counted))
+        return true;
+    *error = "bad limit '" + arguments[1] + "' (a time such as 4ms, 0.5ms or 800us, or a count of instructions such as 3M or 250k)";
+    return false;
+}
+
+bool checkExpectHeap(const CommandWords& arguments, Command* command, std::string* error)
+{
+    if (MeasureCommands::parseSize(arguments[0], &command->amount))
+        return true;
+    *error = "bad size '" + arguments[0] + "' (bytes, or k and M of 1024: 400k, 2M)";
+    return false;
+}
+
+bool checkSoak(const CommandWords& arguments, Command* command, std::string* error)
+{
+    if (CommandArguments::parseDuration(arguments[0], &command->durationMs) && command->durationMs % 86400000 == 0
+        && command->durationMs >= 3 * 86400000LL && command->durationMs <= 3660LL * 86400000)
+        return true;
+    *error = "bad span '" + arguments[0] + "' (whole days, 3d to 3660d, e.g. 30d)";
+    return false;
+}
+
+// The functions the rows run.
+
+CommandResult runClock(MeasureCommands&, const Command& command)
+{
+    PluginShell::setWallClock(command.moment);
+    const long long next = QEventLoop::instance()->nextTimerDue();
+    const long long now = QEventLoop::instance()->now();
+    std::string due = "no timer";
+    if (next >= 0) {
+        const long long seconds = (next - now + 999) / 1000;
+        due = "the next timer in " + std::to_string(seconds / 60) + "m" + std::to_string(seconds % 60) + "s, at "
+            + localTimeText(PluginShell::virtualWallTime() + seconds);
+    }
+    say("clock %s: now %s, %s", command.text.c_str(), localTimeText(command.moment).c_str(), due.c_str());
+    return ok();
+}
+
+CommandResult runExpectBudget(MeasureCommands&, const Command& command)
+{
+    const CallBudget* budget = CallBudget::installed();
+    const CallBudget::Figures* figures = budget ? budget->find(command.text) : nullptr;
+    if (!figures)
+        return failed("expect-budget: no call " + command.text + " was made (calls so far: " + knownCalls() + ")");
+    if (command.counted)
+        return failed("expect-budget: " + command.text
+                      + ": instructions are counted only on the armel build under qemu-arm with the instruction counter");
+    const double worst = figures->worst.cpuMs;
+    const std::string calls = std::to_string(figures->calls) + " call" + (figures->calls == 1 ? "" : "s");
+    if (worst > command.amount)
+        return failed("expect-budget: " + command.text + " took " + msText(worst) + " of CPU time at its worst (" + calls
+                      + "), over the " + msText(command.amount) + " allowed");
+    say("expect-budget %s: ok, %s at its worst (%s)", command.text.c_str(), msText(worst).c_str(), calls.c_str());
+    return ok();
+}
+
+CommandResult runExpectHeap(MeasureCommands&, const Command& command)
+{
+    const CallBudget* budget = CallBudget::installed();
+    const CallBudget::Figures* largest = nullptr;
+    if (budget) {
+        for (const CallBudget::Figures& figures : budget->figures()) {
+            if (!largest || figures.worst.heapPeak > largest->worst.heapPeak)
+                largest = &figures;
+        }
+    }
+    if (!largest)
+        return failed("expect-heap: no call into the plug-in was made");
+    const long long peak = largest->worst.heapPeak;
+    if (double(peak) > command.amount)
+        return failed("expect-heap: " + largest->name + " grew the heap by " + sizeText(peak) + " at its peak, over the "
+                      + sizeText((long long)command.amount) + " allowed");
+    say("expect-heap %s: ok, %s at the most (%s)", sizeText((long long)command.amount).c_str(), sizeText(peak).c_str(),
+        largest->name.c_str());
+    return ok();
+}
+
+CommandResult runSoak(MeasureCommands& self, const Command& command)
+{
+    const char* home = getenv("EZX_APP_WRITE_PATH");
+    const int days = int(command.durationMs / 86400000);
+    const Soak::Result result = Soak::run(days, home ? home : ".", "/tmp/z" + self.home().pluginName());
+    char took[64];
+    snprintf(took, sizeof took, "%.1f s", result.seconds);
+    if (!result.growing.empty()) {
+        std::string what;
+        for (const std::string& figure : result.growing)
+            what += (what.empty() ? "" : "; ") + figure;
+        return failed("soak: grew without bound: " + what);
+    }
+    say("soak %s: %d days in %s, nothing grew without bound", command.words[1].c_str(), days, took);
+    return ok();
+}
+
+const CommandRow<MeasureCommands> kRows[] = {
+    { "clock", 1, 2, "clock YYYY-MM-DD HH:MM:SS",
+      "set the wall clock to that moment, local time as TZ says (the plug-in's commands see it at once); the "
+      "timers keep their due times, so the next tick comes as long after as it would have",
+      checkClock, runClock },
+    { "expect-budget", 2, 2, "expect-budget CALL LIMIT",
+      "every call CALL (as the budget names it: activate, timerEvent, slotSystemMessage, paint, ...) took no more "
+      "than LIMIT: CPU time (4ms, 800us), or instructions on the armel build under qemu-arm (3M, 250k)",
+      checkExpectBudget, runExpectBudget },
+    { "expect-heap", 1, 1, "expect-heap LIMIT",
+      "no call into the plug-in grew the heap by more than LIMIT at its peak (400k, 2M; k and M of 1024); a "
+      "failure names the call",
+      checkExpectHeap, runExpectHeap },
+    { "soak", 1, 1, "soak DAYS",
+      "play DAYS (30d) of virtual time day by day, saying after each the heap, descriptors, children, files under "
+      "the home and /tmp and the status file's size; fails naming what grew without bound",
+      checkSoak, runSoak },
+};
+
+} // namespace
+
+bool MeasureCommands::parseBudgetLimit(const std::string& text, double* amount, bool* counted)
+{
+    static const Unit units[] = { { "ms", 1 }, { "us", 0.001 }, { "s", 1000 }, { "", 1 }, { "k", 1e3 }, { "M", 1e6 } };
+    size_t which = 0;
+    if (!parseAmount(text, units, sizeof units / sizeof units[0], amount, &which))
+        return false;
+    *counted = which >= 3;
+    return true;
+}
+
+bool MeasureCommands::parseSize(const std::string& text, double* bytes)
+{
+    static const Unit units[] = { { "", 1 }, { "k", 1024 }, { "M", 1024 * 1024 } };
+    size_t which = 0;
+    return parseAmount(text, units, sizeof units / sizeof units[0], bytes, &which);
+}
+
+MeasureCommands::MeasureCommands(HomeScreen& home, CommandRegistry& registry)
+    : m_home(home)
+{
+    registry.add(CommandReach::Everywhere, kRows, this);
+}
+
+void MeasureCommands::describe(CommandRegistry& registry)
+{
+    registry.add(CommandReach::Everywhere, kRows, static_cast<MeasureCommands*>(nullptr));
+}
