@@ -44,7 +44,9 @@
 #include <zsdk.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -362,6 +364,14 @@ private:
         for (const std::string& file : unkept)
             warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
                  "(name a directory under /tmp)", file.c_str());
+        // A file directly in /tmp is kept in view as that very file: a build renamed onto its
+        // name outside is never seen here.
+        char real[PATH_MAX];
+        if (m_inPrivateTmp && m_options.watch && realpath(m_libraryPath.c_str(), real)
+            && std::string(real).rfind('/') == 4 && std::string(real).compare(0, 5, "/tmp/") == 0)
+            warn("%s is directly in /tmp: this run's private /tmp keeps the file it found, so --watch does not see a new "
+                 "build that replaces it (name a directory under /tmp, or run with --shared-tmp)",
+                 m_libraryPath.c_str());
         return ExitOk;
     }
 
