@@ -46,7 +46,9 @@
 #include <zsdk.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -365,6 +367,14 @@ private:
         for (const std::string& file : unkept)
             warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
                  "(name a directory under /tmp)", file.c_str());
+        // A file directly in /tmp is kept in view as that very file: a build renamed onto its
+        // name outside is never seen here.
+        char real[PATH_MAX];
+        if (m_inPrivateTmp && m_options.watch && realpath(m_libraryPath.c_str(), real)
+            && std::string(real).rfind('/') == 4 && std::string(real).compare(0, 5, "/tmp/") == 0)
+            warn("%s is directly in /tmp: this run's private /tmp keeps the file it found, so --watch does not see a new "
+                 "build that replaces it (name a directory under /tmp, or run with --shared-tmp)",
+                 m_libraryPath.c_str());
         return ExitOk;
     }
 
@@ -480,13 +490,14 @@ private:
             : S_ISDIR(info.st_mode)                                   ? "a directory"
                                                                       : "a special file";
         // The sticky bit lets the owner of /tmp, and whoever may override file owners (root),
-        // replace it all the same.
+        // replace it all the same; a directory the plug-in never replaces.
         struct stat tmp;
         __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
         __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] {};
-        const bool replaces = (stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
-            || (syscall(SYS_capget, &header, capabilities) == 0
-                && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))));
+        const bool replaces = !S_ISDIR(info.st_mode)
+            && ((stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
+                || (syscall(SYS_capget, &header, capabilities) == 0
+                    && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32)))));
         warn("%s is %s of uid %u, not ours: %s (a private /tmp, without --shared-tmp, has a status file of its own)",
              status, what, unsigned(info.st_uid),
              replaces ? "the plug-in replaces it with its own, never writing through it"

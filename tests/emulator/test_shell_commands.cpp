@@ -184,7 +184,9 @@ TEST_F(ShellCommands, InheritOnlyTheStandardDescriptors)
 {
     const std::string preload = home.root() + "/preload-fds";
     const std::string download = home.root() + "/download-fds";
-    home.writeConfig("PreloadDWNL = " + listInherited(preload) + "\nDWNL = " + listInherited(download) + "\n");
+    const std::string variable = home.root() + "/variable";
+    home.writeConfig("PreloadDWNL = " + listInherited(preload) + "; echo ${" + kSharedTmpLockVariable + "-unset} > "
+                     + variable + "\nDWNL = " + listInherited(download) + "\n");
     writeFile(home.workPath("script.txt"), "wait-file " + download + "\n");
     EmulatorProcess emulator;
     ASSERT_TRUE(emulator.start(home, { "--watch", "--script", "script.txt" }, { { kTmpIsolationVariable, "shared" } }));
@@ -192,6 +194,33 @@ TEST_F(ShellCommands, InheritOnlyTheStandardDescriptors)
     const std::set<int> expected = passedThrough();
     EXPECT_EQ(inherited(readFile(preload)), expected) << readFile(preload);
     EXPECT_EQ(inherited(readFile(download)), expected) << readFile(download);
+    EXPECT_EQ(readFile(variable), "unset\n");
+}
+
+// A background job that outlives the run keeps the emulator's clock for what it starts later:
+// the run's shared memory for libfaketime stays while it runs (a private /tmp's /dev/shm goes
+// with the last of them; in the machine's the run says that it leaves it).
+TEST_F(ShellCommands, JobThatOutlivesTheRunKeepsTheClock)
+{
+    for (const bool shared : { false, true }) {
+        SCOPED_TRACE(shared ? "the machine's /tmp" : "a /tmp of its own");
+        const std::string late = home.root() + (shared ? "/late-shared" : "/late-own");
+        home.writeConfig("DWNL = sleep 0.5; date +%s > " + late + ".new 2>&1; mv " + late + ".new " + late + "; true\n");
+        std::vector<std::string> arguments = { "--script", "script.txt" };
+        if (shared)
+            arguments.push_back("--shared-tmp");
+        writeFile(home.workPath("script.txt"), "advance 4h\n");
+        EmulatorProcess emulator;
+        const long long before = time(nullptr);
+        ASSERT_TRUE(emulator.start(home, arguments));
+        ASSERT_EQ(emulator.wait(), 0) << emulator.err();
+        ASSERT_TRUE(waitUntil([&] { return fileExists(late); }, 10000)) << emulator.out() << emulator.err();
+        // The virtual clock's four hours, not libfaketime's complaint.
+        EXPECT_NEAR(atoll(readFile(late).c_str()) - before, 4 * 3600, 10) << readFile(late);
+        if (shared) {
+            EXPECT_THAT(emulator.out(), HasSubstr("of the plug-in's commands still run"));
+        }
+    }
 }
 
 // The download runs in the background, a while after the fetch that started it: settle waits
