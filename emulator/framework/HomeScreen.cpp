@@ -8,6 +8,7 @@
 #include "screen/PhoneKeys.h"
 #include "framework/PluginCalls.h"
 #include "framework/PluginLibrary.h"
+#include "messages/QCopArguments.h"
 
 #include <HSPlugin.h>
 #include <HSPluginSettingInfo.h>
@@ -54,21 +55,6 @@ bool parseNamePayload(const QByteArray& data, QString* name, std::string* proble
         return false;
     }
     return true;
-}
-
-std::string hexOf(const QByteArray& data)
-{
-    if (data.size() == 0)
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(data.size() * 2);
-    for (uint i = 0; i < data.size(); ++i) {
-        unsigned char byte = static_cast<unsigned char>(data.at(i));
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
 }
 
 bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error)

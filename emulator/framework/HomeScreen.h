@@ -152,7 +152,4 @@ bool parseNamePayload(const QByteArray& data, QString* name, std::string* proble
 // library gives no setting-info object.
 bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error);
 
-// Lower-case hex of the bytes, "-" for none: how messages appear in the transcript.
-std::string hexOf(const QByteArray& data);
-
 #endif

@@ -45,6 +45,10 @@ public:
 #endif
 };
 
+// What an error about the display adds: the ways to go on without one.
+const char* const kNoDisplayHint =
+    "; use --script FILE to run without one (SDL_VIDEODRIVER=offscreen opens a window nobody sees)";
+
 // Drivers that open no window a person can see; SDL picks them by itself when no display is
 // reachable, and a window nobody sees would run until killed.
 bool isInvisibleDriver(const char* name)
@@ -178,14 +182,36 @@ int SdlWindow::fitZoom() const
 bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, const std::string& title,
                      std::string* error)
 {
-    const char* hint = "; use --script FILE to run without one (SDL_VIDEODRIVER=offscreen opens a window nobody sees)";
     // Asked before SDL looks: it would try every driver, print what each one lacks and end on
     // one that draws nowhere.
     if (!getenv("SDL_VIDEODRIVER") && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
-        *error = std::string("no display: neither DISPLAY nor WAYLAND_DISPLAY is set") + hint;
+        *error = std::string("no display: neither DISPLAY nor WAYLAND_DISPLAY is set") + kNoDisplayHint;
         return false;
     }
     DriverAllocations quiet;
+    if (!startVideo(renderer, error))
+        return false;
+    m_width = width;
+    m_height = height;
+    m_skin = skin;
+    // Pixels stay square and sharp when scaled up.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    m_zoom = zoom == 0 ? fitZoom() : zoom;
+    m_scale = m_zoom;
+    fitPanelWidth();
+    if (!createPictures(renderer, title, error))
+        return false;
+    startPanelGui();
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11)
+        m_descriptor = ConnectionNumber(info.info.x11.display);
+    return true;
+}
+
+bool SdlWindow::startVideo(WindowRenderer renderer, std::string* error)
+{
     if (renderer == WindowRenderer::Software) {
         // Both, or SDL loads the GL stack anyway: the window's own framebuffer would be drawn
         // through an accelerated renderer, and choosing it probes GL with a hidden window.
@@ -206,25 +232,22 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (oneSystem)
             *error = std::string("cannot open the display ") + (hasX11 ? x11 : wayland) + " named by "
-                + (hasX11 ? "DISPLAY" : "WAYLAND_DISPLAY") + ": " + SDL_GetError() + hint;
+                + (hasX11 ? "DISPLAY" : "WAYLAND_DISPLAY") + ": " + SDL_GetError() + kNoDisplayHint;
         else
-            *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
+            *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + kNoDisplayHint;
         return false;
     }
     m_initialised = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (isInvisibleDriver(driver) && !driverRequested(driver)) {
-        *error = std::string("no display: SDL found only its '") + driver + "' video driver" + hint;
+        *error = std::string("no display: SDL found only its '") + driver + "' video driver" + kNoDisplayHint;
         return false;
     }
-    m_width = width;
-    m_height = height;
-    m_skin = skin;
-    // Pixels stay square and sharp when scaled up.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    m_zoom = zoom == 0 ? fitZoom() : zoom;
-    m_scale = m_zoom;
-    fitPanelWidth();
+    return true;
+}
+
+bool SdlWindow::createPictures(WindowRenderer renderer, const std::string& title, std::string* error)
+{
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
                                 windowHeight(m_zoom), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!m_window) {
@@ -236,7 +259,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
         *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
-    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
     if (!m_texture) {
         *error = std::string("cannot make the window's picture: ") + SDL_GetError();
         return false;
@@ -252,7 +275,11 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
         SDL_UpdateTexture(m_skinTexture, nullptr, image.constBits(), image.bytesPerLine());
         SDL_SetTextureBlendMode(m_skinTexture, SDL_BLENDMODE_BLEND);
     }
+    return true;
+}
 
+void SdlWindow::startPanelGui()
+{
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -268,12 +295,6 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     ImGui_ImplSDL2_InitForSDLRenderer(m_window);
     ImGui_ImplSDLRenderer_Init(m_renderer);
     m_guiStarted = true;
-
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11)
-        m_descriptor = ConnectionNumber(info.info.x11.display);
-    return true;
 }
 
 void SdlWindow::show(bool firstInstance)
@@ -424,122 +445,134 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
     };
     while (!m_closed && next()) {
         any = true;
-        // The panel's GUI sees every event but those of the phone's side, which would only
-        // make it lay out a frame for nothing: what it wants (a text field's keys, clicks on
-        // its widgets) is then not the phone's.
-        bool forPanel = false;
-        bool panelWantsKeys = false;
         bool stopAfter = false;
-        if (m_panelShown && m_guiStarted) {
-            const ImGuiIO& io = ImGui::GetIO();
-            panelWantsKeys = io.WantCaptureKeyboard || io.WantTextInput;
-            switch (event.type) {
-            case SDL_MOUSEMOTION: {
-                const bool on = onPanel(event.motion.x);
-                forPanel = on || m_mouseOnPanel;
-                m_mouseOnPanel = on;
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                // A click on the phone is the GUI's too while a text field has the keys:
-                // it takes them away from the field.
-                forPanel = onPanel(event.button.x) || io.WantCaptureMouse || panelWantsKeys;
-                break;
-            case SDL_MOUSEWHEEL:
-                forPanel = m_mouseOnPanel;
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-            case SDL_TEXTINPUT:
-                forPanel = panelWantsKeys;
-                break;
-            default:
-                forPanel = event.type == SDL_WINDOWEVENT;
-                break;
-            }
-            if (forPanel) {
-                // The GUI of this version keeps only whether each key and button is down when
-                // a frame begins: a press and its release read in one go would never be seen,
-                // nor would a held key's repeats, which come without releases. So the GUI
-                // gets one change of a key or button per frame: the pump stops after it and
-                // the caller lays out a frame before pumping again; a repeat is a release,
-                // a frame, and a press again.
-                const bool change = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP
-                    || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
-                if (event.type == SDL_KEYDOWN && event.key.repeat) {
-                    SDL_Event release = event;
-                    release.type = SDL_KEYUP;
-                    release.key.type = SDL_KEYUP;
-                    release.key.state = SDL_RELEASED;
-                    release.key.repeat = 0;
-                    feedPanel(release);
-                    m_heldKey.reset(new SDL_Event(event));
-                } else {
-                    feedPanel(event);
-                }
-                stopAfter = change;
-            }
-        }
-        switch (event.type) {
-        case SDL_QUIT:
-            m_closed = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                updateScale();
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                m_needsRepaint = true;
-            break;
-        case SDL_KEYDOWN: {
-            if (panelWantsKeys)
-                break;
-            WindowAction action;
-            if (KeyMap::actionFor(event.key.keysym.sym, &action)) {
-                if (!event.key.repeat || KeyMap::actionRepeats(action))
-                    handlers.action(action);
-                // The action may give the keys to the panel (F10), which a frame shows
-                // before the next key is routed.
-                stopAfter = true;
-            } else if (!event.key.repeat) {
-                // Auto-repeat is left to the phone's own widgets, as on the phone.
-                if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
-                    handlers.key(*key);
-            }
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-            if (!onPanel(event.button.x) && m_skin && event.button.button == SDL_BUTTON_LEFT) {
-                // The click map follows the scale shown, whole or not.
-                const int x = int(floor(event.button.x / m_scale));
-                const int y = int(floor(event.button.y / m_scale));
-                if (const Skin::Key* key = m_skin->keyAt(x, y)) {
-                    m_pressedKey = int(key - m_skin->keys().data());
-                    m_needsRepaint = true;
-                    handlers.key(*key->key);
-                }
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            m_mouseX = event.motion.x;
-            m_mouseY = event.motion.y;
-            // The pixel under the mouse is shown while the diagnostics are on.
-            if (m_trackMouse && !onPanel(event.motion.x))
-                m_needsRepaint = true;
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (m_pressedKey >= 0 && event.button.button == SDL_BUTTON_LEFT) {
-                m_pressedKey = -1;
-                m_needsRepaint = true;
-            }
-            break;
-        default:
-            break;
-        }
+        const bool panelWantsKeys = offerToPanel(event, &stopAfter);
+        if (handleEvent(event, panelWantsKeys, handlers))
+            stopAfter = true;
         if (stopAfter)
             break;
     }
     return any;
+}
+
+bool SdlWindow::offerToPanel(const SDL_Event& event, bool* stopAfter)
+{
+    // The panel's GUI sees every event but those of the phone's side, which would only make it
+    // lay out a frame for nothing: what it wants (a text field's keys, clicks on its widgets)
+    // is then not the phone's.
+    if (!m_panelShown || !m_guiStarted)
+        return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool panelWantsKeys = io.WantCaptureKeyboard || io.WantTextInput;
+    bool forPanel = false;
+    switch (event.type) {
+    case SDL_MOUSEMOTION: {
+        const bool on = onPanel(event.motion.x);
+        forPanel = on || m_mouseOnPanel;
+        m_mouseOnPanel = on;
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        // A click on the phone is the GUI's too while a text field has the keys: it takes them
+        // away from the field.
+        forPanel = onPanel(event.button.x) || io.WantCaptureMouse || panelWantsKeys;
+        break;
+    case SDL_MOUSEWHEEL:
+        forPanel = m_mouseOnPanel;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+        forPanel = panelWantsKeys;
+        break;
+    default:
+        forPanel = event.type == SDL_WINDOWEVENT;
+        break;
+    }
+    if (!forPanel)
+        return panelWantsKeys;
+    // The GUI of this version keeps only whether each key and button is down when a frame
+    // begins: a press and its release read in one go would never be seen, nor would a held
+    // key's repeats, which come without releases. So the GUI gets one change of a key or button
+    // per frame: the pump stops after it and the caller lays out a frame before pumping again;
+    // a repeat is a release, a frame, and a press again.
+    const bool change = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONDOWN
+        || event.type == SDL_MOUSEBUTTONUP;
+    if (event.type == SDL_KEYDOWN && event.key.repeat) {
+        SDL_Event release = event;
+        release.type = SDL_KEYUP;
+        release.key.type = SDL_KEYUP;
+        release.key.state = SDL_RELEASED;
+        release.key.repeat = 0;
+        feedPanel(release);
+        m_heldKey.reset(new SDL_Event(event));
+    } else {
+        feedPanel(event);
+    }
+    *stopAfter = change;
+    return panelWantsKeys;
+}
+
+bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        m_closed = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            updateScale();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            m_needsRepaint = true;
+        break;
+    case SDL_KEYDOWN: {
+        if (panelWantsKeys)
+            break;
+        WindowAction action;
+        if (KeyMap::actionFor(event.key.keysym.sym, &action)) {
+            if (!event.key.repeat || KeyMap::actionRepeats(action))
+                handlers.action(action);
+            // The action may give the keys to the panel (F10), which a frame shows before the
+            // next key is routed.
+            return true;
+        }
+        // Auto-repeat is left to the phone's own widgets, as on the phone.
+        if (!event.key.repeat) {
+            if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
+                handlers.key(*key);
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (!onPanel(event.button.x) && m_skin && event.button.button == SDL_BUTTON_LEFT) {
+            // The click map follows the scale shown, whole or not.
+            const int x = int(floor(event.button.x / m_scale));
+            const int y = int(floor(event.button.y / m_scale));
+            if (const Skin::Key* key = m_skin->keyAt(x, y)) {
+                m_pressedKey = int(key - m_skin->keys().data());
+                m_needsRepaint = true;
+                handlers.key(*key->key);
+            }
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        m_mouseX = event.motion.x;
+        m_mouseY = event.motion.y;
+        // The pixel under the mouse is shown while the diagnostics are on.
+        if (m_trackMouse && !onPanel(event.motion.x))
+            m_needsRepaint = true;
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (m_pressedKey >= 0 && event.button.button == SDL_BUTTON_LEFT) {
+            m_pressedKey = -1;
+            m_needsRepaint = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void SdlWindow::present(const QPixmap& frame, const std::function<void()>& buildPanel)

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
@@ -119,6 +120,17 @@ public:
     bool capture(QPixmap* picture, std::string* error);
 
 private:
+    // The steps of open(): SDL's video with the renderer's hints, the window and its pictures,
+    // the panel's GUI.
+    bool startVideo(WindowRenderer renderer, std::string* error);
+    bool createPictures(WindowRenderer renderer, const std::string& title, std::string* error);
+    void startPanelGui();
+    // The steps of pumpEvents() for one event: the panel's GUI gets what is its (true when a
+    // field of it has the keys; *stopAfter when the pump must end for a frame first), then
+    // the window and the phone what is theirs (true after a window action, which ends the
+    // pump too).
+    bool offerToPanel(const SDL_Event& event, bool* stopAfter);
+    bool handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers);
     void updateSize();
     void fitPanelWidth();
     void updateScale();

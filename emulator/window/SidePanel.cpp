@@ -1,5 +1,6 @@
 #include "window/SidePanel.h"
 
+#include "framework/NetworkStandIn.h"
 #include "window/EventLog.h"
 
 #include <imgui.h>
@@ -135,6 +136,7 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     pluginSection(state, commands);
     if (!twoColumns)
         budgetSection(state);
+    measureSection(commands);
     displaySection(state, commands);
     messageSection(state, commands);
     captureSection(state, commands);
@@ -378,6 +380,29 @@ void SidePanel::budgetSection(const State& state)
         }
     }
     ImGui::EndTable();
+}
+
+// The measuring commands: the wall clock set to a moment, a soak, the network's profile.
+void SidePanel::measureSection(std::vector<std::string>* commands)
+{
+    if (!section("Measure", Start::Closed))
+        return;
+    ImGui::TextUnformatted("clock");
+    ImGui::SameLine();
+    if (textField("##moment", &m_moment, 60) || (ImGui::SameLine(), ImGui::Button("set")))
+        commands->push_back("clock " + quoted(m_moment));
+    ImGui::TextUnformatted("soak");
+    ImGui::SameLine();
+    if (textField("##soak", &m_soak, 60) || (ImGui::SameLine(), ImGui::Button("play")))
+        commands->push_back("soak " + quoted(m_soak));
+    ImGui::TextUnformatted("network");
+    static const std::vector<const char*> profiles = NetworkStandIn::profileList();
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        if (i % 6)
+            ImGui::SameLine();
+        if (ImGui::SmallButton(profiles[i]))
+            commands->push_back(std::string("network ") + profiles[i]);
+    }
 }
 
 void SidePanel::configurationSection(const State& state)

@@ -10,6 +10,8 @@
 
 #include <Integers.h>
 
+#include <climits>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -164,7 +166,7 @@ protected:
         if (!display)
             return {};
         std::string pixels;
-        const Window id = Window(std::stoul(window));
+        const Window id = Window(parseInteger(window, 0, LLONG_MAX).value_or(0));
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, id, &attributes)) {
             if (XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
@@ -563,7 +565,7 @@ TEST_F(WindowTest, PluginOutputIsInTheLogAndTheLogExports)
     };
     run("advance 30m");
     run("settle");
-    run("log export first.txt");
+    run("log export " + home.workPath("first.txt"));
     const std::string first = readFile(home.workPath("first.txt"));
     EXPECT_THAT(first, HasSubstr("00:00:00."));
     EXPECT_TRUE(std::regex_search(first, std::regex("00:30:00\\.[0-9]{3} \\[stdout\\] to-the-out\n"))) << first;
@@ -575,10 +577,10 @@ TEST_F(WindowTest, PluginOutputIsInTheLogAndTheLogExports)
     EXPECT_THAT(emu.out(), HasSubstr("to-the-out"));
 
     run("log clear");
-    run("log export second.txt");
+    run("log export " + home.workPath("second.txt"));
     const std::string second = readFile(home.workPath("second.txt"));
     EXPECT_THAT(second, Not(HasSubstr("to-the-out")));
-    EXPECT_THAT(second, HasSubstr("control: log export second.txt"));
+    EXPECT_THAT(second, HasSubstr("control: log export " + home.workPath("second.txt")));
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
@@ -606,8 +608,9 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "next", 0, "jumped to the next timer" },
         { "lcd off", 0, "lcd off: the display off, sent DPL_BKLGT_DIMMED" },
         { "lcd on", 0, "lcd on: the display on, sent LCDOn" },
-        { "screenshot --window window.png", 0, "screenshot --window: window.png, " },
-        { "record session.gif", 0, "recording: session.gif" },
+        // Relative paths are the caller's, here home.work().
+        { "screenshot --window window.png", 0, "/window.png, " },
+        { "record session.gif", 0, "/session.gif\n" },
         { "record stop", 0, "recording stopped, " },
         { "record stop", 3, "nothing is being recorded" },
         { "zoom 9", 3, "'9' is not a zoom from 1 to 4" },
@@ -617,14 +620,14 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "diagnostics on", 0, "diagnostics on: repainted areas flash" },
         { "diagnostics off", 0, "diagnostics off" },
         { "diagnostics maybe", 3, "diagnostics takes on or off, not 'maybe'" },
-        { "log export log.txt", 0, "log export: log.txt, " },
+        { "log export log.txt", 0, "/work/log.txt, " },
         { "log clear", 0, "control: log clear" },
         { "log export", 3, "usage: log export FILE" },
         { "nxet", 3, "unknown command 'nxet'" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line });
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line }, home.work());
         EXPECT_EQ(result.status, c.status) << result.err;
         if (c.status == 0)
             EXPECT_TRUE(emu.waitForOutput(c.said)) << emu.out();
