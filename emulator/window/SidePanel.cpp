@@ -353,6 +353,9 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     if (fieldWithButton("##record", &m_record, state.recording ? "stop recording" : "start recording", buttonWidth))
         ask("record", state.recording ? std::string("record stop") : "record " + quoted(m_record));
     answer("record", state);
+    if (fieldWithButton("##script", &m_script, state.scripting ? "stop script" : "record script", buttonWidth))
+        ask("script", state.scripting ? std::string("record-script stop") : "record-script " + quoted(m_script));
+    answer("script", state);
 }
 
 // One row per kind of plug-in call; each figure's last, worst and total one above another.

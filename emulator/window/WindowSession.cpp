@@ -9,6 +9,7 @@
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
 #include "system/FileWatch.h"
+#include "system/OutputFile.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
@@ -162,6 +163,9 @@ WindowSession::~WindowSession()
         if (!record("stop", &error))
             warn("record: %s", error.c_str());
     }
+    std::string unwritten;
+    if (m_scripting && !finishScript(&unwritten))
+        warn("record-script: %s", unwritten.c_str());
 }
 
 void WindowSession::setLog(EventLog* log)
@@ -186,6 +190,10 @@ void WindowSession::setInstance(const std::string& socketPath, bool first)
 
 int WindowSession::run()
 {
+    if (!m_settings.recordScript.empty()) {
+        std::string error;
+        recordScript(m_settings.recordScript, &error);
+    }
     if (m_instance.empty())
         setInstance(std::string(), true);
     if (m_verbose)
@@ -410,6 +418,7 @@ void WindowSession::phoneKey(const PhoneKey& key)
     const int dx = name == "left" ? -kMoveStep : name == "right" ? kMoveStep : 0;
     const int dy = name == "up" ? -kMoveStep : name == "down" ? kMoveStep : 0;
     if (!m_home.isEditMode() || (dx == 0 && dy == 0)) {
+        recordLine(std::string("key ") + key.name);
         m_home.pressKey(key);
         return;
     }
@@ -476,6 +485,65 @@ std::string WindowSession::pixelUnderMouse() const
     return text;
 }
 
+bool WindowSession::isScriptLine(const std::string& line) const
+{
+    std::vector<std::string> words;
+    std::string error;
+    if (!CommandLine::splitWords(line, &words, &error) || words.empty())
+        return false;
+    // The window's numbered screenshot is recorded with the name it wrote.
+    if (words[0] == "screenshot" && words.size() == 1)
+        return false;
+    for (const std::string& name : m_registry.names(CommandReach::Everywhere)) {
+        if (name == words[0])
+            return true;
+    }
+    return false;
+}
+
+void WindowSession::recordLine(const std::string& line)
+{
+    if (!m_scripting)
+        return;
+    const long long now = QEventLoop::instance()->now();
+    if (now > m_scriptAt)
+        m_script += "advance " + std::to_string(now - m_scriptAt) + "ms\n";
+    m_scriptAt = now;
+    m_script += line + "\n";
+}
+
+bool WindowSession::recordScript(const std::string& argument, std::string* error)
+{
+    if (argument == "stop") {
+        if (!m_scripting) {
+            *error = "no script is being recorded";
+            return false;
+        }
+        return finishScript(error);
+    }
+    if (m_scripting) {
+        *error = "a script is being recorded already: record-script stop ends it";
+        return false;
+    }
+    m_scriptPath = argument;
+    m_scripting = true;
+    // The script plays from the emulator's start: what came before is one advance.
+    m_scriptAt = 0;
+    m_script = "# recorded in the window (" + m_build + "); plays back with --script\n";
+    say("record-script: %s", argument.c_str());
+    return true;
+}
+
+bool WindowSession::finishScript(std::string* error)
+{
+    m_scripting = false;
+    OutputFile file;
+    if (!file.open(m_scriptPath, error) || !file.write(m_script.data(), m_script.size(), error) || !file.commit(error))
+        return false;
+    say("record-script stopped: %s", m_scriptPath.c_str());
+    return true;
+}
+
 bool WindowSession::clearLog(std::string* error)
 {
     if (!m_log) {
@@ -502,7 +570,18 @@ bool WindowSession::exportLog(const std::string& path, std::string* error)
 
 bool WindowSession::runLine(const std::string& line)
 {
+    // A command of the script's language is the session's script too (the window's own are
+    // not: what they do to the clock is in the next advance). Written before it runs, since
+    // one that opens a modal screen returns only after the lines that closed it; taken back
+    // when it failed at once, so that the script plays back without the user's slips.
+    const std::string mark = m_script;
+    const bool scripted = m_scripting && isScriptLine(line);
+    if (scripted)
+        recordLine(line);
+    const size_t recorded = m_script.size();
     const CommandResult result = m_registry.run(line);
+    if (scripted && !result.ok && m_script.size() == recorded)
+        m_script = mark;
     m_lastLine = line;
     m_lastFailed = !result.ok;
     if (result.ok) {
@@ -655,6 +734,8 @@ bool WindowSession::screenshot(std::string* error)
         return false;
     }
     say("screenshot: %s", path.c_str());
+    // Played back, the shot goes to the script's working directory under the same name.
+    recordLine("screenshot " + path.substr(path.rfind('/') + 1));
     return true;
 }
 
@@ -832,6 +913,7 @@ SidePanel::State WindowSession::panelState()
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
     state.diagnostics = m_diagnostics;
+    state.scripting = m_scripting;
     state.paints = m_paints;
     state.pixel = m_diagnostics ? pixelUnderMouse() : std::string();
     state.budget = budgetRows();

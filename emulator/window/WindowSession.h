@@ -76,6 +76,11 @@ public:
     // The paint diagnostics (diagnostics on|off): the areas each repaint covers flash over
     // the phone, the plug-in's rectangle outlined, paints counted, the pixel under the mouse.
     void setDiagnostics(bool on);
+    // The session as a script (record-script FILE|stop, --record-script FILE): every key,
+    // click and command of the script's language from then on, each after an advance by the
+    // virtual time gone by since the last, so that the script mode plays it back to the same
+    // screens; written to FILE when it stops or the window closes.
+    bool recordScript(const std::string& argument, std::string* error);
     // The log's commands (log clear, log export FILE).
     bool clearLog(std::string* error);
     bool exportLog(const std::string& path, std::string* error);
@@ -131,6 +136,14 @@ private:
     static constexpr int kFlashMs = 250;
     static constexpr size_t kMaxRepaintedAreas = 64;
     bool m_diagnostics { false };
+    // Appends a line of the session's script, after the time gone by since the last one.
+    void recordLine(const std::string& line);
+    bool isScriptLine(const std::string& line) const;
+    bool finishScript(std::string* error);
+    std::string m_scriptPath;
+    std::string m_script;
+    long long m_scriptAt { 0 };
+    bool m_scripting { false };
     std::vector<QRect> m_repainted;
     unsigned long m_paints { 0 };
     int m_flashTimer { 0 };
