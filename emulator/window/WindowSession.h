@@ -45,7 +45,8 @@ struct PhoneKey;
 class WindowSession : public QObject
 {
 public:
-    // The panel's width in the window's pixels: room for its longest rows in its 15-pixel face.
+    // The panel's narrowest width in the window's pixels: room for its longest rows in its
+    // 15-pixel face. It takes what the desktop leaves beside the phone (SdlWindow::setPanel).
     static constexpr int kPanelWidth = 420;
 
     // Adds the window's commands to `registry`, which must not run them once the session has gone.

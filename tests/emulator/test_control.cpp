@@ -219,6 +219,11 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
         usleep(50000);
     ASSERT_THAT(emulator.err(), HasSubstr("is not a plug-in library")) << emulator.out();
     EXPECT_EQ(run("expect-plugin none", socket).status, 0);
+    // Why there is none is the build's own error, as the panel shows it.
+    ProcessResult why = run("expect-plugin live", socket);
+    EXPECT_EQ(why.status, 3);
+    EXPECT_THAT(why.err, HasSubstr("a plug-in object is not live (" + library + " did not load: "));
+    EXPECT_THAT(why.err, HasSubstr("is not a plug-in library"));
     ProcessResult settings = run("settings", socket);
     EXPECT_EQ(settings.status, 0) << settings.err;
 
