@@ -37,9 +37,9 @@ TEST(PrivateDirectory, PlantedNameMeansTheFirstOfOursBesideIt)
     // Made in reverse order of their names: the choice is by name, not by the listing.
     for (const char* name : { "runtime.ZZZZZZ", "runtime.AAAAAA" })
         ASSERT_EQ(mkdir(dir.path(name).c_str(), 0700), 0);
-    // One of ours that others may enter is no choice.
+    // One of ours that the group may enter is no choice.
     ASSERT_EQ(mkdir(dir.path("runtime.000000").c_str(), 0700), 0);
-    ASSERT_EQ(chmod(dir.path("runtime.000000").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.path("runtime.000000").c_str(), 0750), 0);
     for (int run = 0; run < 2; ++run) {
         PrivateDirectory chosen;
         std::string error;
@@ -50,7 +50,7 @@ TEST(PrivateDirectory, PlantedNameMeansTheFirstOfOursBesideIt)
     struct stat info;
     ASSERT_EQ(lstat(preferred.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "what was planted was changed";
-    EXPECT_EQ(dir.mode("runtime.000000"), 0755u);
+    EXPECT_EQ(dir.mode("runtime.000000"), 0750u);
 }
 
 TEST(PrivateDirectory, NameThatCannotBeMadeNamesTheCause)
