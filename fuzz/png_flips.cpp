@@ -17,10 +17,12 @@
 
 #include "pngflips.h"
 
+#include <Integers.h>
 #include <qimageio_p.h>
 
 #include <zlib.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,13 +104,12 @@ void work(const std::vector<pngflips::Picture>& pictures, unsigned long long fir
 
 unsigned long long number(const char* text, const char* option)
 {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (!*text || *end) {
+    const std::optional<long long> value = parseInteger(text, 0, LLONG_MAX);
+    if (!value) {
         std::fprintf(stderr, "nubesko-png-flips: %s needs a number, not '%s'\n", option, text);
         std::exit(2);
     }
-    return value;
+    return (unsigned long long)*value;
 }
 
 } // namespace

@@ -58,8 +58,8 @@ std::string environment()
                                                         "(default /tmp)")
         + CommandLine::describeEntry("TMPDIR", "where a temporary home is made (default /tmp)")
         + CommandLine::describeEntry(std::string(kTmpIsolationVariable) + "=shared",
-                                     "--private-tmp takes turns with the user's other runs instead of making a "
-                                     "namespace, as where the kernel gives none")
+                                     "the private /tmp is had by taking turns with the user's other runs instead "
+                                     "of by a namespace, as where the kernel gives none")
         + CommandLine::describeEntry(kSharedTmpLockVariable,
                                      "set by a run that holds the turn, so that the programs it starts run in it")
         + CommandLine::describeEntry("DISPLAY, WAYLAND_DISPLAY", "the display for the window")
@@ -126,6 +126,19 @@ std::string emulatorManual()
                             "Command field.",
                             2)
         + "\n" + commands.describe(CommandReach::Window)
+        + "\nThe budget:\n"
+        + CommandLine::wrap("Every call into the plug-in (the entry points, activate and the other operations, a "
+                            "timer's slot, a QCop handler, an event filter's paint, the settings screen) is measured: the "
+                            "processor time of the emulator's thread, the heap it grew at its peak and what it left "
+                            "taken, the descriptors and the child processes it left. --verbose says each on one line, "
+                            "the panel's Budget section keeps the last, the worst and the total per kind of call, "
+                            "expect-budget and expect-heap check them. On the armel build under qemu-arm with the "
+                            "instruction counter (scripts/armel-run --count), each call's instructions are counted too, "
+                            "and its time on the phone is taken as instructions x cycles per instruction / clock "
+                            "(--phone-cpi, default 1.5; --phone-clock, default 312 MHz), which leaves out the caches' "
+                            "and the memory's stalls beyond that average, the flash's and the display's speed, other "
+                            "processes and the kernel's work in system calls.",
+                            2)
         + "\nWindow keys:\n" + KeyMap::describe()
         + "\nFiles:\n" + formats()
         + "\nExit status:\n" + exitStatuses()

@@ -111,6 +111,13 @@ fi
 grep -q "ClockLine::.* is the plug-in's own" "$work/missing.log" || { cat "$work/missing.log"; echo "FAIL: the missing symbol is not named" >&2; exit 1; }
 [[ ! -e $work/missing-build/libclockline-gen1.so ]] || { echo "FAIL: the refused library is left for the next build" >&2; exit 1; }
 
+# The pkg-config files' paths are clean, and the platform's Libs carry no run path of theirs.
+pc_all=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs nubesko-plugin-gen1 nubesko-platform-gen1 \
+    --variable=moc nubesko-plugin-gen1)
+[[ $pc_all != *//* ]] || { echo "FAIL: a double slash in the pkg-config paths: $pc_all" >&2; exit 1; }
+[[ $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --libs nubesko-platform-gen1) != *rpath* ]] \
+    || { echo "FAIL: the platform's Libs carry a run path" >&2; exit 1; }
+
 # Two libraries the phones would refuse: linked against the platform library (its --libs), and
 # built with sized deallocation. The check fails each, the emulator warns of each and runs it.
 module=nubesko-plugin-gen1
