@@ -19,6 +19,12 @@ namespace {
 
 const char* const kPartial = ".partial-";
 
+// The name a temporary of `path` with inode `inode` has.
+std::string temporaryNameOf(const std::string& path, ino_t inode)
+{
+    return path + kPartial + std::to_string((unsigned long long)inode);
+}
+
 // Letters keep a name made this way from ever reading as a temporary's inode number.
 std::string randomLetters()
 {
@@ -85,10 +91,6 @@ int namedTemporary(const std::string& path, mode_t mode, std::string* temporary)
 
 } // namespace
 
-std::string temporaryNameOf(const std::string& path, ino_t inode)
-{
-    return path + kPartial + std::to_string((unsigned long long)inode);
-}
 
 void removeStaleTemporaries(const std::string& path)
 {

@@ -61,7 +61,4 @@ private:
 // writer's, and anything not made by a writer, stay.
 void removeStaleTemporaries(const std::string& path);
 
-// The name a temporary of `path` with inode `inode` has.
-std::string temporaryNameOf(const std::string& path, ino_t inode);
-
 #endif

@@ -31,6 +31,8 @@ namespace {
 
 // The /tmp this process came from, open for the rest of its life once it has a private one.
 int g_outsideTmp = -1;
+int g_lock = -1;
+bool g_privateSharedMemory = false;
 TmpIsolation g_isolation = TmpIsolation::Failed;
 
 bool fail(std::string* error, const std::string& what)
@@ -178,6 +180,12 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep, s
         }
     }
     g_outsideTmp = oldTmp;
+    // /dev/shm too, where it is there: what is left in it (libfaketime leaves a semaphore and
+    // a memory object for each process that had none handed down) goes with the namespace.
+    // Nothing needs the machine's: memory shared with a display server goes by descriptor.
+    struct stat shm;
+    if (lstat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode))
+        g_privateSharedMemory = mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
     if (userNamespace && !dropCapabilities(error))
         return false;
 
@@ -274,12 +282,23 @@ bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::strin
     if (flags >= 0)
         fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
     setenv(kSharedTmpLockVariable, std::to_string(fd).c_str(), 1);
+    g_lock = fd;
     if (held) {
         held->path = directory.path() + "/" + kSharedTmpLockName;
         held->refusal = directory.refusal();
         held->inherited = inherited >= 0;
     }
     return true;
+}
+
+int sharedTmpLockDescriptor()
+{
+    return g_lock;
+}
+
+bool hasPrivateSharedMemory()
+{
+    return g_privateSharedMemory;
 }
 
 std::string outsideTmpPath(const std::string& path)

@@ -10,8 +10,8 @@
 //
 // enterPrivateTmp() moves this process into a mount namespace of its own (as root; otherwise
 // inside a user namespace that maps only our uid and gid, where the kernel allows unprivileged
-// ones) and mounts a fresh tmpfs on /tmp there. Every process started afterwards inherits it;
-// it vanishes with the last of them. What the process still needs of the old /tmp stays
+// ones) and mounts a fresh tmpfs on /tmp there, and one on /dev/shm. Every process started
+// afterwards inherits it; it vanishes with the last of them. What the process still needs of the old /tmp stays
 // where it was: the entries directly in /tmp that hold the working directory, the running
 // program, $HOME or one of `keep` (files not made yet count by their directory) are bound
 // into the new /tmp, and $TMPDIR, when it lies in /tmp, is made again (empty). A path of
@@ -22,6 +22,10 @@
 // this before anything starts a thread.
 bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep = {},
                      std::vector<std::string>* unkept = nullptr);
+
+// Whether enterPrivateTmp() gave this process a /dev/shm of its own too (a fresh tmpfs, gone
+// with the namespace).
+bool hasPrivateSharedMemory();
 
 // Once in a private /tmp: the name by which this process reaches `path` in the /tmp outside
 // (through a descriptor of it kept open); `path` itself for a path not in /tmp, or when the
@@ -50,6 +54,10 @@ struct SharedTmpLock {
     bool inherited { false };
 };
 bool holdSharedTmpLock(std::string* error, SharedTmpLock* held = nullptr, const std::string& base = "/tmp");
+// The lock's descriptor once this process holds it, -1 before. A program started by the
+// holder that takes no turns of its own (a background job that may outlive the holder) is
+// started without it, and without kSharedTmpLockVariable.
+int sharedTmpLockDescriptor();
 extern const char* const kSharedTmpLockName;
 extern const char* const kSharedTmpLockVariable;
 

@@ -58,8 +58,8 @@ std::string environment()
                                                         "(default /tmp)")
         + CommandLine::describeEntry("TMPDIR", "where a temporary home is made (default /tmp)")
         + CommandLine::describeEntry(std::string(kTmpIsolationVariable) + "=shared",
-                                     "--private-tmp takes turns with the user's other runs instead of making a "
-                                     "namespace, as where the kernel gives none")
+                                     "the private /tmp is had by taking turns with the user's other runs instead "
+                                     "of by a namespace, as where the kernel gives none")
         + CommandLine::describeEntry(kSharedTmpLockVariable,
                                      "set by a run that holds the turn, so that the programs it starts run in it")
         + CommandLine::describeEntry("DISPLAY, WAYLAND_DISPLAY", "the display for the window")
@@ -131,7 +131,8 @@ std::string emulatorManual()
         + "\nExit status:\n" + exitStatuses()
         + "\nEnvironment:\n" + environment()
         + "\nExamples:\n"
-        + "  nubesko-emu --build gen1                     the window\n"
-        + "  nubesko-emu --build=gen1 --script demo.txt   a script, no display needed\n"
-        + "  nubesko-emu --build gen1 --info              what the plug-in answers\n";
+        + CommandLine::describeEntry("nubesko-emu --build gen1", "the window")
+        + CommandLine::describeEntry("echo 'advance 60m' | nubesko-emu --build=gen1 --script -",
+                                     "a script from standard input, no display needed")
+        + CommandLine::describeEntry("nubesko-emu --build gen1 --info", "what the plug-in answers");
 }

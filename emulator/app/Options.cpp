@@ -181,10 +181,16 @@ const std::vector<Option>& Options::table()
         { "no-system-channel", nullptr, "do not register the system channel EZX/System",
           setFlag<&Options::systemChannel, false> },
         { "private-tmp", nullptr,
-          "run with a /tmp of its own, so that the plug-in's status file /tmp/zNubesko and every other file in "
-          "/tmp are this run's alone, while the files named on the command line and those the script writes still "
-          "mean the machine's (where no such /tmp can be had, wait for other such runs to end instead)",
+          "run with a /tmp of its own (the default), so that the plug-in's status file /tmp/zNubesko and every other "
+          "file in /tmp are this run's alone, while the files named on the command line and those the script writes "
+          "still mean the machine's (where no such /tmp can be had, wait for this user's other such runs to end "
+          "instead)",
           setFlag<&Options::privateTmp, true> },
+        { "shared-tmp", nullptr,
+          "run in the machine's /tmp: the plug-in's status file /tmp/zNubesko is shared with every other emulator "
+          "and plug-in on the machine (another one resets and overwrites it), and another user's link, FIFO or file "
+          "there keeps it from being written",
+          setFlag<&Options::privateTmp, false> },
         { "watch", nullptr,
           "reload the plug-in whenever its library file is replaced (a rebuild): the plug-in out, the library "
           "unloaded, the new file checked and loaded, the plug-in started again; the home, the clock and the "

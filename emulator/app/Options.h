@@ -38,7 +38,7 @@ struct Options
     std::string language;       // a language file for QApplication::translate
     bool launcherChannel { true };
     bool systemChannel { true };
-    bool privateTmp { false };  // a /tmp of its own (PrivateTmp.h)
+    bool privateTmp { true };   // a /tmp of its own (PrivateTmp.h); false: the machine's
     bool realTimeCommands { false };  // the plug-in's shell commands on the real clock
     bool watch { false };       // reload the plug-in when its library file is replaced
     WindowSettings window;      // the window's zoom, skin, depth, speed, recording

@@ -46,7 +46,9 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -295,8 +297,8 @@ private:
         // the file in place never changes the code under the running plug-in.
         if (m_options.watch) {
             const std::string copies = m_home.path() + "/.plugin-builds";
-            if (mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
-                warn("cannot make %s for the watched builds: %s", copies.c_str(), strerror(errno));
+            if (!m_home.makeInside(copies)) {
+                warn("%s", m_home.errorString().c_str());
                 return ExitUsage;
             }
             m_library.setPrivateCopies(copies);
@@ -332,8 +334,9 @@ private:
         if (!m_options.privateTmp)
             return ExitOk;
         // A temporary home in /tmp stays where it is shown; the files the emulator writes
-        // (or reads later: the skin, a script's wallpapers) stay where they were named.
-        std::vector<std::string> keep { m_home.path(), m_options.window.skin };
+        // (or reads later: the skin, a script's wallpapers, the library --watch reloads) stay
+        // where they were named.
+        std::vector<std::string> keep { m_home.path(), m_options.window.skin, m_libraryPath };
         if (!m_options.window.screenshotDir.empty())
             keep.push_back(m_options.window.screenshotDir + "/screenshot.png");
         if (m_runner) {
@@ -351,6 +354,7 @@ private:
         if (tmp == TmpIsolation::Failed)
             return ExitFailed;
         m_inPrivateTmp = tmp == TmpIsolation::Private;
+        m_tookTurns = tmp == TmpIsolation::SharedLocked;
         // The emulator writes the recording itself, through the /tmp outside; a script's
         // files directly in /tmp (not there yet, so nothing to bind) cannot be reached so.
         if (m_inPrivateTmp)
@@ -415,6 +419,16 @@ private:
         return ExitOk;
     }
 
+    // A recording's error names the file as the user named it, not by the way round a
+    // private /tmp.
+    std::string recordingNamedAsGiven(std::string error) const
+    {
+        const size_t at = error.find(m_recordPath);
+        if (m_recordPath != m_options.window.record && at != std::string::npos)
+            error.replace(at, m_recordPath.size(), m_options.window.record);
+        return error;
+    }
+
     // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
     ExitStatus openRecording()
     {
@@ -423,20 +437,63 @@ private:
         std::string error;
         if (!m_recorder.open(m_recordPath, m_options.screenWidth, m_options.screenHeight,
                              m_scripted ? m_options.window.speed : 1, &error)) {
-            // Named as the user named it, not by the way round a private /tmp.
-            const size_t at = error.find(m_recordPath);
-            if (m_recordPath != m_options.window.record && at != std::string::npos)
-                error.replace(at, m_recordPath.size(), m_options.window.record);
-            warn("%s", error.c_str());
+            warn("%s", recordingNamedAsGiven(error).c_str());
             return ExitUsage;
         }
         say("recording: %s", m_options.window.record.c_str());
         return ExitOk;
     }
 
+    // Where the plug-in's status file is for this run, and what sharing it risks.
+    void tellStatusFile()
+    {
+        const char* const status = "/tmp/zNubesko";
+        // Another plug-in's files are its own business: only where /tmp is.
+        if (m_homeScreen->pluginName() != "Nubesko") {
+            if (m_inPrivateTmp)
+                say("/tmp: this run's own (from outside: /proc/%d/root/tmp)", int(getpid()));
+            else
+                say("/tmp: the machine's%s", m_tookTurns ? ", which this user's runs take turns with (no private /tmp here)"
+                                                         : " (--shared-tmp), shared with every program on it");
+            return;
+        }
+        if (m_inPrivateTmp) {
+            say("status file: %s, in this run's own /tmp (from outside: /proc/%d/root%s)", status, int(getpid()), status);
+            return;
+        }
+        if (m_tookTurns)
+            say("status file: %s, in the machine's /tmp, which this user's runs take turns with (no private /tmp here)",
+                status);
+        else
+            say("status file: %s, in the machine's /tmp (--shared-tmp): another emulator's plug-in resets and "
+                "overwrites it, and what another user leaves there keeps this one's from being written", status);
+        // The plug-in replaces whatever of ours stands there; another user's thing in a sticky
+        // /tmp it cannot, and leaves as it is.
+        struct stat info;
+        if (lstat(status, &info) != 0 || info.st_uid == getuid())
+            return;
+        const char* what = S_ISLNK(info.st_mode) ? "a symbolic link" : S_ISFIFO(info.st_mode) ? "a FIFO"
+            : S_ISREG(info.st_mode)                                   ? "a file"
+            : S_ISDIR(info.st_mode)                                   ? "a directory"
+                                                                      : "a special file";
+        // The sticky bit lets the owner of /tmp, and whoever may override file owners (root),
+        // replace it all the same.
+        struct stat tmp;
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] {};
+        const bool replaces = (stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
+            || (syscall(SYS_capget, &header, capabilities) == 0
+                && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))));
+        warn("%s is %s of uid %u, not ours: %s (a private /tmp, without --shared-tmp, has a status file of its own)",
+             status, what, unsigned(info.st_uid),
+             replaces ? "the plug-in replaces it with its own, never writing through it"
+                      : "the plug-in's status writes fail and leave it as it is");
+    }
+
     ExitStatus startFramework()
     {
         say("home: %s", m_home.path().c_str());
+        tellStatusFile();
         checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
         m_homeScreen->registerChannels(m_options.launcherChannel, m_options.systemChannel);
         m_backlight.reset(new Backlight(m_options.systemChannel));
@@ -509,10 +566,11 @@ private:
         m_reloader.reset();
         m_control.reset();
         m_session.reset();
+        PluginShell::finish();
         if (m_recorder.isOpen()) {
             std::string error;
             if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : QEventLoopUnix::monotonicMs(), &error)) {
-                warn("%s", error.c_str());
+                warn("%s", recordingNamedAsGiven(error).c_str());
                 if (status == ExitOk)
                     status = ExitFailed;
             } else {
@@ -530,6 +588,7 @@ private:
     const bool m_scripted;
     int m_appArgc { 1 };
     bool m_inPrivateTmp { false };
+    bool m_tookTurns { false };       // the machine's /tmp, in turns with this user's other runs
     bool m_socketsVisible { true };   // the sockets' directory is the same inside and outside
     std::string m_recordPath;         // the recording, as this process reaches it
     std::string m_libraryPath;

@@ -78,13 +78,21 @@ bool parseCoordinate(const std::string& text, int* value)
     return parseInteger(text, -4096, 4096, value);
 }
 
+std::string pathOf(const Command& command, const std::string& word)
+{
+    if (command.directory.empty() || word.empty() || word[0] == '/')
+        return word;
+    return pathIn(command.directory, word);
+}
+
 bool checkOutputFile(const std::string& path, std::string* error)
 {
     if (path.empty()) {
         *error = "the file name is empty";
         return false;
     }
-    if (path.find('/') == std::string::npos)
+    // A bare name goes into the working directory, which is there.
+    if (lastComponent(path) == path)
         return true;
     const std::string directory = directoryOf(path);
     struct stat info;

@@ -21,6 +21,9 @@ bool parseOnOff(const char* name, const char* on, const char* off, const std::st
                 std::string* error);
 // A coordinate of the idle screen: any phone's screen, and some way off it, fits.
 bool parseCoordinate(const std::string& text, int* value);
+// A path argument as the command uses it: taken from the command's directory (a shell's
+// working directory) when it is relative and the command has one, else as it stands.
+std::string pathOf(const Command& command, const std::string& word);
 // A file the command writes: its directory must be there (the script has no mkdir).
 bool checkOutputFile(const std::string& path, std::string* error);
 

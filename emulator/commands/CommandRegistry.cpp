@@ -37,7 +37,8 @@ void CommandRegistry::addEntry(Entry entry)
     m_entries.push_back(std::move(entry));
 }
 
-bool CommandRegistry::parseWords(const CommandWords& words, Command* command, std::string* error) const
+bool CommandRegistry::parseWords(const CommandWords& words, Command* command, std::string* error,
+                                 const std::string& directory) const
 {
     if (words.empty()) {
         *error = "no command";
@@ -72,6 +73,7 @@ bool CommandRegistry::parseWords(const CommandWords& words, Command* command, st
     Command parsed;
     parsed.words = words;
     parsed.row = size_t(fitting - m_entries.data());
+    parsed.directory = directory;
     const CommandWords arguments(words.begin() + long(nameWords(fitting->name)), words.end());
     if (fitting->check && !fitting->check(arguments, &parsed, error))
         return false;
@@ -79,19 +81,20 @@ bool CommandRegistry::parseWords(const CommandWords& words, Command* command, st
     return true;
 }
 
-bool CommandRegistry::parse(const std::string& line, Command* command, std::string* error) const
+bool CommandRegistry::parse(const std::string& line, Command* command, std::string* error,
+                            const std::string& directory) const
 {
     CommandWords words;
     if (!CommandLine::splitWords(line, &words, error))
         return false;
-    return parseWords(words, command, error);
+    return parseWords(words, command, error, directory);
 }
 
-CommandResult CommandRegistry::run(const std::string& line)
+CommandResult CommandRegistry::run(const std::string& line, const std::string& directory)
 {
     Command command;
     std::string error;
-    if (!parse(line, &command, &error))
+    if (!parse(line, &command, &error, directory))
         return CommandResult { false, error };
     return run(command);
 }
@@ -114,6 +117,14 @@ void CommandRegistry::setObservers(std::function<void()> before, std::function<v
 {
     m_before = std::move(before);
     m_after = std::move(after);
+}
+
+void CommandRegistry::serveWhileWaiting()
+{
+    // Copied: the work may run a command that replaces it.
+    const std::function<void()> work = m_whileWaiting;
+    if (work)
+        work();
 }
 
 std::string CommandRegistry::describe(CommandReach reach) const

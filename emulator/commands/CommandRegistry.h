@@ -42,6 +42,9 @@ struct Command
     // The files the emulator itself reads or writes for this line (not those it waits for or
     // expects, which may be the plug-in's), as written: kept in view of a private /tmp.
     std::vector<std::string> files;
+    // Where the line's relative paths start (a shell's working directory); empty: the emulator's
+    // own. Set before the check runs, which takes its paths through CommandArguments::pathOf().
+    std::string directory;
     // The registry's row that runs it.
     size_t row { 0 };
 };
@@ -111,18 +114,27 @@ public:
     }
 
     // Splits and checks one line; on failure `error` says what is wrong, as a script reports it
-    // after "FILE:LINE: ".
-    bool parse(const std::string& line, Command* command, std::string* error) const;
+    // after "FILE:LINE: ". Relative paths in it are taken from `directory` when it is not empty.
+    bool parse(const std::string& line, Command* command, std::string* error,
+               const std::string& directory = std::string()) const;
     // Checks words already split (the command's name first).
-    bool parseWords(const CommandWords& words, Command* command, std::string* error) const;
+    bool parseWords(const CommandWords& words, Command* command, std::string* error,
+                    const std::string& directory = std::string()) const;
 
     // Parses and runs one line; a line that does not parse runs nothing.
-    CommandResult run(const std::string& line);
+    CommandResult run(const std::string& line, const std::string& directory = std::string());
     CommandResult run(const Command& command);
 
     // Called before and after each command runs (the window holds its display back meanwhile
     // and shows the new state after).
     void setObservers(std::function<void()> before, std::function<void()> after);
+
+    // Work done while a command waits in real time (wait-file): the shell control answers the
+    // commands that come meanwhile, which then run inside the waiting one, as they would inside
+    // a modal screen's loop. Empty: none.
+    void setWhileWaiting(std::function<void()> work) { m_whileWaiting = std::move(work); }
+    // Called by a waiting command on each wake-up.
+    void serveWhileWaiting();
 
     // The commands of one reach as the manual shows them, one entry each.
     std::string describe(CommandReach reach) const;
@@ -153,6 +165,7 @@ private:
     std::vector<Entry> m_entries;
     std::function<void()> m_before;
     std::function<void()> m_after;
+    std::function<void()> m_whileWaiting;
 };
 
 #endif

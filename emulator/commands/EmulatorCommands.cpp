@@ -5,7 +5,7 @@
 #include "framework/Backlight.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
-#include "framework/QCopArguments.h"
+#include "messages/QCopArguments.h"
 #include "screen/PhoneKeys.h"
 #include "screen/PhoneScreen.h"
 #include "screen/Screenshots.h"
@@ -103,9 +103,11 @@ bool checkQcop(const CommandWords& arguments, Command* command, std::string* err
 
 bool checkWaitFile(const CommandWords& arguments, Command* command, std::string* error)
 {
-    command->path = arguments[0];
+    command->path = CommandArguments::pathOf(*command, arguments[0]);
     command->durationMs = EmulatorCommands::kDefaultWaitMs;
-    if (arguments.size() < 2 || (CommandArguments::parseDuration(arguments[1], &command->durationMs) && command->durationMs <= EmulatorCommands::kMaxWaitMs))
+    if (arguments.size() < 2
+        || (CommandArguments::parseDuration(arguments[1], &command->durationMs)
+            && command->durationMs <= EmulatorCommands::kMaxWaitMs))
         return true;
     *error = "bad timeout '" + arguments[1] + "' (a duration of at most 5m, e.g. 10s)";
     return false;
@@ -113,7 +115,7 @@ bool checkWaitFile(const CommandWords& arguments, Command* command, std::string*
 
 bool checkExpectFile(const CommandWords& arguments, Command* command, std::string* error)
 {
-    command->path = arguments[0];
+    command->path = CommandArguments::pathOf(*command, arguments[0]);
     if (arguments.size() == 2 && arguments[1] != "--contains") {
         command->text = arguments[1];
         return true;
@@ -129,9 +131,9 @@ bool checkExpectFile(const CommandWords& arguments, Command* command, std::strin
 
 bool checkScreenshot(const CommandWords& arguments, Command* command, std::string* error)
 {
-    command->path = arguments[0];
+    command->path = CommandArguments::pathOf(*command, arguments[0]);
     command->files.push_back(command->path);
-    if (CommandArguments::checkOutputFile(arguments[0], error))
+    if (CommandArguments::checkOutputFile(command->path, error))
         return true;
     *error = "screenshot: " + *error;
     return false;
@@ -147,7 +149,7 @@ bool checkExpectScreenshot(const CommandWords& arguments, Command* command, std:
         *error = "expect-screenshot: bad tolerance '" + arguments[2] + "' (0 to 255, the largest difference of a channel)";
         return false;
     }
-    command->path = arguments[0];
+    command->path = CommandArguments::pathOf(*command, arguments[0]);
     command->files.push_back(command->path);
     const char* suffixes[] = { "actual", "diff" };
     for (const char* suffix : suffixes) {
@@ -166,20 +168,17 @@ bool checkFileName(const CommandWords& arguments, Command* command, std::string*
         *error = "the file name is empty";
         return false;
     }
-    command->path = arguments[0];
+    command->path = CommandArguments::pathOf(*command, arguments[0]);
     command->files.push_back(command->path);
     return true;
 }
 
 bool checkLanguage(const CommandWords& arguments, Command* command, std::string* error)
 {
-    if (!checkFileName(arguments, command, error))
-        return false;
-    if (command->path == "-") {
-        command->path.clear();
-        command->files.clear();
-    }
-    return true;
+    // "-": the built-in texts, no file.
+    if (arguments[0] == "-")
+        return true;
+    return checkFileName(arguments, command, error);
 }
 
 bool checkLcd(const CommandWords& arguments, Command* command, std::string* error)
@@ -277,7 +276,9 @@ CommandResult runQcop(EmulatorCommands&, const Command& command)
 
 CommandResult runWaitFile(EmulatorCommands& self, const Command& command)
 {
-    const WaitFileResult result = waitForFinishedFile(command.path, command.durationMs);
+    CommandRegistry& registry = self.registry();
+    const WaitFileResult result =
+        waitForFinishedFile(command.path, command.durationMs, [&registry] { registry.serveWhileWaiting(); });
     switch (result.outcome) {
     case WaitFileResult::Outcome::Finished:
         say("wait-file %s: %lld bytes", command.path.c_str(), result.size);
@@ -594,6 +595,7 @@ const CommandRow<EmulatorCommands> kRows[] = {
 
 EmulatorCommands::EmulatorCommands(HomeScreen& home, CommandRegistry& registry)
     : m_home(home)
+    , m_registry(registry)
     , m_quit([] { QEventLoop::instance()->exit(0); })
 {
     registry.add(CommandReach::Everywhere, kRows, this);

@@ -40,6 +40,7 @@ public:
         std::string hex;
     };
     HomeScreen& home() { return m_home; }
+    CommandRegistry& registry() { return m_registry; }
     // What the framework received since the last expect-message that matched, oldest first.
     std::vector<Message>& received() { return m_messages; }
 
@@ -49,6 +50,7 @@ public:
 
 private:
     HomeScreen& m_home;
+    CommandRegistry& m_registry;
     std::function<void()> m_quit;
     std::vector<Message> m_messages;
 };

@@ -54,7 +54,7 @@ FileSettling::State FileSettling::look(long long now, bool present, long long si
     return State::Settling;
 }
 
-WaitFileResult waitForFinishedFile(const std::string& path, long long timeoutMs)
+WaitFileResult waitForFinishedFile(const std::string& path, long long timeoutMs, const std::function<void()>& serve)
 {
     QEventLoop* loop = QEventLoop::instance();
     // The loop wakes for the directory's changes as for QCop: one poll() waits for both.
@@ -90,5 +90,7 @@ WaitFileResult waitForFinishedFile(const std::string& path, long long timeoutMs)
         loop->processEvents(int(std::max(0LL, wait)));
         if (watch.drain() == FileWatch::Finished::Yes)
             settling.writerFinished();
+        if (serve)
+            serve();
     }
 }

@@ -1,6 +1,7 @@
 #ifndef NUBESKO_EMU_WAITFILE_H
 #define NUBESKO_EMU_WAITFILE_H
 
+#include <functional>
 #include <string>
 
 // wait-file's rule for when a file another process writes is finished: a writer closed it or
@@ -45,6 +46,8 @@ struct WaitFileResult
     Outcome outcome { Outcome::DidNotAppear };
     long long size { -1 };
 };
-WaitFileResult waitForFinishedFile(const std::string& path, long long timeoutMs);
+// `serve` (may be empty) is called each time the wait wakes for something else than the file,
+// so that the commands a shell sends meanwhile are answered at once.
+WaitFileResult waitForFinishedFile(const std::string& path, long long timeoutMs, const std::function<void()>& serve);
 
 #endif

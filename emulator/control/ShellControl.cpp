@@ -1,6 +1,7 @@
 #include "control/ShellControl.h"
 
 #include "framework/ListeningChannel.h"
+#include "messages/ControlProtocol.h"
 #include "system/Transcript.h"
 
 #include <qcopchannel_qws.h>
@@ -8,9 +9,7 @@
 #include <qiodevice.h>
 #include <qstring.h>
 
-const char* const ShellControl::kChannel = "EMU/Control";
-const char* const ShellControl::kRunMessage = "run(QString,QString)";
-const char* const ShellControl::kResultMessage = "result(int,QString)";
+using namespace ControlProtocol;
 
 ShellControl::ShellControl(CommandRegistry& registry)
     : m_registry(registry)
@@ -18,13 +17,19 @@ ShellControl::ShellControl(CommandRegistry& registry)
         received(msg, data);
     }))
 {
+    // A waiting command (wait-file) answers a shell's commands meanwhile.
+    m_registry.setWhileWaiting([this] { runPending(); });
 }
 
-ShellControl::~ShellControl() = default;
+ShellControl::~ShellControl()
+{
+    m_registry.setWhileWaiting(nullptr);
+}
 
 void ShellControl::received(const QCString& msg, const QByteArray& data)
 {
-    if (msg != kRunMessage) {
+    const bool withDirectory = msg == kRunInMessage;
+    if (msg != kRunMessage && !withDirectory) {
         warn("%s: nobody listens for %s here (the control takes %s: a command line and a channel to answer on)", kChannel,
              msg.data() ? msg.data() : "", kRunMessage);
         return;
@@ -33,12 +38,28 @@ void ShellControl::received(const QCString& msg, const QByteArray& data)
     QDataStream stream(bytes, IO_ReadOnly);
     QString line;
     QString reply;
+    QString directory;
     stream >> line >> reply;
+    if (withDirectory)
+        stream >> directory;
     if (stream.hasError() || !stream.atEnd()) {
-        warn("%s: %s ignored: its data is not two QDataStream QStrings", kChannel, kRunMessage);
+        warn("%s: %s ignored: its data is not %s QDataStream QStrings", kChannel, msg.data(), withDirectory ? "three" : "two");
         return;
     }
-    m_pending.push_back(Request { line.utf8().data() ? line.utf8().data() : "", reply.utf8() });
+    auto text = [](const QString& string) {
+        const QCString bytes = string.utf8();
+        return std::string(bytes.data() ? bytes.data() : "");
+    };
+    Request request { text(line), reply.utf8(), text(directory), std::string() };
+    // Refused in their turn, so that the answers keep the order of the lines.
+    if (request.line.size() > kMaxLineBytes) {
+        request.refusal = "the command line is " + std::to_string(request.line.size()) + " bytes, longer than the limit of "
+            + std::to_string(kMaxLineBytes);
+        request.line = request.line.substr(0, 40) + "...";
+    } else if (withDirectory && request.directory.compare(0, 1, "/") != 0) {
+        request.refusal = "the working directory '" + request.directory + "' is not an absolute path";
+    }
+    m_pending.push_back(std::move(request));
 }
 
 void ShellControl::runPending()
@@ -49,7 +70,11 @@ void ShellControl::runPending()
         const Request request = m_pending.front();
         m_pending.pop_front();
         say("control: %s", request.line.c_str());
-        const CommandResult result = m_registry.run(request.line);
+        CommandResult result;
+        if (!request.refusal.empty())
+            result = CommandResult { false, request.refusal };
+        else if (!CommandRegistry::isBlank(request.line))
+            result = m_registry.run(request.line, request.directory);
         if (!result.ok)
             warn("%s", result.error.c_str());
         const bool ok = result.ok;

@@ -36,7 +36,30 @@ std::vector<SettingsLint::Rule> pluginRules(const std::string& pluginName)
 // The keys whose value is any text.
 const char* const kTextKeys[] = { "URL", "DWNL", "PreloadDWNL" };
 
-const char* const kUnset = "unset (the plug-in's default)";
+// What the plug-in takes where a key is missing or does not read (nubesko-plugin's reads).
+std::string defaultOf(const std::string& key)
+{
+    static const struct {
+        const char* key;
+        const char* fallback;
+    } defaults[] = {
+        { "Activated", "true" },
+        { "UpdateTime", "60" },
+        { "PositionY", "the build's profile's" },
+        { "SizeW", "200" },
+        { "SizeH", "100" },
+        { "UPDonluwiev", "0" },
+        { "ShowUpdTime", "1" },
+        { "URL", "the build's own address" },
+        { "DWNL", "none (no download)" },
+        { "PreloadDWNL", "none" },
+    };
+    for (const auto& entry : defaults) {
+        if (key == entry.key)
+            return entry.fallback;
+    }
+    return "the plug-in's own";
+}
 
 } // namespace
 
@@ -57,8 +80,7 @@ void checkPluginConfiguration(const std::string& path, const std::string& plugin
     }
 }
 
-std::vector<std::pair<std::string, std::string>> pluginConfigurationAsRead(const std::string& path,
-                                                                          const std::string& pluginName)
+std::vector<ConfigurationRow> pluginConfigurationRows(const std::string& path, const std::string& pluginName)
 {
     const std::vector<SettingsLint::Rule> rules = pluginRules(pluginName);
     if (rules.empty())
@@ -68,26 +90,50 @@ std::vector<std::pair<std::string, std::string>> pluginConfigurationAsRead(const
     // that is missing or does not parse is left to the plug-in's own default.
     const std::shared_ptr<const SettingsCache::Snapshot> snapshot = SettingsCache::instance().read(path);
     const std::string group = pluginName + "Plugin";
-    std::vector<std::pair<std::string, std::string>> keys;
+    std::vector<ConfigurationRow> rows;
     for (const SettingsLint::Rule& rule : rules) {
+        ConfigurationRow row;
+        row.key = rule.key;
+        row.fallback = defaultOf(rule.key);
         const std::optional<std::string> text = snapshot->file.value(group, rule.key);
-        std::string value = kUnset;
-        if (rule.form == SettingsLint::Form::Bool) {
-            bool parsed = false;
-            if (text && SettingsFile::parseBool(*text, parsed))
-                value = parsed ? "true" : "false";
-        } else {
-            int parsed = 0;
-            if (text && SettingsFile::parseInt(*text, parsed))
-                value = std::to_string(parsed);
+        row.inFile = text.has_value();
+        if (text) {
+            row.text = *text;
+            if (rule.form == SettingsLint::Form::Bool) {
+                bool parsed = false;
+                if (SettingsFile::parseBool(*text, parsed))
+                    row.value = parsed ? "true" : "false";
+                else
+                    row.invalid = "not a bool (1/0, true/false, yes/no, on/off)";
+            } else {
+                int parsed = 0;
+                if (SettingsFile::parseInt(*text, parsed))
+                    row.value = std::to_string(parsed);
+                else
+                    row.invalid = "not a decimal number";
+            }
         }
-        keys.emplace_back(rule.key, value);
+        if (row.value.empty()) {
+            row.value = row.fallback;
+            row.isDefault = true;
+        }
+        rows.push_back(row);
     }
     for (const char* name : kTextKeys) {
+        ConfigurationRow row;
+        row.key = name;
+        row.fallback = defaultOf(name);
         const std::optional<std::string> text = snapshot->file.value(group, name);
-        // Through the text the plug-in gets, so that what is shown is what it reads.
-        keys.emplace_back(name, text ? "\"" + std::string(SetupStrings::fromUtf8(*text).utf8().data()) + "\""
-                                     : std::string(kUnset));
+        row.inFile = text.has_value();
+        if (text) {
+            row.text = *text;
+            // Through the text the plug-in gets, so that what is shown is what it reads.
+            row.value = "\"" + std::string(SetupStrings::fromUtf8(*text).utf8().data()) + "\"";
+        } else {
+            row.value = row.fallback;
+            row.isDefault = true;
+        }
+        rows.push_back(row);
     }
-    return keys;
+    return rows;
 }

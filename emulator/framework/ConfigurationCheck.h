@@ -13,11 +13,20 @@
 // known for Nubesko only; another plug-in's file is checked for its syntax alone.
 void checkPluginConfiguration(const std::string& path, const std::string& pluginName);
 
-// The plug-in's keys as the settings API reads them from the file, in the plug-in's order:
-// each with its value read as the plug-in reads it (a bool, a number, a text), or "unset"
-// where the read gives the plug-in's own default (the key is missing or does not parse). Empty
-// for a plug-in whose keys are not known.
-std::vector<std::pair<std::string, std::string>> pluginConfigurationAsRead(const std::string& path,
-                                                                          const std::string& pluginName);
+// One of the plug-in's keys as the Configuration view shows it.
+struct ConfigurationRow
+{
+    std::string key;
+    bool inFile { false };
+    std::string text;       // the file's text for the key, as written
+    std::string value;      // what the plug-in reads from that text: a bool, a number, a text
+    std::string fallback;   // the plug-in's own default, which it gets when the key is missing or invalid
+    bool isDefault { false };
+    std::string invalid;    // why the text does not read as the key's form; empty when it does
+};
+
+// The plug-in's keys in the file, in the plug-in's order, each parsed as the settings API's
+// typed reads parse it. Empty for a plug-in whose keys are not known.
+std::vector<ConfigurationRow> pluginConfigurationRows(const std::string& path, const std::string& pluginName);
 
 #endif

@@ -8,6 +8,7 @@
 #include "screen/PhoneKeys.h"
 #include "framework/PluginCalls.h"
 #include "framework/PluginLibrary.h"
+#include "messages/QCopArguments.h"
 
 #include <HSPlugin.h>
 #include <HSPluginSettingInfo.h>
@@ -54,21 +55,6 @@ bool parseNamePayload(const QByteArray& data, QString* name, std::string* proble
         return false;
     }
     return true;
-}
-
-std::string hexOf(const QByteArray& data)
-{
-    if (data.size() == 0)
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(data.size() * 2);
-    for (uint i = 0; i < data.size(); ++i) {
-        unsigned char byte = static_cast<unsigned char>(data.at(i));
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
 }
 
 bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error)
@@ -132,6 +118,7 @@ bool HomeScreen::start()
         return false;
     if (!activated) {
         say("plug-in: not activated, not started");
+        m_noPluginReason = "isActivated() answered false (Activated in the configuration), not started";
         return false;
     }
     return activatePlugin();
@@ -155,9 +142,11 @@ bool HomeScreen::activatePlugin()
     }
     if (!plugin) {
         warn("%s: createInstance returned no plug-in", m_library.path().c_str());
+        m_noPluginReason = "createInstance returned no plug-in";
         return false;
     }
     m_plugin = plugin;
+    ++m_activations;
     m_host = std::move(host);
     m_focused = false;
     m_pluginSuspended = false;
@@ -195,6 +184,7 @@ bool HomeScreen::deactivatePlugin()
         return true;
     m_host.reset();
     say("plug-in: destroyed");
+    m_noPluginReason = "destroyed (deactivePlugIn() or a reload); activePlugIn() starts it again";
     return true;
 }
 
@@ -210,6 +200,15 @@ void HomeScreen::abandonPlugin()
             widget->hide();
         m_host.release();
     }
+}
+
+std::string HomeScreen::noPluginReason() const
+{
+    if (m_plugin)
+        return {};
+    if (!m_library.isLoaded())
+        return m_library.path() + " did not load: " + m_library.errorString();
+    return m_noPluginReason;
 }
 
 bool HomeScreen::reloadPlugin(std::string* error)

@@ -65,6 +65,10 @@ public:
     // destroyInstance, then the host with its widget. False when none is live.
     bool deactivatePlugin();
     bool isPluginLive() const { return m_plugin != nullptr; }
+    // Counts the plug-in objects created: each reads the configuration anew.
+    unsigned long activationCount() const { return m_activations; }
+    // Why no plug-in object is live (the library's load error first); empty while one is.
+    std::string noPluginReason() const;
     // Whether the live plug-in object was last told suspend() (and not resume() since).
     bool isPluginSuspended() const { return m_plugin && m_pluginSuspended; }
     // A new build of the library, as a framework takes in an updated plug-in: the live
@@ -120,6 +124,8 @@ private:
     void frameworkMessage(const QCString& msg, const QByteArray& data);
 
     PluginLibrary& m_library;
+    std::string m_noPluginReason;
+    unsigned long m_activations { 0 };
     std::string m_pluginName;
     HSPlugin* m_plugin { nullptr };
     std::unique_ptr<EmulatorHost> m_host;
@@ -145,8 +151,5 @@ bool parseNamePayload(const QByteArray& data, QString* name, std::string* proble
 // name a file (empty, a slash, "." or "..", a control character, over 64 bytes) or the
 // library gives no setting-info object.
 bool pluginNameOf(PluginLibrary& library, const std::string& given, std::string* name, std::string* error);
-
-// Lower-case hex of the bytes, "-" for none: how messages appear in the transcript.
-std::string hexOf(const QByteArray& data);
 
 #endif

@@ -15,7 +15,9 @@
 // The children see the emulator's virtual wall clock (the real time at start plus the virtual
 // time elapsed): libfaketime is preloaded into /bin/sh, and so into everything it starts,
 // reading the time from a file that the emulator rewrites as its clock moves. Only the child's
-// environment carries the preload; the emulator itself never has it.
+// environment carries the preload; the emulator itself never has it. The children share one
+// semaphore and shared memory object of libfaketime's, made by setUp() and removed by
+// finish(). Neither the lock of a run that shares /tmp nor its variable reaches them.
 class PluginShell
 {
 public:
@@ -24,6 +26,10 @@ public:
     // and outlives the run. Says in one line when the children cannot be given the virtual
     // clock (no libfaketime) and keep the real one.
     static void setUp(Clock clock, const std::string& directory);
+    // At the end of the run: removes what setUp() made in the machine's /dev/shm for
+    // libfaketime, unless a command of the plug-in's still runs (and might start another,
+    // which would fail in libfaketime without them); a private /dev/shm goes by itself.
+    static void finish();
     // Rewrites the clock's file for the loop's present time, when it has moved since.
     static void clockMoved();
     // Where libfaketime is found; empty when it is not installed.

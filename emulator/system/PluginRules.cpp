@@ -165,81 +165,74 @@ struct Contents
     std::set<std::string> defined;     // every defined symbol, of .symtab too
 };
 
-bool readContents(Elf* elf, Contents* contents)
+// DT_NEEDED, DT_RPATH and DT_RUNPATH of the dynamic section.
+void readDynamic(Elf* elf, const GElf_Shdr& sh, Elf_Data* data, Contents* contents)
 {
-    GElf_Ehdr header;
-    if (!gelf_getehdr(elf, &header))
-        return false;
-    contents->machine = header.e_machine;
-    contents->shared = header.e_type == ET_DYN;
-
-    Elf_Scn* dynsym = nullptr;
-    GElf_Shdr dynsymHeader {};
-    std::vector<GElf_Versym> versym;
-    std::set<GElf_Half> neededVersionIndexes;
-    for (Elf_Scn* section = elf_nextscn(elf, nullptr); section; section = elf_nextscn(elf, section)) {
-        GElf_Shdr sh;
-        if (!gelf_getshdr(section, &sh))
-            return false;
-        Elf_Data* data = elf_getdata(section, nullptr);
-        if (!data)
+    const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
+    for (size_t i = 0; i < count; ++i) {
+        GElf_Dyn entry;
+        if (!gelf_getdyn(data, int(i), &entry))
+            break;
+        if (entry.d_tag != DT_NEEDED && entry.d_tag != DT_RPATH && entry.d_tag != DT_RUNPATH)
             continue;
-        if (sh.sh_type == SHT_DYNAMIC) {
-            const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
-            for (size_t i = 0; i < count; ++i) {
-                GElf_Dyn entry;
-                if (!gelf_getdyn(data, int(i), &entry))
-                    break;
-                if (entry.d_tag != DT_NEEDED && entry.d_tag != DT_RPATH && entry.d_tag != DT_RUNPATH)
-                    continue;
-                const char* text = elf_strptr(elf, sh.sh_link, entry.d_un.d_val);
-                if (!text)
-                    continue;
-                (entry.d_tag == DT_NEEDED ? contents->needed : contents->searchPaths).push_back(text);
-            }
-        } else if (sh.sh_type == SHT_DYNSYM) {
-            dynsym = section;
-            dynsymHeader = sh;
-        } else if (sh.sh_type == SHT_GNU_versym) {
-            const size_t count = data->d_size / sizeof(GElf_Versym);
-            versym.resize(count);
-            for (size_t i = 0; i < count; ++i) {
-                GElf_Versym entry;
-                if (gelf_getversym(data, int(i), &entry))
-                    versym[i] = entry;
-            }
-        } else if (sh.sh_type == SHT_GNU_verneed) {
-            int offset = 0;
-            GElf_Verneed need;
-            for (GElf_Word n = 0; n < sh.sh_info && gelf_getverneed(data, offset, &need); ++n) {
-                int auxOffset = offset + int(need.vn_aux);
-                GElf_Vernaux aux;
-                for (GElf_Half a = 0; a < need.vn_cnt && gelf_getvernaux(data, auxOffset, &aux); ++a) {
-                    if (const char* name = elf_strptr(elf, sh.sh_link, aux.vna_name))
-                        contents->versions.push_back(name);
-                    neededVersionIndexes.insert(aux.vna_other);
-                    if (aux.vna_next == 0)
-                        break;
-                    auxOffset += int(aux.vna_next);
-                }
-                if (need.vn_next == 0)
-                    break;
-                offset += int(need.vn_next);
-            }
-        } else if (sh.sh_type == SHT_SYMTAB) {
-            const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
-            for (size_t i = 1; i < count; ++i) {
-                GElf_Sym symbol;
-                if (!gelf_getsym(data, int(i), &symbol))
-                    break;
-                const char* name = elf_strptr(elf, sh.sh_link, symbol.st_name);
-                if (name && *name && symbol.st_shndx != SHN_UNDEF)
-                    contents->defined.insert(name);
-            }
-        }
+        const char* text = elf_strptr(elf, sh.sh_link, entry.d_un.d_val);
+        if (!text)
+            continue;
+        (entry.d_tag == DT_NEEDED ? contents->needed : contents->searchPaths).push_back(text);
     }
-    if (!dynsym)
-        return true;
+}
+
+std::vector<GElf_Versym> readVersionIndexes(Elf_Data* data)
+{
+    const size_t count = data->d_size / sizeof(GElf_Versym);
+    std::vector<GElf_Versym> versym(count);
+    for (size_t i = 0; i < count; ++i) {
+        GElf_Versym entry;
+        if (gelf_getversym(data, int(i), &entry))
+            versym[i] = entry;
+    }
+    return versym;
+}
+
+// The versions needed of other libraries, and the indexes that symbols bound to them carry.
+void readVersionNeeds(Elf* elf, const GElf_Shdr& sh, Elf_Data* data, Contents* contents, std::set<GElf_Half>* indexes)
+{
+    int offset = 0;
+    GElf_Verneed need;
+    for (GElf_Word n = 0; n < sh.sh_info && gelf_getverneed(data, offset, &need); ++n) {
+        int auxOffset = offset + int(need.vn_aux);
+        GElf_Vernaux aux;
+        for (GElf_Half a = 0; a < need.vn_cnt && gelf_getvernaux(data, auxOffset, &aux); ++a) {
+            if (const char* name = elf_strptr(elf, sh.sh_link, aux.vna_name))
+                contents->versions.push_back(name);
+            indexes->insert(aux.vna_other);
+            if (aux.vna_next == 0)
+                break;
+            auxOffset += int(aux.vna_next);
+        }
+        if (need.vn_next == 0)
+            break;
+        offset += int(need.vn_next);
+    }
+}
+
+// Every defined symbol of .symtab.
+void readDefinedSymbols(Elf* elf, const GElf_Shdr& sh, Elf_Data* data, Contents* contents)
+{
+    const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
+    for (size_t i = 1; i < count; ++i) {
+        GElf_Sym symbol;
+        if (!gelf_getsym(data, int(i), &symbol))
+            break;
+        const char* name = elf_strptr(elf, sh.sh_link, symbol.st_name);
+        if (name && *name && symbol.st_shndx != SHN_UNDEF)
+            contents->defined.insert(name);
+    }
+}
+
+void readDynamicSymbols(Elf* elf, Elf_Scn* dynsym, const GElf_Shdr& dynsymHeader, const std::vector<GElf_Versym>& versym,
+                        const std::set<GElf_Half>& neededVersionIndexes, Contents* contents)
+{
     Elf_Data* data = elf_getdata(dynsym, nullptr);
     const size_t count = dynsymHeader.sh_entsize ? dynsymHeader.sh_size / dynsymHeader.sh_entsize : 0;
     for (size_t i = 1; data && i < count; ++i) {
@@ -265,6 +258,43 @@ bool readContents(Elf* elf, Contents* contents)
             contents->defined.insert(entry.name);
         contents->symbols.push_back(entry);
     }
+}
+
+bool readContents(Elf* elf, Contents* contents)
+{
+    GElf_Ehdr header;
+    if (!gelf_getehdr(elf, &header))
+        return false;
+    contents->machine = header.e_machine;
+    contents->shared = header.e_type == ET_DYN;
+
+    Elf_Scn* dynsym = nullptr;
+    GElf_Shdr dynsymHeader {};
+    std::vector<GElf_Versym> versym;
+    std::set<GElf_Half> neededVersionIndexes;
+    for (Elf_Scn* section = elf_nextscn(elf, nullptr); section; section = elf_nextscn(elf, section)) {
+        GElf_Shdr sh;
+        if (!gelf_getshdr(section, &sh))
+            return false;
+        Elf_Data* data = elf_getdata(section, nullptr);
+        if (!data)
+            continue;
+        if (sh.sh_type == SHT_DYNAMIC) {
+            readDynamic(elf, sh, data, contents);
+        } else if (sh.sh_type == SHT_DYNSYM) {
+            dynsym = section;
+            dynsymHeader = sh;
+        } else if (sh.sh_type == SHT_GNU_versym) {
+            versym = readVersionIndexes(data);
+        } else if (sh.sh_type == SHT_GNU_verneed) {
+            readVersionNeeds(elf, sh, data, contents, &neededVersionIndexes);
+        } else if (sh.sh_type == SHT_SYMTAB) {
+            readDefinedSymbols(elf, sh, data, contents);
+        }
+    }
+    // After the loop: the version sections may come after the symbols they describe.
+    if (dynsym)
+        readDynamicSymbols(elf, dynsym, dynsymHeader, versym, neededVersionIndexes, contents);
     return true;
 }
 

@@ -25,13 +25,16 @@
 //   qcop --run - < commands.txt   runs each line of standard input as it comes, one answer each
 //
 // --run sends the command line on the emulator's own channel "EMU/Control" with a channel of
-// this process's to answer on, and waits for the answer: the command's status and its error.
+// this process's to answer on and this process's working directory, which the line's relative
+// paths are taken from, and waits for the answer: the command's status and its error
+// (messages/ControlProtocol.h). A line is at most ControlProtocol::kMaxLineBytes long.
 //
 // Exit status: 0 sent (or every command succeeded), 1 no emulator could be reached, 2 a usage
 // error, 3 a command failed.
 
+#include "messages/ControlProtocol.h"
+#include "messages/QCopArguments.h"
 #include "system/CommandLine.h"
-#include "framework/QCopArguments.h"
 
 #include <NubeskoBuilds.h>
 
@@ -45,12 +48,12 @@
 #include <qiodevice.h>
 #include <qstring.h>
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,10 +62,8 @@ namespace {
 
 enum ExitCode { ExitOk = 0, ExitUnreachable = 1, ExitUsage = 2, ExitCommandFailed = 3 };
 
-// The emulator's control channel and its messages (the emulator's script/ShellControl.h).
-const char* const kControlChannel = "EMU/Control";
-const char* const kRunMessage = "run(QString,QString)";
-const char* const kResultMessage = "result(int,QString)";
+using ControlProtocol::kMaxLineBytes;
+using ControlProtocol::kResultMessage;
 
 struct Settings
 {
@@ -106,6 +107,11 @@ const std::vector<CommandLine::Option<Settings>>& optionTable()
                   *error = "names no command";
                   return false;
               }
+              if (value.size() > kMaxLineBytes) {
+                  *error = "the command line is " + std::to_string(value.size()) + " bytes, longer than the limit of "
+                      + std::to_string(kMaxLineBytes);
+                  return false;
+              }
               s.run = value;
               return true;
           } },
@@ -132,11 +138,13 @@ std::string manual()
         + "\nOptions:\n" + CommandLine::describe(optionTable())
         + "\n"
         + CommandLine::wrap("A message to a channel that nobody listens on is sent all the same, and qcop says so. "
-                            "With --run, the command line goes to the emulator's own channel " + std::string(kControlChannel)
-                            + ", runs as a line of a script would, and its answer comes back: nothing and status 0 "
+                            "With --run, the command line goes to the emulator's own channel " + std::string(ControlProtocol::kChannel)
+                            + ", runs as a line of a script would (its relative paths taken from qcop's working "
+                              "directory; a # comment runs nothing), and its answer comes back: nothing and status 0 "
                               "when it did what it says, its error on standard error and status 3 when not. With "
                               "--run -, each line of standard input runs as it comes, and each has one answer on "
-                              "standard output: \"ok\" or \"error: TEXT\".", 0)
+                              "standard output: \"ok: LINE\" or \"error: LINE: TEXT\". A line is at most "
+                            + std::to_string(kMaxLineBytes) + " bytes.", 0)
         + "\nExit status:\n" + CommandLine::describeEntry("0", "sent; with --run, every command did what it says")
         + CommandLine::describeEntry("1", "no emulator could be reached, or it did not take the message")
         + CommandLine::describeEntry("2", "a mistake on the command line")
@@ -146,12 +154,15 @@ std::string manual()
                                      "the emulator's socket when --socket is not given; the emulator sets it for "
                                      "the processes it starts")
         + "\nExamples:\n"
-        + "  qcop EZX/System LCDOn\n"
-        + "  qcop --qstring Nubesko EZX/HSFRAMEWORK 'deactivePlugIn()'\n"
-        + "  qcop --qstring Nubesko EZX/HSFRAMEWORK 'activePlugIn()'\n"
-        + "  qcop EMU/Control 'run(QString,QString)' 'lcd dim' ''\n"
-        + "  qcop --run 'advance 30m'\n"
-        + "  echo 'lcd dim' | qcop --run -\n";
+        + CommandLine::describeEntry("qcop EZX/System LCDOn", "light the phone's display")
+        + CommandLine::describeEntry("qcop --qstring Nubesko EZX/HSFRAMEWORK 'deactivePlugIn()'",
+                                     "take the plug-in out, as the framework does")
+        + CommandLine::describeEntry("qcop --qstring Nubesko EZX/HSFRAMEWORK 'activePlugIn()'",
+                                     "start it again")
+        + CommandLine::describeEntry("qcop EMU/Control 'run(QString,QString)' 'lcd dim' ''",
+                                     "a command line as a bare message, answered nowhere")
+        + CommandLine::describeEntry("qcop --run 'advance 30m'", "move the emulator's clock, and wait for the answer")
+        + CommandLine::describeEntry("echo 'lcd dim' | qcop --run -", "each line of standard input, one answer each");
     return text;
 }
 
@@ -191,13 +202,20 @@ public:
 };
 
 // Sends one command line and waits for its answer; false when the connection was lost first.
+// The line's relative paths are this process's: its working directory goes with it.
 bool runCommand(QCopClient& client, AnswerChannel& answer, const std::string& line)
 {
     QByteArray data;
     QDataStream stream(data, IO_WriteOnly);
     stream << QString::fromUtf8(line.c_str()) << QString(answer.channel().data());
+    char cwd[PATH_MAX];
+    const bool here = getcwd(cwd, sizeof cwd) != nullptr;
+    if (here)
+        stream << QString::fromUtf8(cwd);
     answer.answered = false;
-    if (!client.sendToServer(kControlChannel, kRunMessage, data) || !client.flush())
+    if (!client.sendToServer(ControlProtocol::kChannel, here ? ControlProtocol::kRunInMessage : ControlProtocol::kRunMessage,
+                             data)
+        || !client.flush())
         return false;
     // No bound: each command bounds its own wait, and one that opens a modal screen answers
     // once the screen has closed.
@@ -207,12 +225,28 @@ bool runCommand(QCopClient& client, AnswerChannel& answer, const std::string& li
     return answer.answered;
 }
 
+enum class LineRead { Line, TooLong, End };
+
+// One line of `input` without its newline, read no further than kMaxLineBytes into it: an
+// endless line is found out at the bound, not after memory has run out.
+LineRead readLine(FILE* input, std::string* line)
+{
+    line->clear();
+    int c;
+    while ((c = getc(input)) != EOF && c != '\n') {
+        if (line->size() == kMaxLineBytes)
+            return LineRead::TooLong;
+        *line += char(c);
+    }
+    return c == EOF && line->empty() ? LineRead::End : LineRead::Line;
+}
+
 int runCommands(QCopClient& client, const std::string& socketPath, const std::string& run)
 {
     client.install();
-    if (!QCopChannel::isRegistered(kControlChannel)) {
+    if (!QCopChannel::isRegistered(ControlProtocol::kChannel)) {
         fprintf(stderr, "qcop: the emulator at %s takes no commands: nobody listens on %s\n", socketPath.c_str(),
-                kControlChannel);
+                ControlProtocol::kChannel);
         return ExitUnreachable;
     }
     AnswerChannel answer;
@@ -225,26 +259,98 @@ int runCommands(QCopClient& client, const std::string& socketPath, const std::st
             return lost();
         if (answer.ok)
             return ExitOk;
-        fprintf(stderr, "qcop: %s: %s\n", run.c_str(), answer.text.c_str());
+        fprintf(stderr, "qcop: %s\n", CommandLine::failureText(run, answer.text).c_str());
         return ExitCommandFailed;
     }
     int code = ExitOk;
     std::string line;
-    while (std::getline(std::cin, line)) {
+    for (int number = 1;; ++number) {
+        const LineRead read = readLine(stdin, &line);
+        if (read == LineRead::End)
+            break;
+        if (read == LineRead::TooLong) {
+            // A stream that holds such a line is no list of commands; its rest is not read.
+            printf("error: line %d is longer than the limit of %zu bytes\n", number, kMaxLineBytes);
+            fflush(stdout);
+            return ExitCommandFailed;
+        }
         const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;
         if (!runCommand(client, answer, line))
             return lost();
         if (answer.ok) {
-            puts("ok");
+            printf("ok: %s\n", line.c_str());
         } else {
-            printf("error: %s\n", answer.text.c_str());
+            printf("error: %s\n", CommandLine::failureText(line, answer.text).c_str());
             code = ExitCommandFailed;
         }
         fflush(stdout);
     }
     return code;
+}
+
+// The message the positional words name, its ARGs written into `arguments`: ExitOk, or the
+// status of a usage error said.
+int checkMessage(const std::vector<std::string>& positional, QCopArguments& arguments)
+{
+    if (positional.size() < 2)
+        return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ", or " + kRunSynopsis + ")");
+    if (positional[0].empty())
+        return usageError("CHANNEL is empty");
+    std::string error;
+    if (!arguments.addMessageArguments(positional[1], std::vector<std::string>(positional.begin() + 2, positional.end()),
+                                       &error))
+        return usageError(error);
+    QCopFrame frame;
+    frame.channel = positional[0].c_str();
+    frame.message = positional[1].c_str();
+    frame.data = arguments.data();
+    std::string encoded;
+    if (!frame.encode(&encoded)) {
+        fprintf(stderr, "qcop: the message is too large (the limit is %u bytes)\n", unsigned(QCopFrame::kMaxFrameBody));
+        return ExitUsage;
+    }
+    return ExitOk;
+}
+
+// The emulator's socket: --socket's, else the one the environment names, else the user's
+// default place. False once it is said that there is none.
+bool findSocket(const Settings& settings, std::string* socketPath)
+{
+    *socketPath = settings.socketPath;
+    if (settings.socketGiven)
+        return true;
+    const char* exported = getenv(QCopServer::kSocketVariable);
+    if (exported && *exported) {
+        *socketPath = exported;
+        return true;
+    }
+    QCString refusal;
+    const QCString fallback = QCopClient::defaultSocketPath(&refusal);
+    if (fallback.isNull()) {
+        fprintf(stderr, "qcop: no emulator to send to: %s (use --socket PATH)\n", refusal.data());
+        return false;
+    }
+    *socketPath = fallback.data();
+    return true;
+}
+
+// Sends one message and says whether anybody listens on its channel.
+int sendMessage(QCopClient& client, const std::string& socketPath, const char* channel, const char* message,
+                const QByteArray& data)
+{
+    // Asked before the send, so that the answer is not about a channel that the message
+    // itself made someone open.
+    const bool heard = client.isRegistered(channel);
+    // Returning before the frame has left would lose it with the socket.
+    if (!client.sendToServer(channel, message, data) || !client.flush()) {
+        fprintf(stderr, "qcop: the emulator at %s did not take the message\n", socketPath.c_str());
+        return ExitUnreachable;
+    }
+    if (!heard)
+        fprintf(stderr, "qcop: nobody listens on %s; the message was sent all the same\n", channel);
+    return ExitOk;
 }
 
 } // namespace
@@ -266,51 +372,17 @@ int main(int argc, char** argv)
         return ExitOk;
     }
     QCopArguments& arguments = *settings.arguments;
-    std::string socketPath = settings.socketPath;
-    const bool socketGiven = settings.socketGiven;
     const bool running = !settings.run.empty();
-    const char* channel = "";
-    const char* message = "";
-    if (running) {
-        if (!positional.empty() || arguments.data().size() > 0)
-            return usageError("--run takes no CHANNEL, MESSAGE or data options: the command line is all it sends");
-    } else {
-        if (positional.size() < 2)
-            return usageError(std::string("CHANNEL and MESSAGE are required (") + kSynopsis + ", or " + kRunSynopsis + ")");
-        channel = positional[0].c_str();
-        message = positional[1].c_str();
-        if (!*channel)
-            return usageError("CHANNEL is empty");
-        if (!arguments.addMessageArguments(message, std::vector<std::string>(positional.begin() + 2, positional.end()),
-                                           &error))
-            return usageError(error);
-        QCopFrame frame;
-        frame.channel = channel;
-        frame.message = message;
-        frame.data = arguments.data();
-        std::string encoded;
-        if (!frame.encode(&encoded)) {
-            fprintf(stderr, "qcop: the message is too large (the limit is %u bytes)\n", unsigned(QCopFrame::kMaxFrameBody));
-            return ExitUsage;
-        }
+    if (running && (!positional.empty() || arguments.data().size() > 0))
+        return usageError("--run takes no CHANNEL, MESSAGE or data options: the command line is all it sends");
+    if (!running) {
+        const int checked = checkMessage(positional, arguments);
+        if (checked != ExitOk)
+            return checked;
     }
-    const QByteArray& data = arguments.data();
-
-    if (!socketGiven) {
-        const char* exported = getenv(QCopServer::kSocketVariable);
-        if (exported && *exported) {
-            socketPath = exported;
-        } else {
-            QCString refusal;
-            const QCString fallback = QCopClient::defaultSocketPath(&refusal);
-            if (fallback.isNull()) {
-                fprintf(stderr, "qcop: no emulator to send to: %s (use --socket PATH)\n", refusal.data());
-                return ExitUnreachable;
-            }
-            socketPath = fallback.data();
-        }
-    }
-
+    std::string socketPath;
+    if (!findSocket(settings, &socketPath))
+        return ExitUnreachable;
     QCopClient client;
     QCString reason;
     if (!client.connectTo(socketPath.c_str(), &reason)) {
@@ -319,15 +391,5 @@ int main(int argc, char** argv)
     }
     if (running)
         return runCommands(client, socketPath, settings.run);
-    // Asked before the send, so that the answer is not about a channel that the message
-    // itself made someone open.
-    const bool heard = client.isRegistered(channel);
-    // Returning before the frame has left would lose it with the socket.
-    if (!client.sendToServer(channel, message, data) || !client.flush()) {
-        fprintf(stderr, "qcop: the emulator at %s did not take the message\n", socketPath.c_str());
-        return ExitUnreachable;
-    }
-    if (!heard)
-        fprintf(stderr, "qcop: nobody listens on %s; the message was sent all the same\n", channel);
-    return ExitOk;
+    return sendMessage(client, socketPath, positional[0].c_str(), positional[1].c_str(), arguments.data());
 }

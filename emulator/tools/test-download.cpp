@@ -225,15 +225,20 @@ bool writeTarget(const Options& options, const std::string& content)
 
 std::string helpText()
 {
+    // --help and --version are taken before the table's parse (alone on the command line), but
+    // shown as its rows are.
     return "Usage: nubesko-test-download [OPTION]... TARGET URL\n"
-           "A stand-in for the user's download program in the plug-in's tests and demos: writes TARGET from a\n"
-           "local file as a careful downloader does, never touching the network; URL is only recorded.\n\n"
-        + CommandLine::describe(optionTable())
-        + "  --help           print this help and exit\n"
-          "  --version        print the version and exit\n\n"
-          "It runs as a background job, so it closes its standard streams at once: a usage error is\n"
-          "written to the --record file as one line \"error: ...\".\n\n"
-          "Exit status: 0 done, 1 an I/O error, 2 a usage error, 3 --fail.\n";
+        + CommandLine::wrap("A stand-in for the user's download program in the plug-in's tests and demos: writes "
+                            "TARGET from a local file as a careful downloader does, never touching the network; URL "
+                            "is only recorded.",
+                            0)
+        + "\n" + CommandLine::describe(optionTable())
+        + CommandLine::describeEntry("--help", "print this help and exit")
+        + CommandLine::describeEntry("--version", "print the version and exit") + "\n"
+        + CommandLine::wrap("It runs as a background job, so it closes its standard streams at once: a usage error "
+                            "is written to the --record file as one line \"error: ...\".",
+                            0)
+        + "\nExit status: 0 done, 1 an I/O error, 2 a usage error, 3 --fail.\n";
 }
 
 } // namespace

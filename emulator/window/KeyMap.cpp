@@ -63,6 +63,8 @@ const ActionMapping kActions[] = {
     { WindowAction::EditMode, SDLK_e, SDLK_F9, "E or F9",
       "edit mode on, or off; in edit mode the arrows move the plug-in by 4 pixels" },
     { WindowAction::Panel, SDLK_TAB, SDLK_F4, "Tab or F4", "the side panel shown, or hidden (remembered for the next run)" },
+    { WindowAction::CommandField, SDLK_F10, 0, "F10",
+      "the keys to the panel's Command field (shown first if hidden), until Escape or a click elsewhere" },
 };
 
 std::string desktopName(SDL_Keycode key)

@@ -9,10 +9,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string_view>
 
 #include <math.h>
 #include <stdlib.h>
@@ -41,6 +45,10 @@ public:
 #endif
 };
 
+// What an error about the display adds: the ways to go on without one.
+const char* const kNoDisplayHint =
+    "; use --script FILE to run without one (SDL_VIDEODRIVER=offscreen opens a window nobody sees)";
+
 // Drivers that open no window a person can see; SDL picks them by itself when no display is
 // reachable, and a window nobody sees would run until killed.
 bool isInvisibleDriver(const char* name)
@@ -59,12 +67,45 @@ bool driverRequested(const char* name)
 const char* const kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kPanelFontSize = 15.0f;
 
+// What a frame of the GUI draws and where its keys go, as one number: its vertices, indices
+// and commands, the widget that has the keys and the requests (a focus asked for) that the
+// next frame would carry out. A frame that only took a request draws what the one before did.
+size_t frameHash(const ImDrawData& data)
+{
+    const ImGuiContext& gui = *ImGui::GetCurrentContext();
+    const ImGuiIO& io = ImGui::GetIO();
+    size_t hash = std::hash<int>()(data.CmdListsCount);
+    auto mix = [&hash](const void* start, size_t size) {
+        const size_t part = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(start), size));
+        hash ^= part + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    };
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& list = *data.CmdLists[i];
+        mix(list.VtxBuffer.Data, size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list.IdxBuffer.Data, size_t(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            mix(&command.ClipRect, sizeof command.ClipRect);
+            mix(&command.TextureId, sizeof command.TextureId);
+            mix(&command.VtxOffset, sizeof command.VtxOffset);
+            mix(&command.IdxOffset, sizeof command.IdxOffset);
+            mix(&command.ElemCount, sizeof command.ElemCount);
+        }
+    }
+    const ImGuiID keys[] = { gui.ActiveId, gui.NavId, gui.NavNextActivateId, gui.NavActivateId,
+                             ImGuiID(gui.NavAnyRequest), ImGuiID(gui.NavMoveSubmitted), ImGuiID(gui.OpenPopupStack.Size),
+                             ImGuiID(io.WantTextInput), ImGuiID(io.WantCaptureKeyboard) };
+    mix(keys, sizeof keys);
+    return hash;
+}
+
 bool isWhole(double scale)
 {
     return fabs(scale - floor(scale + 0.5)) < 1e-6;
 }
 
 } // namespace
+
+SdlWindow::SdlWindow() = default;
 
 SdlWindow::~SdlWindow()
 {
@@ -122,14 +163,35 @@ int SdlWindow::fitZoom() const
 bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, const std::string& title,
                      std::string* error)
 {
-    const char* hint = "; use --script FILE to run without one (SDL_VIDEODRIVER=offscreen opens a window nobody sees)";
     // Asked before SDL looks: it would try every driver, print what each one lacks and end on
     // one that draws nowhere.
     if (!getenv("SDL_VIDEODRIVER") && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) {
-        *error = std::string("no display: neither DISPLAY nor WAYLAND_DISPLAY is set") + hint;
+        *error = std::string("no display: neither DISPLAY nor WAYLAND_DISPLAY is set") + kNoDisplayHint;
         return false;
     }
     DriverAllocations quiet;
+    if (!startVideo(renderer, error))
+        return false;
+    m_width = width;
+    m_height = height;
+    m_skin = skin;
+    // Pixels stay square and sharp when scaled up.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    m_zoom = zoom == 0 ? fitZoom() : zoom;
+    m_scale = m_zoom;
+    if (!createPictures(renderer, title, error))
+        return false;
+    startPanelGui();
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11)
+        m_descriptor = ConnectionNumber(info.info.x11.display);
+    return true;
+}
+
+bool SdlWindow::startVideo(WindowRenderer renderer, std::string* error)
+{
     if (renderer == WindowRenderer::Software) {
         // Both, or SDL loads the GL stack anyway: the window's own framebuffer would be drawn
         // through an accelerated renderer, and choosing it probes GL with a hidden window.
@@ -150,24 +212,22 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (oneSystem)
             *error = std::string("cannot open the display ") + (hasX11 ? x11 : wayland) + " named by "
-                + (hasX11 ? "DISPLAY" : "WAYLAND_DISPLAY") + ": " + SDL_GetError() + hint;
+                + (hasX11 ? "DISPLAY" : "WAYLAND_DISPLAY") + ": " + SDL_GetError() + kNoDisplayHint;
         else
-            *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + hint;
+            *error = std::string("cannot open a window (no display?): ") + SDL_GetError() + kNoDisplayHint;
         return false;
     }
     m_initialised = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (isInvisibleDriver(driver) && !driverRequested(driver)) {
-        *error = std::string("no display: SDL found only its '") + driver + "' video driver" + hint;
+        *error = std::string("no display: SDL found only its '") + driver + "' video driver" + kNoDisplayHint;
         return false;
     }
-    m_width = width;
-    m_height = height;
-    m_skin = skin;
-    // Pixels stay square and sharp when scaled up.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    m_zoom = zoom == 0 ? fitZoom() : zoom;
-    m_scale = m_zoom;
+    return true;
+}
+
+bool SdlWindow::createPictures(WindowRenderer renderer, const std::string& title, std::string* error)
+{
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth(m_zoom),
                                 windowHeight(m_zoom), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!m_window) {
@@ -179,7 +239,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
         *error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
-    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
     if (!m_texture) {
         *error = std::string("cannot make the window's picture: ") + SDL_GetError();
         return false;
@@ -195,7 +255,11 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
         SDL_UpdateTexture(m_skinTexture, nullptr, image.constBits(), image.bytesPerLine());
         SDL_SetTextureBlendMode(m_skinTexture, SDL_BLENDMODE_BLEND);
     }
+    return true;
+}
 
+void SdlWindow::startPanelGui()
+{
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -211,12 +275,6 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     ImGui_ImplSDL2_InitForSDLRenderer(m_window);
     ImGui_ImplSDLRenderer_Init(m_renderer);
     m_guiStarted = true;
-
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11)
-        m_descriptor = ConnectionNumber(info.info.x11.display);
-    return true;
 }
 
 void SdlWindow::show(bool firstInstance)
@@ -294,6 +352,8 @@ void SdlWindow::setTitle(const std::string& title)
 
 bool SdlWindow::hasQueuedEvents()
 {
+    if (m_heldKey)
+        return true;
     DriverAllocations quiet;
     SDL_PumpEvents();
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
@@ -304,9 +364,34 @@ bool SdlWindow::onPanel(int x) const
     return m_panelShown && x >= int(floor(logicalWidth() * m_scale));
 }
 
+void SdlWindow::feedPanel(const SDL_Event& event)
+{
+    DriverAllocations quiet;
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        // The modifiers as they were at this key, not as the keyboard stands when the queue
+        // is read: ctrl+a read after ctrl was let go would be a plain 'a'.
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+    }
+    m_panelInput = true;
+    m_needsRepaint = true;
+}
+
 bool SdlWindow::pumpEvents(const Handlers& handlers)
 {
     bool any = false;
+    // The press of a held key, kept back from the last pump so that the GUI saw the key up
+    // for one frame first.
+    if (m_heldKey) {
+        const std::unique_ptr<SDL_Event> press = std::move(m_heldKey);
+        feedPanel(*press);
+        return true;
+    }
     SDL_Event event;
     auto next = [&] {
         DriverAllocations quiet;
@@ -314,93 +399,127 @@ bool SdlWindow::pumpEvents(const Handlers& handlers)
     };
     while (!m_closed && next()) {
         any = true;
-        // The panel's GUI sees every event but those of the phone's side, which would only
-        // make it lay out a frame for nothing: what it wants (a text field's keys, clicks on
-        // its widgets) is then not the phone's.
-        bool forPanel = false;
-        bool panelWantsKeys = false;
-        if (m_panelShown && m_guiStarted) {
-            const ImGuiIO& io = ImGui::GetIO();
-            panelWantsKeys = io.WantCaptureKeyboard || io.WantTextInput;
-            switch (event.type) {
-            case SDL_MOUSEMOTION: {
-                const bool on = onPanel(event.motion.x);
-                forPanel = on || m_mouseOnPanel;
-                m_mouseOnPanel = on;
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                // A click on the phone is the GUI's too while a text field has the keys:
-                // it takes them away from the field.
-                forPanel = onPanel(event.button.x) || io.WantCaptureMouse || panelWantsKeys;
-                break;
-            case SDL_MOUSEWHEEL:
-                forPanel = m_mouseOnPanel;
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-            case SDL_TEXTINPUT:
-                forPanel = panelWantsKeys;
-                break;
-            default:
-                forPanel = event.type == SDL_WINDOWEVENT;
-                break;
-            }
-            if (forPanel) {
-                DriverAllocations quiet;
-                ImGui_ImplSDL2_ProcessEvent(&event);
-                m_panelInput = true;
-                m_needsRepaint = true;
-            }
-        }
-        switch (event.type) {
-        case SDL_QUIT:
-            m_closed = true;
+        bool stopAfter = false;
+        const bool panelWantsKeys = offerToPanel(event, &stopAfter);
+        if (handleEvent(event, panelWantsKeys, handlers))
+            stopAfter = true;
+        if (stopAfter)
             break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                updateScale();
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                m_needsRepaint = true;
-            break;
-        case SDL_KEYDOWN: {
-            if (panelWantsKeys)
-                break;
-            WindowAction action;
-            if (KeyMap::actionFor(event.key.keysym.sym, &action)) {
-                if (!event.key.repeat || KeyMap::actionRepeats(action))
-                    handlers.action(action);
-            } else if (!event.key.repeat) {
-                // Auto-repeat is left to the phone's own widgets, as on the phone.
-                if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
-                    handlers.key(*key);
-            }
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-            if (!onPanel(event.button.x) && m_skin && event.button.button == SDL_BUTTON_LEFT) {
-                // The click map follows the scale shown, whole or not.
-                const int x = int(floor(event.button.x / m_scale));
-                const int y = int(floor(event.button.y / m_scale));
-                if (const Skin::Key* key = m_skin->keyAt(x, y)) {
-                    m_pressedKey = int(key - m_skin->keys().data());
-                    m_needsRepaint = true;
-                    handlers.key(*key->key);
-                }
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (m_pressedKey >= 0 && event.button.button == SDL_BUTTON_LEFT) {
-                m_pressedKey = -1;
-                m_needsRepaint = true;
-            }
-            break;
-        default:
-            break;
-        }
     }
     return any;
+}
+
+bool SdlWindow::offerToPanel(const SDL_Event& event, bool* stopAfter)
+{
+    // The panel's GUI sees every event but those of the phone's side, which would only make it
+    // lay out a frame for nothing: what it wants (a text field's keys, clicks on its widgets)
+    // is then not the phone's.
+    if (!m_panelShown || !m_guiStarted)
+        return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool panelWantsKeys = io.WantCaptureKeyboard || io.WantTextInput;
+    bool forPanel = false;
+    switch (event.type) {
+    case SDL_MOUSEMOTION: {
+        const bool on = onPanel(event.motion.x);
+        forPanel = on || m_mouseOnPanel;
+        m_mouseOnPanel = on;
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        // A click on the phone is the GUI's too while a text field has the keys: it takes them
+        // away from the field.
+        forPanel = onPanel(event.button.x) || io.WantCaptureMouse || panelWantsKeys;
+        break;
+    case SDL_MOUSEWHEEL:
+        forPanel = m_mouseOnPanel;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+        forPanel = panelWantsKeys;
+        break;
+    default:
+        forPanel = event.type == SDL_WINDOWEVENT;
+        break;
+    }
+    if (!forPanel)
+        return panelWantsKeys;
+    // The GUI of this version keeps only whether each key and button is down when a frame
+    // begins: a press and its release read in one go would never be seen, nor would a held
+    // key's repeats, which come without releases. So the GUI gets one change of a key or button
+    // per frame: the pump stops after it and the caller lays out a frame before pumping again;
+    // a repeat is a release, a frame, and a press again.
+    const bool change = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONDOWN
+        || event.type == SDL_MOUSEBUTTONUP;
+    if (event.type == SDL_KEYDOWN && event.key.repeat) {
+        SDL_Event release = event;
+        release.type = SDL_KEYUP;
+        release.key.type = SDL_KEYUP;
+        release.key.state = SDL_RELEASED;
+        release.key.repeat = 0;
+        feedPanel(release);
+        m_heldKey.reset(new SDL_Event(event));
+    } else {
+        feedPanel(event);
+    }
+    *stopAfter = change;
+    return panelWantsKeys;
+}
+
+bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        m_closed = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            updateScale();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            m_needsRepaint = true;
+        break;
+    case SDL_KEYDOWN: {
+        if (panelWantsKeys)
+            break;
+        WindowAction action;
+        if (KeyMap::actionFor(event.key.keysym.sym, &action)) {
+            if (!event.key.repeat || KeyMap::actionRepeats(action))
+                handlers.action(action);
+            // The action may give the keys to the panel (F10), which a frame shows before the
+            // next key is routed.
+            return true;
+        }
+        // Auto-repeat is left to the phone's own widgets, as on the phone.
+        if (!event.key.repeat) {
+            if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
+                handlers.key(*key);
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (!onPanel(event.button.x) && m_skin && event.button.button == SDL_BUTTON_LEFT) {
+            // The click map follows the scale shown, whole or not.
+            const int x = int(floor(event.button.x / m_scale));
+            const int y = int(floor(event.button.y / m_scale));
+            if (const Skin::Key* key = m_skin->keyAt(x, y)) {
+                m_pressedKey = int(key - m_skin->keys().data());
+                m_needsRepaint = true;
+                handlers.key(*key->key);
+            }
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (m_pressedKey >= 0 && event.button.button == SDL_BUTTON_LEFT) {
+            m_pressedKey = -1;
+            m_needsRepaint = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void SdlWindow::present(const QPixmap& frame, const std::function<void()>& buildPanel)
@@ -413,10 +532,14 @@ void SdlWindow::present(const QPixmap& frame, const std::function<void()>& build
     SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
     const ImDrawData* panel = nullptr;
     if (m_panelShown && m_guiStarted && buildPanel) {
-        // A click is seen by the first frame and shown by the second.
-        const int frames = m_panelInput ? 2 : 1;
+        // The GUI settles over frames: a click is seen by one frame and shown by the next, a
+        // combo box opens a frame after that, a scroll asked for lands in the frame after the
+        // asking. So frames are laid out until one draws what the one before it drew, and
+        // only that one is shown; a frame that draws what the last shown one did settles at
+        // once, so an unchanged panel costs one layout.
         m_panelInput = false;
-        for (int i = 0; i < frames; ++i) {
+        m_panelFrames = 0;
+        for (int frame = 0; frame < kMaxPanelFrames; ++frame) {
             ImGui_ImplSDLRenderer_NewFrame();
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
@@ -425,6 +548,12 @@ void SdlWindow::present(const QPixmap& frame, const std::function<void()>& build
             ImGui::SetNextWindowSize(ImVec2(float(windowWidth) - left, float(windowHeight)));
             buildPanel();
             ImGui::Render();
+            ++m_panelFrames;
+            const size_t drawn = frameHash(*ImGui::GetDrawData());
+            const bool settled = drawn == m_panelDrawn;
+            m_panelDrawn = drawn;
+            if (settled)
+                break;
         }
         panel = ImGui::GetDrawData();
     }

@@ -4,11 +4,14 @@
 #include "window/WindowSettings.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Texture;
+union SDL_Event;
 struct PhoneKey;
 class QPixmap;
 class Skin;
@@ -36,7 +39,7 @@ public:
         std::function<void(WindowAction)> action;
     };
 
-    SdlWindow() = default;
+    SdlWindow();
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -81,14 +84,30 @@ public:
     // Whether the window needs the frame again although the screen did not change (it was
     // exposed, resized or zoomed, a skin key was pressed or released, or the panel had input).
     bool needsRepaint() const { return m_needsRepaint; }
+    void setNeedsRepaint() { m_needsRepaint = true; }
     // Draws the screen, and the panel through `buildPanel` (Dear ImGui calls that lay it out
-    // in one frame of its own; it must not run a nested loop). After input the panel is laid
-    // out twice, since a click changes what the second layout shows.
+    // in one frame of its own; it must not run a nested loop). The panel is laid out until it
+    // settles (a frame draws what the one before drew), at most kMaxPanelFrames times, so
+    // that what is shown is never a frame behind the input or the state.
     void present(const QPixmap& frame, const std::function<void()>& buildPanel);
+    // How many layouts the last present() took.
+    int panelFrames() const { return m_panelFrames; }
+    static constexpr int kMaxPanelFrames = 8;
     // The whole window as it was last drawn, the panel included.
     bool capture(QPixmap* picture, std::string* error);
 
 private:
+    // The steps of open(): SDL's video with the renderer's hints, the window and its pictures,
+    // the panel's GUI.
+    bool startVideo(WindowRenderer renderer, std::string* error);
+    bool createPictures(WindowRenderer renderer, const std::string& title, std::string* error);
+    void startPanelGui();
+    // The steps of pumpEvents() for one event: the panel's GUI gets what is its (true when a
+    // field of it has the keys; *stopAfter when the pump must end for a frame first), then
+    // the window and the phone what is theirs (true after a window action, which ends the
+    // pump too).
+    bool offerToPanel(const SDL_Event& event, bool* stopAfter);
+    bool handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers);
     void updateSize();
     void updateScale();
     int logicalWidth() const;
@@ -99,6 +118,8 @@ private:
     int windowHeight(int zoom) const { return logicalHeight() * zoom; }
     // Whether a mouse event at x (window pixels) is the panel's.
     bool onPanel(int x) const;
+    // Hands one event to the panel's GUI.
+    void feedPanel(const SDL_Event& event);
 
     SDL_Window* m_window { nullptr };
     SDL_Renderer* m_renderer { nullptr };
@@ -115,6 +136,11 @@ private:
     // over it (moving off it must take its hover away).
     bool m_panelInput { true };
     bool m_mouseOnPanel { false };
+    // A held key's repeat, handed to the GUI after a frame that saw the key up.
+    std::unique_ptr<SDL_Event> m_heldKey;
+    // What the panel's last frame drew (frameHash), and how many layouts it took.
+    size_t m_panelDrawn { 0 };
+    int m_panelFrames { 0 };
     bool m_guiStarted { false };
     int m_descriptor { -1 };
     // The skin key under the mouse button, drawn pressed until the button is let go.

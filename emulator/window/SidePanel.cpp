@@ -31,11 +31,36 @@ const char* onOff(bool on)
 }
 
 // A text field that takes the rest of the line but `reserve` pixels for the buttons after it.
+// Return runs what it holds and leaves the keys with it: the GUI would let go of the field,
+// and the next keys typed would reach the phone as its keys.
 bool textField(const char* id, std::string* text, float reserve)
 {
     ImGui::SetNextItemWidth(std::max(60.0f, ImGui::GetContentRegionAvail().x - reserve));
-    return ImGui::InputText(id, text, ImGuiInputTextFlags_EnterReturnsTrue);
+    // Taken again with all its text selected: typing replaces it, Return runs it again.
+    const bool entered = ImGui::InputText(id, text, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    if (entered)
+        ImGui::SetKeyboardFocusHere(-1);
+    return entered;
 }
+
+// A text field and its button on one line: either runs what the field holds. Both are laid
+// out in every frame, so that the button does not vanish for the frame in which Return is
+// pressed.
+// `after` keeps room for what follows the button on the line.
+bool fieldWithButton(const char* id, std::string* text, const char* button, float buttonWidth = 0, const char* after = nullptr)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    auto widthOf = [&style](const char* label) {
+        return ImGui::CalcTextSize(label, nullptr, true).x + style.FramePadding.x * 2 + style.ItemSpacing.x;
+    };
+    const float width = buttonWidth > 0 ? buttonWidth + style.ItemSpacing.x : widthOf(button);
+    const bool entered = textField(id, text, width + (after ? widthOf(after) : 0));
+    ImGui::SameLine();
+    const bool clicked = ImGui::Button(button, ImVec2(buttonWidth, 0));
+    return entered || clicked;
+}
+
+const ImVec4 kErrorColour(1.0f, 0.45f, 0.35f, 1.0f);
 
 } // namespace
 
@@ -58,8 +83,40 @@ std::string SidePanel::quoted(const std::string& word)
     return text + "'";
 }
 
+void SidePanel::ask(const char* control, const std::string& line)
+{
+    m_askedBy = control;
+    m_askedLine = line;
+    m_refusal.clear();
+    m_commands->push_back(line);
+}
+
+void SidePanel::refuse(const char* control, const std::string& why)
+{
+    m_askedBy = control;
+    m_askedLine.clear();
+    m_refusal = why;
+}
+
+void SidePanel::answer(const char* control, const State& state)
+{
+    if (m_askedBy != control)
+        return;
+    const std::string* text = nullptr;
+    if (!m_refusal.empty())
+        text = &m_refusal;
+    else if (state.lastFailed && state.lastLine == m_askedLine)
+        text = &state.lastResult;
+    if (!text)
+        return;
+    ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+    ImGui::TextWrapped("%s", text->c_str());
+    ImGui::PopStyleColor();
+}
+
 void SidePanel::build(const State& state, std::vector<std::string>* commands)
 {
+    m_commands = commands;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
         | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::Begin("panel", nullptr, flags);
@@ -67,14 +124,14 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     ImGui::TextDisabled("instance");
     ImGui::SameLine(110);
     ImGui::TextWrapped("%s", state.instance.c_str());
+    commandSection(state, commands);
     clockSection(state, commands);
     pluginSection(state, commands);
     budgetSection(state);
     displaySection(state, commands);
-    messageSection(commands);
+    messageSection(state, commands);
     captureSection(state, commands);
     configurationSection(state);
-    commandSection(state, commands);
     logSection();
     ImGui::End();
 }
@@ -96,25 +153,29 @@ void SidePanel::clockSection(const State& state, std::vector<std::string>* comma
     field("zoom", state.zoom + " (the desktop holds " + std::to_string(state.fitZoom) + ")");
     field("depth", std::to_string(state.depth) + " bits, " + state.renderer + " renderer");
 
-    if (textField("##advance", &m_advance, 170) || (ImGui::SameLine(), ImGui::Button("advance")))
-        commands->push_back("advance " + quoted(m_advance));
+    if (fieldWithButton("##advance", &m_advance, "advance", 0, "next deadline"))
+        ask("advance", "advance " + quoted(m_advance));
     ImGui::SameLine();
     if (ImGui::Button("next deadline"))
-        commands->push_back("next");
+        ask("advance", "next");
+    answer("advance", state);
     ImGui::TextUnformatted("speed");
     for (int speed : { 1, 10, 60, 600, 3600 }) {
         ImGui::SameLine();
         const std::string label = "×" + std::to_string(speed);
         if (ImGui::RadioButton(label.c_str(), state.speed == speed) && state.speed != speed)
-            commands->push_back("speed " + std::to_string(speed));
+            ask("speed", "speed " + std::to_string(speed));
     }
+    answer("speed", state);
+    // Only the zooms that fit the desktop are offered.
     ImGui::TextUnformatted("zoom");
-    for (int zoom = 1; zoom <= 4; ++zoom) {
+    for (int zoom = 1; zoom <= std::max(1, state.fitZoom); ++zoom) {
         ImGui::SameLine();
         const std::string label = std::to_string(zoom) + "##zoom";
         if (ImGui::RadioButton(label.c_str(), state.zoom == "zoom " + std::to_string(zoom)))
-            commands->push_back("zoom " + std::to_string(zoom));
+            ask("zoom", "zoom " + std::to_string(zoom));
     }
+    answer("zoom", state);
 }
 
 void SidePanel::pluginSection(const State& state, std::vector<std::string>* commands)
@@ -122,28 +183,42 @@ void SidePanel::pluginSection(const State& state, std::vector<std::string>* comm
     if (!section("Plug-in"))
         return;
     field("object", state.live ? "live" : "none");
+    if (!state.live && !state.noPluginReason.empty()) {
+        // Why there is none, whole: a build that did not load says here what was wrong.
+        ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+        ImGui::TextWrapped("%s", state.noPluginReason.c_str());
+        ImGui::PopStyleColor();
+    }
     field("suspended", state.suspended ? "yes" : "no");
     field("focus", state.focused ? "on the plug-in" : "away");
     field("edit mode", onOff(state.editMode));
     field("rectangle", state.rectangle.empty() ? "-" : state.rectangle);
 
     if (ImGui::Button(state.covered ? "resume" : "suspend"))
-        commands->push_back(state.covered ? "resume" : "suspend");
+        ask("plugin", state.covered ? "resume" : "suspend");
     ImGui::SameLine();
     bool focused = state.focused;
     if (ImGui::Checkbox("focus", &focused))
-        commands->push_back(std::string("focus ") + onOff(focused));
+        ask("plugin", std::string("focus ") + onOff(focused));
     ImGui::SameLine();
     bool editing = state.editMode;
     if (ImGui::Checkbox("edit mode", &editing))
-        commands->push_back(std::string("edit-mode ") + onOff(editing));
+        ask("plugin", std::string("edit-mode ") + onOff(editing));
     ImGui::SameLine();
     if (ImGui::Button("settings"))
-        commands->push_back("settings");
+        ask("plugin", "settings");
     ImGui::SameLine();
     if (ImGui::Button("reload"))
-        commands->push_back("reload");
+        ask("plugin", "reload");
+    answer("plugin", state);
 
+    // The fields start at the plug-in's position and follow where it goes.
+    if (state.hasRectangle && (state.rectangleX != m_movedFromX || state.rectangleY != m_movedFromY)) {
+        m_movedFromX = state.rectangleX;
+        m_movedFromY = state.rectangleY;
+        m_moveX = std::to_string(state.rectangleX);
+        m_moveY = std::to_string(state.rectangleY);
+    }
     ImGui::TextUnformatted("move to");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(60);
@@ -153,7 +228,8 @@ void SidePanel::pluginSection(const State& state, std::vector<std::string>* comm
     ImGui::InputText("##y", &m_moveY, ImGuiInputTextFlags_CharsDecimal);
     ImGui::SameLine();
     if (ImGui::Button("move"))
-        commands->push_back("move " + quoted(m_moveX) + " " + quoted(m_moveY));
+        ask("move", "move " + quoted(m_moveX) + " " + quoted(m_moveY));
+    answer("move", state);
 }
 
 void SidePanel::displaySection(const State& state, std::vector<std::string>* commands)
@@ -169,51 +245,68 @@ void SidePanel::displaySection(const State& state, std::vector<std::string>* com
     for (const auto& light : lights) {
         ImGui::SameLine();
         if (ImGui::RadioButton(light.label, state.display == light.shown) && state.display != light.shown)
-            commands->push_back(light.command);
+            ask("backlight", light.command);
     }
+    answer("backlight", state);
 
     ImGui::TextUnformatted("wallpaper");
-    if (textField("##wallpaper", &m_wallpaper, 60) || (ImGui::SameLine(), ImGui::Button("set##wallpaper")))
-        commands->push_back("wallpaper " + quoted(m_wallpaper));
+    if (fieldWithButton("##wallpaper", &m_wallpaper, "set##wallpaper")) {
+        if (m_wallpaper.empty())
+            refuse("wallpaper", "name a picture file first (PNG or JPEG), or pick a sample below");
+        else
+            ask("wallpaper", "wallpaper " + quoted(m_wallpaper));
+    }
     if (!state.wallpaperSamples.empty()) {
         ImGui::SetNextItemWidth(-1);
         if (ImGui::BeginCombo("##samples", "a sample picture...")) {
             for (const std::string& sample : state.wallpaperSamples) {
                 if (ImGui::Selectable(sample.c_str())) {
                     m_wallpaper = sample;
-                    commands->push_back("wallpaper " + quoted(sample));
+                    ask("wallpaper", "wallpaper " + quoted(sample));
                 }
             }
             ImGui::EndCombo();
         }
     }
+    answer("wallpaper", state);
 
     ImGui::TextUnformatted("language file");
-    if (textField("##language", &m_language, 130) || (ImGui::SameLine(), ImGui::Button("load")))
-        commands->push_back("language " + quoted(m_language.empty() ? "-" : m_language));
+    if (fieldWithButton("##language", &m_language, "load", 0, "built-in")) {
+        // An empty field would mean the built-in texts, which its own button says.
+        if (m_language.empty())
+            refuse("language", "name a language file first; \"built-in\" goes back to the built-in texts");
+        else
+            ask("language", "language " + quoted(m_language));
+    }
     ImGui::SameLine();
     if (ImGui::Button("built-in"))
-        commands->push_back("language -");
+        ask("language", "language -");
+    answer("language", state);
 }
 
-void SidePanel::messageSection(std::vector<std::string>* commands)
+void SidePanel::messageSection(const State& state, std::vector<std::string>* commands)
 {
     if (!section("QCop message", Start::Closed))
         return;
-    ImGui::SetNextItemWidth(-1);
-    ImGui::InputTextWithHint("##channel", "channel", &m_channel);
-    ImGui::SetNextItemWidth(-1);
-    ImGui::InputTextWithHint("##message", "message, e.g. setValue(int,QString)", &m_message);
-    bool send = textField("##arguments", &m_arguments, 60);
-    ImGui::SameLine();
-    send = ImGui::Button("send") || send;
-    if (send) {
+    // Labelled fields: the hints go once text is typed.
+    auto labelled = [](const char* label, const char* id, const char* hint, std::string* text) {
+        ImGui::TextUnformatted(label);
+        ImGui::SameLine(90);
+        ImGui::SetNextItemWidth(-1);
+        ImGui::InputTextWithHint(id, hint, text);
+    };
+    labelled("channel", "##channel", "e.g. EZX/System", &m_channel);
+    labelled("message", "##message", "e.g. setValue(int,QString)", &m_message);
+    ImGui::TextUnformatted("arguments");
+    ImGui::SameLine(90);
+    if (fieldWithButton("##arguments", &m_arguments, "send")) {
         // The arguments are script words as typed: quotes keep a QString's blanks.
         std::string line = "qcop " + quoted(m_channel) + " " + quoted(m_message);
         if (!m_arguments.empty())
             line += " " + m_arguments;
-        commands->push_back(line);
+        ask("qcop", line);
     }
+    answer("qcop", state);
 }
 
 void SidePanel::captureSection(const State& state, std::vector<std::string>* commands)
@@ -221,17 +314,19 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     if (!section("Capture", Start::Closed))
         return;
     if (ImGui::Button("screenshot"))
-        commands->push_back("screenshot");
+        ask("screenshot", "screenshot");
     ImGui::SameLine();
     ImGui::TextDisabled("the screen, numbered, in the screenshot directory");
-    if (textField("##window", &m_windowShot, 130) || (ImGui::SameLine(), ImGui::Button("window shot")))
-        commands->push_back("screenshot --window " + quoted(m_windowShot));
-    if (state.recording) {
-        if (ImGui::Button("stop recording"))
-            commands->push_back("record stop");
-    } else if (textField("##record", &m_record, 130) || (ImGui::SameLine(), ImGui::Button("start recording"))) {
-        commands->push_back("record " + quoted(m_record));
-    }
+    answer("screenshot", state);
+    // The buttons have one width, so that "stop recording" takes the place of "start
+    // recording" under the mouse.
+    const float buttonWidth = ImGui::CalcTextSize("start recording").x + ImGui::GetStyle().FramePadding.x * 2;
+    if (fieldWithButton("##window", &m_windowShot, "window shot", buttonWidth))
+        ask("window", "screenshot --window " + quoted(m_windowShot));
+    answer("window", state);
+    if (fieldWithButton("##record", &m_record, state.recording ? "stop recording" : "start recording", buttonWidth))
+        ask("record", state.recording ? std::string("record stop") : "record " + quoted(m_record));
+    answer("record", state);
 }
 
 // One row per kind of plug-in call; each figure's last, worst and total one above another.
@@ -266,13 +361,41 @@ void SidePanel::configurationSection(const State& state)
     if (!section("Configuration", Start::Closed))
         return;
     ImGui::TextDisabled("%s", state.configurationPath.c_str());
-    if (ImGui::BeginTable("configuration", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
-        for (const auto& entry : state.configuration) {
+    ImGui::TextWrapped("The plug-in reads these keys when it is activated: a change in the file takes effect at the "
+                       "next activation (reload, or deactivePlugIn() and activePlugIn()).");
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
+    if (ImGui::BeginTable("configuration", 3, flags)) {
+        ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("in the file", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableSetupColumn("in effect", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableHeadersRow();
+        for (const State::Setting& setting : state.configuration) {
+            const ConfigurationRow& row = setting.now;
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(entry.first.c_str());
+            ImGui::TextUnformatted(row.key.c_str());
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(entry.second.c_str());
+            // Long values (an address, a command line) wrap in their column.
+            if (!row.inFile)
+                ImGui::TextDisabled("missing");
+            else
+                ImGui::TextWrapped("%s", row.text.c_str());
+            if (!row.invalid.empty()) {
+                ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+                ImGui::TextWrapped("invalid: %s", row.invalid.c_str());
+                ImGui::PopStyleColor();
+            }
+            ImGui::TableNextColumn();
+            const std::string& effect = setting.inEffect.empty() ? row.value : setting.inEffect;
+            if (effect == row.fallback)
+                ImGui::TextWrapped("%s (the default)", effect.c_str());
+            else
+                ImGui::TextWrapped("%s", effect.c_str());
+            if (!setting.inEffect.empty() && setting.inEffect != row.value) {
+                ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+                ImGui::TextWrapped("%s at the next activation", row.value.c_str());
+                ImGui::PopStyleColor();
+            }
         }
         ImGui::EndTable();
     }
@@ -280,15 +403,21 @@ void SidePanel::configurationSection(const State& state)
 
 void SidePanel::commandSection(const State& state, std::vector<std::string>* commands)
 {
-    if (!section("Command", Start::Closed))
-        return;
-    bool run = textField("##command", &m_command, 50);
-    ImGui::SameLine();
-    run = ImGui::Button("run") || run;
-    if (run && !m_command.empty())
-        commands->push_back(m_command);
-    if (!state.lastResult.empty())
+    // At the top and always open: the one field that takes any command.
+    if (m_focusCommand) {
+        ImGui::SetKeyboardFocusHere();
+        m_focusCommand = false;
+    }
+    if (fieldWithButton("##command", &m_command, "run") && !m_command.empty())
+        ask("command", m_command);
+    // The last command from any control, and how it went.
+    if (!state.lastResult.empty()) {
+        if (state.lastFailed)
+            ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
         ImGui::TextWrapped("%s", state.lastResult.c_str());
+        if (state.lastFailed)
+            ImGui::PopStyleColor();
+    }
 }
 
 void SidePanel::logSection()

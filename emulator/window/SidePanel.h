@@ -1,6 +1,8 @@
 #ifndef NUBESKO_EMU_SIDEPANEL_H
 #define NUBESKO_EMU_SIDEPANEL_H
 
+#include "framework/ConfigurationCheck.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,9 +38,18 @@ public:
         bool editMode { false };
         std::string display;            // on, dimmed, off
         std::string rectangle;          // "x,y wxh", or empty
+        bool hasRectangle { false };
+        int rectangleX { 0 };
+        int rectangleY { 0 };
+        std::string noPluginReason;     // why no plug-in object is live
         bool recording { false };
         std::string configurationPath;
-        std::vector<std::pair<std::string, std::string>> configuration;
+        struct Setting
+        {
+            ConfigurationRow now;       // the file as it is
+            std::string inEffect;       // what the live plug-in read at its activation; empty: none live
+        };
+        std::vector<Setting> configuration;
         std::vector<std::string> wallpaperSamples;
         std::string lastResult;         // the last command and how it went
         // What the plug-in's calls cost, one row per kind of call (CallBudget), the costliest
@@ -55,6 +66,8 @@ public:
             std::string left;
         };
         std::vector<BudgetRow> budget;
+        std::string lastLine;           // that command's line
+        bool lastFailed { false };
     };
 
     explicit SidePanel(const EventLog& log);
@@ -62,6 +75,9 @@ public:
     // Lays the panel out as one GUI window filling the frame's next window rectangle; the
     // commands asked for are appended to `commands`.
     void build(const State& state, std::vector<std::string>* commands);
+
+    // The Command field takes the keys from the next frame on.
+    void focusCommandField() { m_focusCommand = true; }
 
     // The window shot's file starts out there rather than in the working directory.
     void setScreenshotDirectory(const std::string& dir) { m_windowShot = dir + "/window.png"; }
@@ -73,14 +89,26 @@ private:
     void clockSection(const State& state, std::vector<std::string>* commands);
     void pluginSection(const State& state, std::vector<std::string>* commands);
     void displaySection(const State& state, std::vector<std::string>* commands);
-    void messageSection(std::vector<std::string>* commands);
+    void messageSection(const State& state, std::vector<std::string>* commands);
     void captureSection(const State& state, std::vector<std::string>* commands);
     void configurationSection(const State& state);
     void budgetSection(const State& state);
     void commandSection(const State& state, std::vector<std::string>* commands);
     void logSection();
+    // Asks for a command on behalf of a control, whose row then shows how it failed.
+    void ask(const char* control, const std::string& line);
+    // What a control does not ask for, and why, shown on its row.
+    void refuse(const char* control, const std::string& why);
+    // The failure of the control's last command (or its refusal), beside it.
+    void answer(const char* control, const State& state);
 
     const EventLog& m_log;
+    std::vector<std::string>* m_commands { nullptr };
+    std::string m_askedBy;
+    std::string m_askedLine;
+    std::string m_refusal;
+    int m_movedFromX { -1 };
+    int m_movedFromY { -1 };
     std::string m_advance { "10m" };
     std::string m_moveX { "0" };
     std::string m_moveY { "0" };
@@ -92,6 +120,7 @@ private:
     std::string m_windowShot { "window.png" };
     std::string m_record { "session.gif" };
     std::string m_command;
+    bool m_focusCommand { false };
     std::string m_filter;
     bool m_warningsOnly { false };
     // The log follows its newest line while it is scrolled to the end.

@@ -45,6 +45,17 @@ public:
     static std::string defaultPath(int screenWidth, int screenHeight);
 
 private:
+    // The lines a mistake found after the reading names, and the image's name.
+    struct Lines
+    {
+        std::string imageName;
+        int image { 0 };
+        int screen { 0 };   // 0: none
+        std::vector<int> keys;
+    };
+    bool readLines(const std::string& path, const std::string& text, Lines* lines, std::string* error);
+    bool loadImage(const std::string& path, const Lines& lines, std::string* error);
+
     std::string m_path;
     QPixmap m_image;
     QRect m_screen;

@@ -49,13 +49,16 @@ bool checkPanel(const CommandWords& arguments, Command* command, std::string* er
 
 bool checkWindowShot(const CommandWords& arguments, Command* command, std::string* error)
 {
-    command->path = arguments[0];
+    command->path = CommandArguments::pathOf(*command, arguments[0]);
     return CommandArguments::checkOutputFile(command->path, error);
 }
 
 bool checkRecord(const CommandWords& arguments, Command* command, std::string*)
 {
-    command->path = arguments[0];
+    if (arguments[0] != "stop")
+        command->path = CommandArguments::pathOf(*command, arguments[0]);
+    else
+        command->path = arguments[0];
     return true;
 }
 

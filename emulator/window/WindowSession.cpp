@@ -8,6 +8,7 @@
 #include "framework/DescriptorWatch.h"
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
+#include "system/FileWatch.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
@@ -195,6 +196,13 @@ int WindowSession::run()
         // On real time: it is no deadline of the phone's.
         m_pumpTimer = loop->registerTimer(this, kPumpIntervalMs, QEventLoop::TimerClock::RealTime);
     }
+    if (!m_configurationPath.empty()) {
+        // An edit of the configuration from outside wakes the loop, which shows it at once.
+        m_configurationFileWatch.reset(new FileWatch(m_configurationPath));
+        if (m_configurationFileWatch->descriptor() >= 0)
+            m_configurationWatch.reset(new DescriptorWatch(m_configurationFileWatch->descriptor(),
+                                                           [this] { m_configurationFileWatch->drain(); }));
+    }
     if (interruptDescriptor() >= 0)
         m_interruptWatch.reset(new DescriptorWatch(interruptDescriptor(), [] { QEventLoop::instance()->exit(0); }));
     startTitleTimer();
@@ -204,6 +212,8 @@ int WindowSession::run()
     loop->setIdleHandler(nullptr);
     m_displayWatch.reset();
     m_interruptWatch.reset();
+    m_configurationWatch.reset();
+    m_configurationFileWatch.reset();
     return code;
 }
 
@@ -275,7 +285,13 @@ void WindowSession::idle()
             }
             updateTitle();
             // After the frame: a command may open a nested loop, which draws frames itself.
-            runPanelCommands();
+            // What the commands changed is drawn at once, not at the next input: after what
+            // they set off has been delivered (the idle pass comes again then), or now.
+            if (runPanelCommands()) {
+                if (loop->hasPendingEvents())
+                    return;
+                continue;
+            }
         }
         if (!m_window.hasQueuedEvents())
             return;
@@ -317,6 +333,14 @@ void WindowSession::action(WindowAction action)
     }
     case WindowAction::Panel:
         runLine(std::string("panel ") + (m_window.isPanelShown() ? "off" : "on"));
+        break;
+    case WindowAction::CommandField:
+        if (!m_panel)
+            break;
+        if (!m_window.isPanelShown())
+            runLine("panel on");
+        m_panel->focusCommandField();
+        m_window.setNeedsRepaint();
         break;
     case WindowAction::Screenshot:
         runLine("screenshot");
@@ -391,6 +415,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
 bool WindowSession::runLine(const std::string& line)
 {
     const CommandResult result = m_registry.run(line);
+    m_lastLine = line;
+    m_lastFailed = !result.ok;
     if (result.ok) {
         m_lastResult = line + ": ok";
         return true;
@@ -428,13 +454,16 @@ bool WindowSession::setPanelShown(bool shown, std::string* error)
     return true;
 }
 
-void WindowSession::runPanelCommands()
+bool WindowSession::runPanelCommands()
 {
     // Taken first: a command may open a nested loop whose frames add more.
     std::vector<std::string> commands;
     commands.swap(m_panelCommands);
+    if (commands.empty())
+        return false;
     for (const std::string& line : commands)
         runLine(line);
+    return true;
 }
 
 bool WindowSession::windowScreenshot(const std::string& path, std::string* error)
@@ -684,16 +713,39 @@ SidePanel::State WindowSession::panelState()
     state.display = PhoneScreen::backlightName(PhoneScreen::backlight());
     if (HSPlugin* plugin = m_home.plugin()) {
         const QRect rect = plugin->pluginRect();
+        state.hasRectangle = true;
+        state.rectangleX = rect.left();
+        state.rectangleY = rect.top();
         state.rectangle = std::to_string(rect.left()) + "," + std::to_string(rect.top()) + " "
             + std::to_string(rect.width()) + "×" + std::to_string(rect.height());
     }
     state.recording = (m_recorder && m_recorder->isOpen()) || (m_ownRecorder && m_ownRecorder->isOpen());
     state.configurationPath = m_configurationPath;
-    if (!m_configurationPath.empty())
-        state.configuration = pluginConfigurationAsRead(m_configurationPath, m_home.pluginName());
+    if (!m_configurationPath.empty()) {
+        // The plug-in reads its keys when it is activated: what it read then stays in effect
+        // until the next activation, whatever the file says meanwhile.
+        const std::vector<ConfigurationRow> rows = pluginConfigurationRows(m_configurationPath, m_home.pluginName());
+        if (m_home.activationCount() != m_readAtActivation) {
+            m_readAtActivation = m_home.activationCount();
+            m_inEffect = rows;
+        }
+        for (const ConfigurationRow& row : rows) {
+            SidePanel::State::Setting setting { row, {} };
+            if (m_home.isPluginLive()) {
+                for (const ConfigurationRow& read : m_inEffect) {
+                    if (read.key == row.key)
+                        setting.inEffect = read.value;
+                }
+            }
+            state.configuration.push_back(setting);
+        }
+    }
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
     state.budget = budgetRows();
+    state.lastLine = m_lastLine;
+    state.lastFailed = m_lastFailed;
+    state.noPluginReason = m_home.noPluginReason();
     return state;
 }

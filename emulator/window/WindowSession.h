@@ -15,6 +15,7 @@
 class CommandRegistry;
 class DescriptorWatch;
 class EventLog;
+class FileWatch;
 class HomeScreen;
 class Recorder;
 class SdlWindow;
@@ -92,7 +93,8 @@ private:
     void pumpDisplay();
     void action(WindowAction action);
     void phoneKey(const PhoneKey& key);
-    void runPanelCommands();
+    // Runs the commands the panel's frames asked for; whether there were any.
+    bool runPanelCommands();
     void updateTitle();
     void startTitleTimer();
     // The next deadline of the phone's timers (the title's is not one), or -1.
@@ -117,6 +119,11 @@ private:
     const EventLog* m_log { nullptr };
     std::vector<std::string> m_panelCommands;
     std::string m_lastResult;
+    // The configuration as the live plug-in read it, at the activation counted.
+    std::vector<ConfigurationRow> m_inEffect;
+    unsigned long m_readAtActivation { 0 };
+    std::string m_lastLine;
+    bool m_lastFailed { false };
     std::string m_socketPath;
     std::string m_instance;
     std::string m_configurationPath;
@@ -124,6 +131,8 @@ private:
     std::function<void()> m_idleWork;
     std::unique_ptr<DescriptorWatch> m_displayWatch;
     std::unique_ptr<DescriptorWatch> m_interruptWatch;
+    std::unique_ptr<FileWatch> m_configurationFileWatch;
+    std::unique_ptr<DescriptorWatch> m_configurationWatch;
     int m_titleTimer { 0 };
     int m_pumpTimer { 0 };
     bool m_advancing { false };

@@ -47,6 +47,7 @@ enum class WindowAction {
     Focus,          // the idle screen's focus onto the plug-in, or away
     EditMode,       // the idle screen's edit mode on, or off
     Panel,          // the side panel shown, or hidden
+    CommandField,   // the keys to the panel's Command field
 };
 
 #endif

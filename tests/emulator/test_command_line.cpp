@@ -68,7 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "--build: unknown build 'gen9' (" + std::string(kNubeskoBuildNames) + ")", "", "", 0, 0 },
         OptionsCase { "no_build", { "--info" }, "missing --build (" + std::string(kNubeskoBuildNames) + ")", "", "", 0, 0 },
         OptionsCase { "bad_screen", { "--build", "gen1", "--screen", "10x10" },
-                      "--screen: '10x10' is not WIDTHxHEIGHT with each side 16 to 4096 pixels", "", "", 0, 0 }),
+                      "--screen: '10x10' is not WIDTHxHEIGHT with each side 16 to 4096 pixels", "", "", 0, 0 },
+        OptionsCase { "screen_with_a_sign", { "--build", "gen1", "--screen", "+240x320" },
+                      "--screen: '+240x320' is not WIDTHxHEIGHT with each side 16 to 4096 pixels", "", "", 0, 0 },
+        // The numbers are read as the window's commands read theirs: digits alone, in range.
+        OptionsCase { "zoom_zero", { "--build", "gen1", "--zoom", "0" }, "--zoom: '0' is not a zoom from 1 to 4", "", "",
+                      0, 0 },
+        OptionsCase { "zoom_with_a_blank", { "--build", "gen1", "--zoom", " 2" }, "--zoom: ' 2' is not a zoom from 1 to 4", "", "",
+                      0, 0 },
+        OptionsCase { "speed_with_a_plus", { "--build", "gen1", "--speed", "+10" }, "--speed: '+10' is not a speed from 1 to 86400", "",
+                      "", 0, 0 },
+        OptionsCase { "speed_past_a_day", { "--build", "gen1", "--speed", "86401" },
+                      "--speed: '86401' is not a speed from 1 to 86400", "", "", 0, 0 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EmulatorOptions, HelpAndVersionNeedNoBuild)

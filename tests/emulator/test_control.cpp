@@ -36,10 +36,13 @@ std::string socketOf(const EmulatorProcess& emulator)
 class Control : public ::testing::Test
 {
 protected:
+    // qcop runs in a directory of its own, not the emulator's (home.work()).
     ProcessResult run(const std::string& line, const std::string& socket)
     {
-        return runProcess({ qcopTool(), "--socket", socket, "--run", line });
+        mkdir(callerDir().c_str(), 0700);
+        return runProcess({ qcopTool(), "--socket", socket, "--run", line }, callerDir());
     }
+    std::string callerDir() const { return home.root() + "/caller"; }
     EmulatorHome home;
 };
 
@@ -68,7 +71,12 @@ TEST_F(Control, ScriptCommandsRunInARunningWindowAndAnswer)
         { "expect-plugin none", 3, "a plug-in object is live" },
         { "advance 3x", 3, "bad duration '3x'" },
         { "frobnicate", 3, "unknown command 'frobnicate'" },
-        { "screenshot shot.png", 0, "screenshot shot.png: " },
+        // The error once, after the line: not "expect-plugin none: expect-plugin: ...".
+        { "expect-plugin none", 3, "qcop: expect-plugin none: a plug-in object is live\n" },
+        // Skipped as a script skips it, and answered.
+        { "# a comment", 0, "control: # a comment" },
+        // A relative path is the caller's.
+        { "screenshot shot.png", 0, "/caller/shot.png: " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -79,15 +87,36 @@ TEST_F(Control, ScriptCommandsRunInARunningWindowAndAnswer)
         else
             EXPECT_THAT(result.err, HasSubstr(c.said));
     }
-    EXPECT_TRUE(fileExists(home.workPath("shot.png")));
+    EXPECT_TRUE(fileExists(callerDir() + "/shot.png"));
+    EXPECT_FALSE(fileExists(home.workPath("shot.png")));
 
-    // Standard input's lines, one answer each, in order.
+    // Standard input's lines, one answer each, in order, each naming its line.
     ChildProcess many;
     const std::string script = home.workPath("lines.txt");
-    writeFile(script, "lcd on\n# a comment\nnonsense here\nexpect-plugin live\n");
+    writeFile(script, "lcd on\n# a comment\nnonsense here\nexpect-plugin none\nexpect-plugin live\n");
     ASSERT_TRUE(many.start({ "/bin/sh", "-c", qcopTool() + " --socket '" + socket + "' --run - < '" + script + "'" }));
     EXPECT_EQ(many.wait(), 3) << many.err();
-    EXPECT_EQ(many.out(), "ok\nerror: unknown command 'nonsense'\nok\n");
+    EXPECT_EQ(many.out(), "ok: lcd on\nerror: nonsense here: unknown command 'nonsense'\n"
+                          "error: expect-plugin none: a plug-in object is live\nok: expect-plugin live\n");
+
+    // Lines past the bound, named by it: on qcop's command line, in its standard input (found
+    // at the bound, however long the line goes on), and sent as a bare message.
+    const std::string limit = "16384";
+    ProcessResult longLine = run("expect-file x " + std::string(20000, 'a'), socket);
+    EXPECT_EQ(longLine.status, 2);
+    EXPECT_THAT(longLine.err, HasSubstr("longer than the limit of " + limit));
+    ChildProcess endless;
+    ASSERT_TRUE(endless.start({ "/bin/sh", "-c", "{ echo 'lcd on'; head -c 50000000 /dev/zero | tr '\\0' a; } | "
+                                                   + qcopTool() + " --socket '" + socket + "' --run -" }));
+    EXPECT_EQ(endless.wait(), 3) << endless.err();
+    EXPECT_EQ(endless.out(), "ok: lcd on\nerror: line 2 is longer than the limit of " + limit + " bytes\n");
+    ProcessResult bare = runProcess(
+        { qcopTool(), "--socket", socket, "EMU/Control", "run(QString,QString)", "key " + std::string(17000, 'b'), "" });
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_TRUE(emulator.waitForOutput("control: key bbbb")) << emulator.out();
+    for (int i = 0; i < 200 && emulator.err().find("longer than the limit of " + limit) == std::string::npos; ++i)
+        usleep(50000);
+    EXPECT_THAT(emulator.err(), HasSubstr("the command line is 17004 bytes, longer than the limit of " + limit));
 
     EXPECT_EQ(run("quit", socket).status, 0);
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
@@ -116,6 +145,27 @@ TEST_F(Control, MessagesThatNobodyHearsAreSaid)
 
     ProcessResult gone = runProcess({ qcopTool(), "--socket", socket, "--run", "advance 1s" });
     EXPECT_EQ(gone.status, 1);
+}
+
+// A script inside wait-file answers a shell's commands at once, and the wait goes on after
+// them: the answer does not wait for the file, and what the command did is what the script's
+// next lines see.
+TEST_F(Control, CommandsAreAnsweredWhileAScriptWaits)
+{
+    writeFile(home.workPath("script.txt"), "wait-file go 30s\nexpect-message EZX/System DPL_BKLGT_DIMMED\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }));
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: pluginName()")) << emulator.err();
+    const std::string socket = socketOf(emulator);
+    // Bounded well under the wait's 30 s: an answer that waited for the file would miss it.
+    ProcessResult dim = runProcess({ qcopTool(), "--socket", socket, "--run", "lcd dim" }, home.work(), 10000);
+    EXPECT_EQ(dim.status, 0) << dim.err;
+    ProcessResult wrong = runProcess({ qcopTool(), "--socket", socket, "--run", "advance 3x" }, home.work(), 10000);
+    EXPECT_EQ(wrong.status, 3) << wrong.err;
+    EXPECT_THAT(emulator.out(), Not(HasSubstr("wait-file go:")));
+    writeFile(home.workPath("go"), "now\n");
+    EXPECT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr("wait-file go: "));
 }
 
 // Each line runs as it comes: the writer sends the next only once the emulator has done what
@@ -287,7 +337,7 @@ TEST_F(Control, TruncatedBuildUnderWatchKeepsTheWindow)
 namespace {
 
 // The example lines of a manual: those after "Examples:", each the command before its
-// description (two blanks or more apart).
+// description (two blanks or more apart, or the next line, indented further).
 std::vector<std::string> examplesOf(const std::string& manual)
 {
     std::vector<std::string> examples;
@@ -296,9 +346,42 @@ std::vector<std::string> examplesOf(const std::string& manual)
     std::getline(lines, line);
     while (std::getline(lines, line) && line.compare(0, 2, "  ") == 0) {
         const std::string text = line.substr(2);
-        examples.push_back(text.substr(0, text.find("  ")));
+        if (text.compare(0, 1, " ") != 0)
+            examples.push_back(text.substr(0, text.find("  ")));
     }
     return examples;
+}
+
+// Each example of a man page made from a manual is an item of its own (".TP"), not a line of
+// one paragraph: each has a description. Empty when help2man made no page.
+int manPageExamples(const std::string& program)
+{
+    const std::string page = readFile(std::string(NUBESKO_MAN_DIR) + "/" + program + ".1");
+    const size_t start = page.find(".SH EXAMPLES");
+    if (start == std::string::npos)
+        return -1;
+    const std::string section = page.substr(start, page.find("\n.SH", start + 1) - start);
+    int items = 0;
+    for (size_t at = section.find(".TP\n"); at != std::string::npos; at = section.find(".TP\n", at + 1))
+        ++items;
+    return items;
+}
+
+// The option and entry rows of a manual whose text does not start at the column every other
+// row's does (28), on the row's line or the next.
+std::vector<std::string> misalignedRows(const std::string& manual)
+{
+    std::vector<std::string> wrong;
+    std::istringstream lines(manual);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 4, "  --") != 0)
+            continue;
+        const size_t gap = line.find("  ", 2);
+        if (gap != std::string::npos && line.find_first_not_of(' ', gap) != 28)
+            wrong.push_back(line);
+    }
+    return wrong;
 }
 
 std::string shellQuoted(const std::string& text)
@@ -330,7 +413,6 @@ TEST(HelpExamples, EveryExampleWorks)
     if (currentBuild() != "gen1")
         GTEST_SKIP() << "the examples name gen1; run once";
     EmulatorHome home;
-    writeFile(home.workPath("demo.txt"), "advance 60m\nscreenshot demo.png\n");
     const std::string environment = "export XDG_RUNTIME_DIR=" + shellQuoted(home.runtime())
         + "; unset NUBESKO_QCOP_SOCKET; export SDL_VIDEODRIVER=offscreen; unset DISPLAY WAYLAND_DISPLAY; cd "
         + shellQuoted(home.work()) + "; ";
@@ -357,7 +439,14 @@ TEST(HelpExamples, EveryExampleWorks)
             EXPECT_THAT(run.out() + run.err(), Not(HasSubstr("nobody listens")));
         }
     }
-    EXPECT_TRUE(fileExists(home.workPath("demo.png")));
+    // The README's script example, the one shipped beside the emulator.
+    ProcessResult demo = runProcess({ "/bin/sh", "-c", environment + shellQuoted(programBeside("nubesko-emu"))
+                                                           + " --build gen1 --script "
+                                                           + shellQuoted(std::string(NUBESKO_SOURCE_DIR) + "/emulator/examples/demo.txt")
+                                                           + " --home " + shellQuoted(home.home()) },
+                                    std::string(), 60000);
+    EXPECT_EQ(demo.status, 0) << demo.out << demo.err;
+    EXPECT_THAT(demo.out, HasSubstr("script: end"));
 
     EmulatorProcess emulator;
     ASSERT_TRUE(emulator.start(home, {}, kInvisibleWindow));
@@ -377,4 +466,21 @@ TEST(HelpExamples, EveryExampleWorks)
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
     EXPECT_THAT(emulator.out(), Not(HasSubstr("nobody listens")));
     EXPECT_THAT(emulator.err(), Not(HasSubstr("ignored")));
+
+    // The man pages keep the examples apart; every manual's rows line up.
+    for (const char* program : { "nubesko-emu", "qcop" }) {
+        SCOPED_TRACE(program);
+        const int items = manPageExamples(program);
+        if (items < 0)
+            continue;   // no help2man on this machine
+        const std::string manual = runProcess({ programBeside(program), "--help" }).out;
+        EXPECT_EQ(items, int(examplesOf(manual).size())) << manual;
+    }
+    for (const char* program : { "nubesko-emu", "qcop", "nubesko-test-download" }) {
+        const std::string manual = runProcess({ programBeside(program), "--help" }).out;
+        EXPECT_EQ(misalignedRows(manual), std::vector<std::string>()) << program;
+    }
+    ProcessResult setup = runProcess({ std::string(NUBESKO_SOURCE_DIR) + "/scripts/setup", "--help" });
+    EXPECT_EQ(setup.status, 0) << setup.err;
+    EXPECT_THAT(setup.out, HasSubstr("Usage: scripts/setup"));
 }

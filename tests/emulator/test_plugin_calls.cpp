@@ -136,7 +136,8 @@ TEST(PluginCalls, ClockSetBeforeADaylightSavingChangeAgreesWithTheShellsDate)
     home.writeConfig("UpdateTime = 1\nPreloadDWNL = date '+%Y-%m-%d %H:%M:%S %Z' >> " + dates + "\nDWNL = true\n");
     EmulatorProcess emulator;
     writeFile(home.workPath("script.txt"), "clock 2027-03-28 01:59:30\nadvance 1m\n");
-    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt" }, { { "TZ", "Europe/Berlin" } }));
+    // The status file is read from this program's own /tmp, which the run shares.
+    ASSERT_TRUE(emulator.start(home, { "--shared-tmp", "--script", "script.txt" }, { { "TZ", "Europe/Berlin" } }));
     ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
     EXPECT_THAT(emulator.out(), HasSubstr("clock 2027-03-28 01:59:30: now 2027-03-28 01:59:30 CET, the next timer in 1m0s, "
                                           "at 2027-03-28 03:00:30 CEST"));

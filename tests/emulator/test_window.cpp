@@ -10,6 +10,8 @@
 
 #include <Integers.h>
 
+#include <climits>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,10 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+
+// Last: Xlib's macros (None, Status, Bool) would rename words of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -150,6 +156,71 @@ protected:
             poll(nullptr, 0, 20);
         }
         return title;
+    }
+
+    // The window's pixels as the X server holds them: what the user sees, with nothing drawn
+    // anew for the asking. Empty when the window cannot be read.
+    std::string shownPixels(const std::string& window)
+    {
+        Display* display = XOpenDisplay(m_display.c_str());
+        if (!display)
+            return {};
+        std::string pixels;
+        const Window id = Window(parseInteger(window, 0, LLONG_MAX).value_or(0));
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, id, &attributes)) {
+            if (XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                                          ZPixmap)) {
+                pixels.assign(image->data, size_t(image->bytes_per_line) * size_t(image->height));
+                XDestroyImage(image);
+            }
+        }
+        XCloseDisplay(display);
+        return pixels;
+    }
+
+    // Where the first pixel of the colour `rgb` lies, reading the window's right `band` pixels
+    // row by row; false when there is none.
+    bool findColour(const std::string& window, unsigned long rgb, int band, int* x, int* y)
+    {
+        Display* display = XOpenDisplay(m_display.c_str());
+        if (!display)
+            return false;
+        bool found = false;
+        const Window id = Window(parseInteger(window, 0, LLONG_MAX).value_or(0));
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, id, &attributes)) {
+            if (XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                                          ZPixmap)) {
+                for (int row = 0; row < image->height && !found; ++row) {
+                    for (int column = std::max(0, image->width - band); column < image->width && !found; ++column) {
+                        if ((XGetPixel(image, column, row) & 0xffffff) == rgb) {
+                            *x = column;
+                            *y = row;
+                            found = true;
+                        }
+                    }
+                }
+                XDestroyImage(image);
+            }
+        }
+        XCloseDisplay(display);
+        return found;
+    }
+
+    // The window's pixels once they stay the same for a while: what it shows after it has
+    // drawn whatever it was going to draw (or nothing, when it waits for input).
+    std::string settledPixels(const std::string& window)
+    {
+        std::string last = shownPixels(window);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            poll(nullptr, 0, 100);
+            std::string now = shownPixels(window);
+            if (now == last)
+                break;
+            last = std::move(now);
+        }
+        return last;
     }
 
     ChildProcess m_server;
@@ -457,6 +528,62 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
     EXPECT_EQ(again.wait(), 0) << again.err();
 }
 
+// A command given in the panel shows its effect at once, not after the next input: the window
+// shows the same pixels before the mouse moves over the panel as after. The keys typed into the
+// Command field stay there, after Return too, and none reaches the phone; ctrl+a selects what
+// the field holds and typing replaces it; quick BackSpaces each delete one character.
+TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
+{
+    // A button of the panel's dark style over its background.
+    constexpr unsigned long kButtonColour = 0x22446c;
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "shown" }));
+    xdotool({ "key", "F10" });
+    xdotool({ "type", "--delay", "5", "focus on" });
+    xdotool({ "key", "Return" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
+    // With the plug-in's focus a phone key would say so; "m" would open the settings screen.
+    xdotool({ "type", "--delay", "5", "3m" });
+    xdotool({ "key", "ctrl+a" });
+    xdotool({ "type", "--delay", "5", "suspendxyz" });
+    xdotool({ "key", "--delay", "0", "BackSpace", "BackSpace", "BackSpace", "Return" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: suspend()")) << emu.out();
+    EXPECT_THAT(emu.err(), Not(HasSubstr("unknown command")));
+    EXPECT_THAT(emu.out(), Not(HasSubstr("settings: opening")));
+    EXPECT_THAT(emu.out(), Not(HasSubstr("key 3")));
+
+    // A mistyped command, whose answer is the panel's alone (it sets off no event), run by a
+    // click on the Command field's button, the top one at the panel's right edge, let go a
+    // while after the press: nothing after the release would show what it did.
+    xdotool({ "type", "--delay", "5", "nxet" });
+    int x = 0, y = 0;
+    ASSERT_TRUE(findColour(m_window, kButtonColour, 60, &x, &y));
+    xdotool({ "mousemove", "--window", m_window, std::to_string(x + 4), std::to_string(y + 4), "mousedown", "1" });
+    poll(nullptr, 0, 300);
+    xdotool({ "mouseup", "1" });
+    for (int attempt = 0; attempt < 1000 && emu.err().find("unknown command 'nxet'") == std::string::npos; ++attempt)
+        poll(nullptr, 0, 20);
+    ASSERT_THAT(emu.err(), HasSubstr("unknown command 'nxet'"));
+    // The pointer moves to the panel's top right corner, where nothing changes under a hover,
+    // and back. The clock's minute may turn between the two looks: then they are taken again.
+    const std::string geometry = xdotool({ "getwindowgeometry", "--shell", m_window }).out;
+    std::smatch width;
+    ASSERT_TRUE(std::regex_search(geometry, width, std::regex("WIDTH=([0-9]+)"))) << geometry;
+    bool same = false;
+    for (int attempt = 0; attempt < 2 && !same; ++attempt) {
+        const std::string before = settledPixels(m_window);
+        ASSERT_FALSE(before.empty());
+        xdotool({ "mousemove", "--window", m_window, std::to_string(parseInteger(width[1].str(), 0, 100000).value_or(8) - 8), "4" });
+        const std::string after = settledPixels(m_window);
+        xdotool({ "mousemove", "--window", m_window, std::to_string(x + 4), std::to_string(y + 4) });
+        same = before == after;
+    }
+    EXPECT_TRUE(same) << "the window showed the panel as it was before the command";
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
 // The window's own commands reach it from a shell as its keys and panel reach them, each
 // answering its status; a mistyped one answers its error and the window goes on.
 TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
@@ -480,8 +607,9 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "next", 0, "jumped to the next timer" },
         { "lcd off", 0, "lcd off: the display off, sent DPL_BKLGT_DIMMED" },
         { "lcd on", 0, "lcd on: the display on, sent LCDOn" },
-        { "screenshot --window window.png", 0, "screenshot --window: window.png, " },
-        { "record session.gif", 0, "recording: session.gif" },
+        // Relative paths are the caller's, here home.work().
+        { "screenshot --window window.png", 0, "/window.png, " },
+        { "record session.gif", 0, "/session.gif\n" },
         { "record stop", 0, "recording stopped, " },
         { "record stop", 3, "nothing is being recorded" },
         { "zoom 9", 3, "'9' is not a zoom from 1 to 4" },
@@ -492,7 +620,7 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line });
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", c.line }, home.work());
         EXPECT_EQ(result.status, c.status) << result.err;
         if (c.status == 0)
             EXPECT_TRUE(emu.waitForOutput(c.said)) << emu.out();

@@ -309,7 +309,7 @@ TEST(Emulator, ReadmeNamesEveryUnit)
     readme << file.rdbuf();
     const std::string emulator = std::filesystem::path(NUBESKO_EMULATOR_README).parent_path().string();
     int units = 0;
-    for (const char* room : { "system", "screen", "framework", "commands", "script", "window", "control", "app" }) {
+    for (const char* room : { "system", "messages", "screen", "framework", "commands", "script", "window", "control", "app" }) {
         for (const auto& entry : std::filesystem::directory_iterator(emulator + "/" + room)) {
             const std::string name = entry.path().filename().string();
             const std::string extension = entry.path().extension().string();

@@ -1,4 +1,4 @@
-#include "framework/QCopArguments.h"
+#include "messages/QCopArguments.h"
 
 #include <Integers.h>
 
@@ -159,4 +159,19 @@ bool QCopArguments::writeArgument(const std::string& type, const std::string& va
         return false;
     }
     return true;
+}
+
+std::string hexOf(const QByteArray& data)
+{
+    if (data.size() == 0)
+        return "-";
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(data.size() * 2);
+    for (uint i = 0; i < data.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(data.at(i));
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
 }

@@ -45,4 +45,8 @@ private:
     QDataStream m_stream { m_data, IO_WriteOnly };
 };
 
+// Lower-case hex of the bytes, "-" for none: how messages appear in the transcript, and the
+// form QCopArguments::parseHex() reads.
+std::string hexOf(const QByteArray& data);
+
 #endif
