@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase { "missing_entry_point", LOADER_MISSING_ENTRY_POINT, "missing entry point getSettingInfo" },
                       LoaderCase { "undefined_platform_symbol", LOADER_UNDEFINED_SYMBOL,
                                    "undefined platform symbol Platform::functionTheEmulatorLacks(int)" },
+                      LoaderCase { "undefined_own_symbol", LOADER_UNDEFINED_OWN_SYMBOL,
+                                   "undefined symbol Counter::leftOut(int) (_ZN7Counter7leftOutEi), the plug-in's own" },
                       LoaderCase { "no_platform_record", LOADER_NO_RECORD,
                                    "carries no platform record), this emulator runs platform gen1" },
                       LoaderCase { "not_a_library", "/etc/hostname", "not a plug-in library" },
