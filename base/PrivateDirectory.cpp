@@ -26,7 +26,7 @@ PrivateDirectory::~PrivateDirectory()
         close(m_fd);
 }
 
-int PrivateDirectory::openPrivate(const std::string& path, std::string* why)
+int PrivateDirectory::openPrivate(const std::string& path, std::string* why, Others others)
 {
     // lstat() first only for the words: the descriptor's fstat() below is what decides.
     struct stat info;
@@ -60,10 +60,11 @@ int PrivateDirectory::openPrivate(const std::string& path, std::string* why)
         close(fd);
         return -1;
     }
-    if (info.st_mode & 077) {
+    if (info.st_mode & (others == Others::Barred ? 077 : 022)) {
         char mode[8];
         snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
-        *why = path + " is open to other users (mode " + mode + ")";
+        *why = path + (others == Others::Barred ? " is open to other users (mode " : " may be written by other users (mode ")
+            + mode + ")";
         close(fd);
         return -1;
     }

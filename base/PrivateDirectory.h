@@ -35,7 +35,10 @@ public:
 
     // `path` opened as a directory of ours that nobody else may enter: its descriptor
     // (O_PATH | O_CLOEXEC), or -1 with `why` ("… is a symbolic link", "… belongs to uid N", …).
-    static int openPrivate(const std::string& path, std::string* why);
+    // Others::MayEnter lets others read and enter it, but still not write to it: a directory
+    // the user named (a home), whose mode is theirs to choose short of letting others in.
+    enum class Others { Barred, MayEnter };
+    static int openPrivate(const std::string& path, std::string* why, Others others = Others::Barred);
     // Whether openPrivate() would take `path`; `why` (when given) says why not.
     static bool isPrivate(const std::string& path, std::string* why);
     // The directories of ours beside `preferred` ("PREFERRED.XXXXXX"), first by name first.

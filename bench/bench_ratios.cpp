@@ -28,14 +28,17 @@ std::vector<Ratio> ratios()
                                                                        { "/w:240/h:320", "240x320" } };
     for (const auto& size : sizes) {
         const std::string a = size.args;
-        const std::vector<std::string> picture = { "BM_FloorDecodeWeather" + a, "BM_FloorCopy" + a,
-                                                   "BM_FloorBlendWeather" + a, "BM_FloorUpdateLine" + a };
+        // With the reads each refresh must make (the status line, the settings' freshness,
+        // the pictures' bytes).
+        std::vector<std::string> picture = { "BM_FloorDecodeWeather" + a, "BM_FloorCopy" + a,
+                                             "BM_FloorBlendWeather" + a, "BM_FloorUpdateLine" + a };
         std::vector<std::string> background = { "BM_FloorDecodeOverlay" + a, "BM_FloorCopy" + a,
-                                                "BM_FloorBlendOverlay" + a };
+                                                "BM_FloorBlendOverlay" + a, "BM_FloorRefreshFilesBackground" + a };
         background.insert(background.end(), picture.begin(), picture.end());
+        picture.push_back("BM_FloorRefreshFiles" + a);
         table.push_back({ std::string("refreshBackground, ") + size.label, "BM_ViewRefreshBackground" + a, background,
-                          1.15 });
-        table.push_back({ std::string("refreshPicture, ") + size.label, "BM_ViewRefreshPicture" + a, picture, 1.15 });
+                          1.05 });
+        table.push_back({ std::string("refreshPicture, ") + size.label, "BM_ViewRefreshPicture" + a, picture, 1.05 });
         table.push_back({ std::string("full paint, ") + size.label, "BM_ViewPaintFull" + a, { "BM_FloorPaintBlock" + a },
                           1.1 });
     }
@@ -219,17 +222,22 @@ void BenchReporter::printRatios(std::ostream& out) const
         out << line;
     }
 
-    // The heap's peak against the two pictures the view keeps and 64 KiB for the decoder.
+    // The heap's peak against the two pictures the view keeps and 64 KiB for the decoder, for
+    // the first plug-in object of a session and for a second one.
     const double floorBytes = 2.0 * 200 * 100 * 4 + 64 * 1024;
-    double peak = 0;
-    if (!figure("BM_ViewActivationHeap/iterations:5", &peak, "heap_peak") || peak <= 0) {
-        std::snprintf(line, sizeof line, "%-44s %12s %12s %8s   <= %.2fx\n", "heap peak during activation, 200x100",
-                      "not run", "", "", 1.3);
-    } else {
-        const double ratio = peak / floorBytes;
-        std::snprintf(line, sizeof line, "%-44s %8.1f KiB   %8.1f KiB %7.2fx   <= %.2fx%s\n",
-                      "heap peak during activation, 200x100", peak / 1024, floorBytes / 1024, ratio, 1.3,
-                      ratio <= 1.3 ? "" : "   over");
+    const struct { const char* name; const char* label; } peaks[] = {
+        { "BM_ViewActivationHeapFirst/iterations:3", "heap peak during activation, first, 200x100" },
+        { "BM_ViewActivationHeap/iterations:5", "heap peak during activation, second, 200x100" },
+    };
+    for (const auto& p : peaks) {
+        double peak = 0;
+        if (!figure(p.name, &peak, "heap_peak") || peak <= 0) {
+            std::snprintf(line, sizeof line, "%-44s %12s %12s %8s   <= %.2fx\n", p.label, "not run", "", "", 1.3);
+        } else {
+            const double ratio = peak / floorBytes;
+            std::snprintf(line, sizeof line, "%-44s %8.1f KiB   %8.1f KiB %7.2fx   <= %.2fx%s\n", p.label, peak / 1024,
+                          floorBytes / 1024, ratio, 1.3, ratio <= 1.3 ? "" : "   over");
+        }
+        out << line;
     }
-    out << line;
 }

@@ -14,6 +14,8 @@
 #include <qcopchannel_qws.h>
 #include <qcolor.h>
 #include <qeventloop.h>
+#include <qpainter.h>
+#include <qpixelstore_p.h>
 #include <qpixmap.h>
 #include <qscreen_p.h>
 #include <qwidget.h>
@@ -22,6 +24,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,8 +102,10 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Empty on success, else what went wrong.
-    std::string start()
+    // Empty on success, else what went wrong. With `measureFirst`, the heap's peak growth
+    // from the first plug-in object's creation to its first paint goes to firstHeapPeak(), the
+    // fonts having been set up before as the framework has them when it loads plug-ins.
+    std::string start(bool measureFirst = false)
     {
         m_dir.reset(new TempDir("nubesko-bench-"));
         m_home.root = m_dir->root();
@@ -133,12 +138,26 @@ public:
 
         if (!m_library.load(defaultPluginLibraryPath("gen1")))
             return m_library.errorString();
+        if (measureFirst) {
+            // The update line's font loaded, as the framework has loaded it for its own text
+            // (a word of its own drawn in it), but not the line's glyphs.
+            QPixmap scratch(m_width, m_height);
+            QPainter painter(&scratch);
+            setUpUpdateLinePainter(painter);
+            painter.drawText(2, m_height - 2, QString("Menu"));
+            painter.end();
+            QPixelStore::dropKept();
+            HeapCounter::start();
+        }
         m_host = new EmulatorHost;
         m_plugin = m_library.createInstance(m_host);
+        if (m_plugin)
+            m_plugin->activate();
+        deliverPostedEvents();
+        if (measureFirst)
+            m_firstHeapPeak = HeapCounter::stop();
         if (!m_plugin)
             return "createInstance gave no plug-in object";
-        m_plugin->activate();
-        deliverPostedEvents();
         if (!widget()->isVisible() || widget()->width() != m_width || widget()->height() != m_height)
             return "the host widget is not a visible " + std::to_string(m_width) + "x" + std::to_string(m_height)
                 + " widget after activation";
@@ -149,6 +168,8 @@ public:
     // peak growth meanwhile, 0 when it cannot be counted.
     size_t activationHeapPeak()
     {
+        // Blocks kept from earlier pictures would hide the pictures' own growth.
+        QPixelStore::dropKept();
         HeapCounter::start();
         const bool made = activateAnother();
         const size_t peak = HeapCounter::stop();
@@ -177,6 +198,7 @@ public:
         return !config.empty() && writeFile(m_home.configPath(), config + "DWNL = true\n");
     }
 
+    size_t firstHeapPeak() const { return m_firstHeapPeak; }
     QWidget* widget() const { return m_host->hostWidget(); }
     std::string weatherPath() const { return m_home.dataDir() + "/weather.png"; }
     std::string overlayPath() const { return m_home.dataDir() + "/back.png"; }
@@ -189,6 +211,7 @@ private:
     PluginLibrary m_library;
     EmulatorHost* m_host { nullptr };
     HSPlugin* m_plugin { nullptr };
+    size_t m_firstHeapPeak { 0 };
     std::vector<std::unique_ptr<QCopChannel>> m_channels;
 };
 
@@ -345,6 +368,34 @@ void BM_ViewActivationHeap(benchmark::State& state)
     state.counters["heap_peak"] = double(peak);
 }
 BENCHMARK(BM_ViewActivationHeap)->Iterations(5);
+
+// The same for the first plug-in object of a session at 200 × 100, from its creation to its
+// first paint, with the library loaded and the update line's font drawn once before (as the
+// framework has its fonts when it loads plug-ins) and no pixel blocks kept from earlier
+// pictures. Each iteration starts a session of its own, so the time is a whole start.
+void BM_ViewActivationHeapFirst(benchmark::State& state)
+{
+    if (!HeapCounter::available()) {
+        state.SkipWithError("the heap cannot be counted in this build (sanitizers)");
+        return;
+    }
+    g_session.reset();
+    g_sessionError.clear();
+    size_t peak = 0;
+    for (auto _ : state) {
+        QPixelStore::dropKept();
+        PluginSession first(200, 100);
+        const std::string error = first.start(true);
+        if (!error.empty()) {
+            benchFail(state, error);
+            return;
+        }
+        // The largest: the first iteration's, unless the glyphs of an earlier run are cached.
+        peak = std::max(peak, first.firstHeapPeak());
+    }
+    state.counters["heap_peak"] = double(peak);
+}
+BENCHMARK(BM_ViewActivationHeapFirst)->Iterations(3);
 
 } // namespace
 

@@ -17,11 +17,12 @@
 
 #include "pngflips.h"
 
+#include <Integers.h>
 #include <qimageio_p.h>
 
 #include <zlib.h>
 
-#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +34,23 @@
 
 namespace {
 
+// One per thread, added up at the end (64-bit atomics are a library call on ARMv5).
 struct Figures
 {
-    std::atomic<unsigned long long> inputs { 0 }, bothRefused { 0 }, bothAccepted { 0 }, onlyFast { 0 },
-        onlyGeneral { 0 }, shownWrong { 0 }, undetectable { 0 }, unchanged { 0 };
+    unsigned long long inputs { 0 }, bothRefused { 0 }, bothAccepted { 0 }, onlyFast { 0 }, onlyGeneral { 0 },
+        shownWrong { 0 }, undetectable { 0 }, unchanged { 0 };
+
+    void add(const Figures& o)
+    {
+        inputs += o.inputs;
+        bothRefused += o.bothRefused;
+        bothAccepted += o.bothAccepted;
+        onlyFast += o.onlyFast;
+        onlyGeneral += o.onlyGeneral;
+        shownWrong += o.shownWrong;
+        undetectable += o.undetectable;
+        unchanged += o.unchanged;
+    }
 };
 
 std::mutex g_keepLock;
@@ -90,13 +104,12 @@ void work(const std::vector<pngflips::Picture>& pictures, unsigned long long fir
 
 unsigned long long number(const char* text, const char* option)
 {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (!*text || *end) {
+    const std::optional<long long> value = parseInteger(text, 0, LLONG_MAX);
+    if (!value) {
         std::fprintf(stderr, "nubesko-png-flips: %s needs a number, not '%s'\n", option, text);
         std::exit(2);
     }
-    return value;
+    return (unsigned long long)*value;
 }
 
 } // namespace
@@ -127,19 +140,41 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nubesko-png-flips: cannot make the pictures\n");
         return 1;
     }
-    Figures figures;
+    // The damage must reach the readers' stream checks: each input differs from its picture
+    // inside the image data and has every CRC right.
+    int damaged = 0;
+    for (unsigned long long i = 0; i < 100; ++i) {
+        const pngflips::Bytes& original = pictures[i % pictures.size()].png;
+        pngflips::Bytes png = original;
+        pngflips::flipInsideIdat(&png, i);
+        bool changed = false;
+        if (!pngflips::chunkCrcsRight(png) || !pngflips::changedOnlyInsideIdat(png, original, &changed)) {
+            std::fprintf(stderr, "nubesko-png-flips: input %llu is not its picture with the image data damaged\n", i);
+            return 1;
+        }
+        damaged += changed;
+    }
+    // A flip may undo an earlier one; most inputs differ.
+    if (damaged < 90) {
+        std::fprintf(stderr, "nubesko-png-flips: only %d of 100 inputs are damaged\n", damaged);
+        return 1;
+    }
+    std::vector<Figures> each(threads);
     std::vector<std::thread> running;
     const unsigned long long share = inputs / threads;
     for (unsigned long long t = 0; t < threads; ++t) {
         const unsigned long long count = t + 1 == threads ? inputs - share * t : share;
-        running.emplace_back(work, std::cref(pictures), share * t, count, seed, keepDir, &figures);
+        running.emplace_back(work, std::cref(pictures), share * t, count, seed, keepDir, &each[t]);
     }
     for (std::thread& t : running)
         t.join();
+    Figures figures;
+    for (const Figures& f : each)
+        figures.add(f);
     std::printf("inputs %llu: both refused %llu, both accepted %llu, only the fast reader %llu, only libspng %llu; "
                 "shown %llu (unchanged pixels %llu, wrong pixels %llu, wrong pixels behind a right Adler-32 %llu)\n",
-                figures.inputs.load(), figures.bothRefused.load(), figures.bothAccepted.load(), figures.onlyFast.load(),
-                figures.onlyGeneral.load(), figures.unchanged.load() + figures.shownWrong.load() + figures.undetectable.load(),
-                figures.unchanged.load(), figures.shownWrong.load(), figures.undetectable.load());
+                figures.inputs, figures.bothRefused, figures.bothAccepted, figures.onlyFast, figures.onlyGeneral,
+                figures.unchanged + figures.shownWrong + figures.undetectable, figures.unchanged, figures.shownWrong,
+                figures.undetectable);
     return figures.onlyFast || figures.onlyGeneral || figures.shownWrong ? 1 : 0;
 }

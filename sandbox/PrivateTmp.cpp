@@ -31,6 +31,8 @@ namespace {
 
 // The /tmp this process came from, open for the rest of its life once it has a private one.
 int g_outsideTmp = -1;
+int g_lock = -1;
+bool g_privateSharedMemory = false;
 TmpIsolation g_isolation = TmpIsolation::Failed;
 
 bool fail(std::string* error, const std::string& what)
@@ -178,6 +180,12 @@ bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep, s
         }
     }
     g_outsideTmp = oldTmp;
+    // /dev/shm too, where it is there: what is left in it (libfaketime leaves a semaphore and
+    // a memory object for each process that had none handed down) goes with the namespace.
+    // Nothing needs the machine's: memory shared with a display server goes by descriptor.
+    struct stat shm;
+    if (lstat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode))
+        g_privateSharedMemory = mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
     if (userNamespace && !dropCapabilities(error))
         return false;
 
@@ -247,7 +255,8 @@ int inheritedLock(int own)
 
 } // namespace
 
-bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::string& base)
+bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::string& base,
+                       const std::function<void(const std::string& lock)>& beforeWaiting)
 {
     PrivateDirectory directory;
     if (!directory.open(base + "/nubesko-shared-tmp-" + std::to_string(getuid()), error))
@@ -262,6 +271,9 @@ bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::strin
         close(fd);
         fd = inherited;
     }
+    // Told before a wait, which lasts as long as the other run.
+    if (beforeWaiting && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        beforeWaiting(directory.path() + "/" + kSharedTmpLockName);
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             fail(error, "cannot lock " + directory.path() + "/" + kSharedTmpLockName);
@@ -274,12 +286,23 @@ bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::strin
     if (flags >= 0)
         fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
     setenv(kSharedTmpLockVariable, std::to_string(fd).c_str(), 1);
+    g_lock = fd;
     if (held) {
         held->path = directory.path() + "/" + kSharedTmpLockName;
         held->refusal = directory.refusal();
         held->inherited = inherited >= 0;
     }
     return true;
+}
+
+int sharedTmpLockDescriptor()
+{
+    return g_lock;
+}
+
+bool hasPrivateSharedMemory()
+{
+    return g_privateSharedMemory;
 }
 
 std::string outsideTmpPath(const std::string& path)
@@ -306,7 +329,11 @@ TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& kee
         unkept->clear();
     SharedTmpLock lock;
     std::string lockError;
-    if (!holdSharedTmpLock(&lockError, &lock)) {
+    const auto waiting = [program](const std::string& path) {
+        fprintf(stderr, "%s: waiting for this user's other run that shares /tmp to end (it holds %s)\n", program,
+                path.c_str());
+    };
+    if (!holdSharedTmpLock(&lockError, &lock, "/tmp", waiting)) {
         fprintf(stderr, "%s: no private /tmp (%s), and no lock to take turns with: %s\n", program, error.c_str(),
                 lockError.c_str());
         return TmpIsolation::Failed;

@@ -1,6 +1,7 @@
 #ifndef NUBESKO_EMU_PRIVATETMP_H
 #define NUBESKO_EMU_PRIVATETMP_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 //
 // enterPrivateTmp() moves this process into a mount namespace of its own (as root; otherwise
 // inside a user namespace that maps only our uid and gid, where the kernel allows unprivileged
-// ones) and mounts a fresh tmpfs on /tmp there. Every process started afterwards inherits it;
-// it vanishes with the last of them. What the process still needs of the old /tmp stays
+// ones) and mounts a fresh tmpfs on /tmp there, and one on /dev/shm. Every process started
+// afterwards inherits it; it vanishes with the last of them. What the process still needs of the old /tmp stays
 // where it was: the entries directly in /tmp that hold the working directory, the running
 // program, $HOME or one of `keep` (files not made yet count by their directory) are bound
 // into the new /tmp, and $TMPDIR, when it lies in /tmp, is made again (empty). A path of
@@ -22,6 +23,10 @@
 // this before anything starts a thread.
 bool enterPrivateTmp(std::string* error, const std::vector<std::string>& keep = {},
                      std::vector<std::string>* unkept = nullptr);
+
+// Whether enterPrivateTmp() gave this process a /dev/shm of its own too (a fresh tmpfs, gone
+// with the namespace).
+bool hasPrivateSharedMemory();
 
 // Once in a private /tmp: the name by which this process reaches `path` in the /tmp outside
 // (through a descriptor of it kept open); `path` itself for a path not in /tmp, or when the
@@ -49,7 +54,13 @@ struct SharedTmpLock {
     std::string refusal;
     bool inherited { false };
 };
-bool holdSharedTmpLock(std::string* error, SharedTmpLock* held = nullptr, const std::string& base = "/tmp");
+// `beforeWaiting`, when given, is called with the lock's path before a wait for another holder.
+bool holdSharedTmpLock(std::string* error, SharedTmpLock* held = nullptr, const std::string& base = "/tmp",
+                       const std::function<void(const std::string& lock)>& beforeWaiting = nullptr);
+// The lock's descriptor once this process holds it, -1 before. A program started by the
+// holder that takes no turns of its own (a background job that may outlive the holder) is
+// started without it, and without kSharedTmpLockVariable.
+int sharedTmpLockDescriptor();
 extern const char* const kSharedTmpLockName;
 extern const char* const kSharedTmpLockVariable;
 

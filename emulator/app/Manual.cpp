@@ -58,8 +58,8 @@ std::string environment()
                                                         "(default /tmp)")
         + CommandLine::describeEntry("TMPDIR", "where a temporary home is made (default /tmp)")
         + CommandLine::describeEntry(std::string(kTmpIsolationVariable) + "=shared",
-                                     "--private-tmp takes turns with the user's other runs instead of making a "
-                                     "namespace, as where the kernel gives none")
+                                     "the private /tmp is had by taking turns with the user's other runs instead "
+                                     "of by a namespace, as where the kernel gives none")
         + CommandLine::describeEntry(kSharedTmpLockVariable,
                                      "set by a run that holds the turn, so that the programs it starts run in it")
         + CommandLine::describeEntry("DISPLAY, WAYLAND_DISPLAY", "the display for the window")
@@ -87,11 +87,15 @@ std::string formats()
     std::string text = CommandLine::wrap("A skin (--skin FILE) is UTF-8 text, one setting a line; every rectangle lies "
                                          "inside the picture, and a mistake names the file and line:",
                                          2);
+    // A blank line before each table: help2man runs a table that follows its paragraph
+    // directly into it.
+    text += "\n";
     for (const Entry& entry : kSkinFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     text += "\n" + CommandLine::wrap("A language file (--lang FILE, the script's language) is UTF-8 text of at most "
                                      "1 MiB; a mistake rejects the whole file, naming its line:",
                                      2);
+    text += "\n";
     for (const Entry& entry : kLanguageFile)
         text += CommandLine::describeEntry(entry.name, entry.text);
     return text;
@@ -123,6 +127,19 @@ std::string emulatorManual()
                             "shell's line is taken from the shell's working directory).",
                             2)
         + "\n" + commands.describe(CommandReach::Window)
+        + "\nThe budget:\n"
+        + CommandLine::wrap("Every call into the plug-in (the entry points, activate and the other operations, a "
+                            "timer's slot, a QCop handler, an event filter's paint, the settings screen) is measured: the "
+                            "processor time of the emulator's thread, the heap it grew at its peak and what it left "
+                            "taken, the descriptors and the child processes it left. --verbose says each on one line, "
+                            "the panel's Budget section keeps the last, the worst and the total per kind of call, "
+                            "expect-budget and expect-heap check them. On the armel build under qemu-arm with the "
+                            "instruction counter (scripts/armel-run --count), each call's instructions are counted too, "
+                            "and its time on the phone is taken as instructions x cycles per instruction / clock "
+                            "(--phone-cpi, default 1.5; --phone-clock, default 312 MHz), which leaves out the caches' "
+                            "and the memory's stalls beyond that average, the flash's and the display's speed, other "
+                            "processes and the kernel's work in system calls.",
+                            2)
         + "\nWindow keys:\n" + KeyMap::describe()
         + "\nFiles:\n" + formats()
         + "\nExit status:\n" + exitStatuses()

@@ -25,6 +25,8 @@
 #include "control/ShellControl.h"
 #include "script/ScriptRunner.h"
 #include "window/EventLog.h"
+#include "system/OutputCapture.h"
+#include "framework/DescriptorWatch.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
 #include "screen/Wallpaper.h"
@@ -44,9 +46,13 @@
 #include <zsdk.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -291,12 +297,13 @@ private:
         // Before the library's first code runs: its calls are guarded from the first one.
         PluginCalls::install(m_options.watch);
         CallBudget::install().setVerbose(m_options.verbose);
+        CallBudget::install().setPhone(m_options.phoneMhz, m_options.phoneCpi);
         // Watched builds are loaded from private copies in the home, so that a build writing
         // the file in place never changes the code under the running plug-in.
         if (m_options.watch) {
             const std::string copies = m_home.path() + "/.plugin-builds";
-            if (mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
-                warn("cannot make %s for the watched builds: %s", copies.c_str(), strerror(errno));
+            if (!m_home.makeInside(copies)) {
+                warn("%s", m_home.errorString().c_str());
                 return ExitUsage;
             }
             m_library.setPrivateCopies(copies);
@@ -332,8 +339,9 @@ private:
         if (!m_options.privateTmp)
             return ExitOk;
         // A temporary home in /tmp stays where it is shown; the files the emulator writes
-        // (or reads later: the skin, a script's wallpapers) stay where they were named.
-        std::vector<std::string> keep { m_home.path(), m_options.window.skin };
+        // (or reads later: the skin, a script's wallpapers, the library --watch reloads) stay
+        // where they were named.
+        std::vector<std::string> keep { m_home.path(), m_options.window.skin, m_libraryPath };
         if (!m_options.window.screenshotDir.empty())
             keep.push_back(m_options.window.screenshotDir + "/screenshot.png");
         if (m_runner) {
@@ -351,6 +359,7 @@ private:
         if (tmp == TmpIsolation::Failed)
             return ExitFailed;
         m_inPrivateTmp = tmp == TmpIsolation::Private;
+        m_tookTurns = tmp == TmpIsolation::SharedLocked;
         // The emulator writes the recording itself, through the /tmp outside; a script's
         // files directly in /tmp (not there yet, so nothing to bind) cannot be reached so.
         if (m_inPrivateTmp)
@@ -358,6 +367,14 @@ private:
         for (const std::string& file : unkept)
             warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
                  "(name a directory under /tmp)", file.c_str());
+        // A file directly in /tmp is kept in view as that very file: a build renamed onto its
+        // name outside is never seen here.
+        char real[PATH_MAX];
+        if (m_inPrivateTmp && m_options.watch && realpath(m_libraryPath.c_str(), real)
+            && std::string(real).rfind('/') == 4 && std::string(real).compare(0, 5, "/tmp/") == 0)
+            warn("%s is directly in /tmp: this run's private /tmp keeps the file it found, so --watch does not see a new "
+                 "build that replaces it (name a directory under /tmp, or run with --shared-tmp)",
+                 m_libraryPath.c_str());
         return ExitOk;
     }
 
@@ -415,6 +432,16 @@ private:
         return ExitOk;
     }
 
+    // A recording's error names the file as the user named it, not by the way round a
+    // private /tmp.
+    std::string recordingNamedAsGiven(std::string error) const
+    {
+        const size_t at = error.find(m_recordPath);
+        if (m_recordPath != m_options.window.record && at != std::string::npos)
+            error.replace(at, m_recordPath.size(), m_options.window.record);
+        return error;
+    }
+
     // Opened last of all the checks, so that a mistake elsewhere leaves no half-written file.
     ExitStatus openRecording()
     {
@@ -423,26 +450,81 @@ private:
         std::string error;
         if (!m_recorder.open(m_recordPath, m_options.screenWidth, m_options.screenHeight,
                              m_scripted ? m_options.window.speed : 1, &error)) {
-            // Named as the user named it, not by the way round a private /tmp.
-            const size_t at = error.find(m_recordPath);
-            if (m_recordPath != m_options.window.record && at != std::string::npos)
-                error.replace(at, m_recordPath.size(), m_options.window.record);
-            warn("%s", error.c_str());
+            warn("%s", recordingNamedAsGiven(error).c_str());
             return ExitUsage;
         }
         say("recording: %s", m_options.window.record.c_str());
         return ExitOk;
     }
 
+    // Where the plug-in's status file is for this run, and what sharing it risks.
+    void tellStatusFile()
+    {
+        const char* const status = "/tmp/zNubesko";
+        // Another plug-in's files are its own business: only where /tmp is.
+        if (m_homeScreen->pluginName() != "Nubesko") {
+            if (m_inPrivateTmp)
+                say("/tmp: this run's own (from outside: /proc/%d/root/tmp)", int(getpid()));
+            else
+                say("/tmp: the machine's%s", m_tookTurns ? ", which this user's runs take turns with (no private /tmp here)"
+                                                         : " (--shared-tmp), shared with every program on it");
+            return;
+        }
+        if (m_inPrivateTmp) {
+            say("status file: %s, in this run's own /tmp (from outside: /proc/%d/root%s)", status, int(getpid()), status);
+            return;
+        }
+        if (m_tookTurns)
+            say("status file: %s, in the machine's /tmp, which this user's runs take turns with (no private /tmp here)",
+                status);
+        else
+            say("status file: %s, in the machine's /tmp (--shared-tmp): another emulator's plug-in resets and "
+                "overwrites it, and what another user leaves there keeps this one's from being written", status);
+        // The plug-in replaces whatever of ours stands there; another user's thing in a sticky
+        // /tmp it cannot, and leaves as it is.
+        struct stat info;
+        if (lstat(status, &info) != 0 || info.st_uid == getuid())
+            return;
+        const char* what = S_ISLNK(info.st_mode) ? "a symbolic link" : S_ISFIFO(info.st_mode) ? "a FIFO"
+            : S_ISREG(info.st_mode)                                   ? "a file"
+            : S_ISDIR(info.st_mode)                                   ? "a directory"
+                                                                      : "a special file";
+        // The sticky bit lets the owner of /tmp, and whoever may override file owners (root),
+        // replace it all the same; a directory the plug-in never replaces.
+        struct stat tmp;
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] {};
+        const bool replaces = !S_ISDIR(info.st_mode)
+            && ((stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
+                || (syscall(SYS_capget, &header, capabilities) == 0
+                    && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32)))));
+        warn("%s is %s of uid %u, not ours: %s (a private /tmp, without --shared-tmp, has a status file of its own)",
+             status, what, unsigned(info.st_uid),
+             replaces ? "the plug-in replaces it with its own, never writing through it"
+                      : "the plug-in's status writes fail and leave it as it is");
+    }
+
     ExitStatus startFramework()
     {
+        // In the window the plug-in's own output shows in the panel's log too.
+        if (!m_scripted) {
+            std::string error;
+            if (m_capture.start(&error)) {
+                m_captureWatch.reset(new DescriptorWatch(m_capture.descriptor(), [this] { takeCapturedLines(); }));
+                m_log.setBeforeLine([this] { takeCapturedLines(); });
+            }
+            else
+                warn("%s; it goes to the terminal only", error.c_str());
+        }
         say("home: %s", m_home.path().c_str());
+        tellStatusFile();
         checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
         m_homeScreen->registerChannels(m_options.launcherChannel, m_options.systemChannel);
         m_backlight.reset(new Backlight(m_options.systemChannel));
         // Before the plug-in's first command: its activation writes the status file.
         PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
                            m_home.path());
+        PluginShell::setSettleBeforeAdvance(m_options.settleJobs);
         m_homeScreen->start();
         // The shell's commands run through the one registry, the script's lines too (their
         // expectations see what the shell's commands did) or the window's keys and panel.
@@ -455,6 +537,13 @@ private:
                 warn("%s", m_reloader->errorString().c_str());
         }
         return ExitOk;
+    }
+
+    void takeCapturedLines()
+    {
+        for (const OutputCapture::Line& line : m_capture.takeLines())
+            m_log.add(line.stream == OutputCapture::Stream::Out ? EventLog::Source::PluginOut : EventLog::Source::PluginErr,
+                      line.text);
     }
 
     // The script or the window, until it ends.
@@ -509,10 +598,11 @@ private:
         m_reloader.reset();
         m_control.reset();
         m_session.reset();
+        PluginShell::finish();
         if (m_recorder.isOpen()) {
             std::string error;
             if (!m_recorder.finish(m_scripted ? QEventLoop::instance()->now() : QEventLoopUnix::monotonicMs(), &error)) {
-                warn("%s", error.c_str());
+                warn("%s", recordingNamedAsGiven(error).c_str());
                 if (status == ExitOk)
                     status = ExitFailed;
             } else {
@@ -530,14 +620,18 @@ private:
     const bool m_scripted;
     int m_appArgc { 1 };
     bool m_inPrivateTmp { false };
+    bool m_tookTurns { false };       // the machine's /tmp, in turns with this user's other runs
     bool m_socketsVisible { true };   // the sockets' directory is the same inside and outside
     std::string m_recordPath;         // the recording, as this process reaches it
     std::string m_libraryPath;
 
     // First, so that it stops listening after everything else has said its last line.
     EventLog m_log;
+    // Stopped after the application has gone, its watch before.
+    OutputCapture m_capture;
     HomeDirectory m_home;
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<DescriptorWatch> m_captureWatch;
     PluginLibrary m_library;
     std::unique_ptr<QCopServer> m_server;
     std::unique_ptr<HomeScreen> m_homeScreen;

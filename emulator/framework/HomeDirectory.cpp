@@ -1,5 +1,7 @@
 #include "framework/HomeDirectory.h"
 
+#include <PrivateDirectory.h>
+
 #include <errno.h>
 #include <ftw.h>
 #include <limits.h>
@@ -16,9 +18,14 @@ namespace {
 // mkdir -p: every missing component, mode 0700 for what is made here (the home holds the
 // user's configuration), set outright: mkdir's mode is narrowed by the umask, and under 0277
 // or 0777 the home would be a directory its owner cannot enter. What was there is left as it
-// is.
-bool makePath(const std::string& path, std::string* failed)
+// is. From the `checkedFrom`th character on (the home and what is inside it), each component,
+// found or made, must be a directory of ours that nobody else may write to, checked on its
+// open descriptor: another user's home runs their configuration's commands as us, and a
+// directory they may write to lets them put one there. `*refused` tells such a refusal from a
+// failure to make.
+bool makePath(const std::string& path, size_t checkedFrom, std::string* failed, bool* refused)
 {
+    *refused = false;
     std::string partial;
     size_t at = 0;
     while (at <= path.size()) {
@@ -37,6 +44,17 @@ bool makePath(const std::string& path, std::string* failed)
         } else if (errno != EEXIST) {
             *failed = partial + ": " + strerror(errno);
             return false;
+        }
+        if (partial.size() >= checkedFrom) {
+            std::string why;
+            const int fd = PrivateDirectory::openPrivate(partial, &why, PrivateDirectory::Others::MayEnter);
+            if (fd < 0) {
+                *failed = why;
+                *refused = true;
+                return false;
+            }
+            close(fd);
+            continue;
         }
         struct stat info;
         if (stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -94,23 +112,27 @@ bool HomeDirectory::prepare(const std::string& path, Keep keep)
         while (m_path.size() > 1 && m_path.back() == '/')
             m_path.pop_back();
     }
+    return makeInside(setupDirectory()) && makeInside(localPath() + "plugins");
+}
+
+bool HomeDirectory::makeInside(const std::string& path)
+{
     std::string failed;
-    if (!makePath(setupDirectory(), &failed) || !makePath(localPath() + "plugins", &failed)) {
+    bool refused = false;
+    if (makePath(path, m_path.size(), &failed, &refused))
+        return true;
+    if (refused)
+        m_error = "home: " + failed + "; refused (a home must be a directory of the user's own that nobody else may "
+            "write to, and so must every directory in it)";
+    else
         m_error = "cannot make the home directory " + failed;
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool HomeDirectory::makeDataDirectory(const std::string& pluginName)
 {
     m_pluginName = pluginName;
-    std::string failed;
-    if (!makePath(dataDirectory(), &failed)) {
-        m_error = "cannot make the home directory " + failed;
-        return false;
-    }
-    return true;
+    return makeInside(dataDirectory());
 }
 
 void HomeDirectory::exportEnvironment() const

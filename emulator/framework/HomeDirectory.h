@@ -22,12 +22,18 @@ public:
     enum class Keep { No, Yes };
 
     // `path` empty: a fresh directory under $TMPDIR (or /tmp). False with errorString() set to
-    // one line naming the directory that could not be made.
+    // one line naming the directory that could not be made, or that is refused: the home and
+    // every directory in it must be ours, directories (not links to them) and not writable by
+    // anyone else, checked on their open descriptors.
     bool prepare(const std::string& path, Keep keep);
     // Exports EZX_APP_WRITE_PATH and EZX_LOCAL_PATH; done before the plug-in library is loaded.
     void exportEnvironment() const;
     // DIR/local/plugins/NAME; false with errorString() set when it cannot be made.
     bool makeDataDirectory(const std::string& pluginName);
+    // `path`, a directory in the home, made with every missing one before it (mode 0700
+    // whatever the umask); false with errorString() set when one cannot be made, or is not a
+    // directory of ours that nobody else may write to.
+    bool makeInside(const std::string& path);
 
     const std::string& path() const { return m_path; }
     std::string setupDirectory() const { return m_path + "/setup"; }

@@ -6,6 +6,7 @@
 #include "system/ProgramPlaces.h"
 #include "framework/PluginCalls.h"
 
+#include <PathParts.h>
 #include <WriteAll.h>
 
 #include <cxxabi.h>
@@ -126,8 +127,7 @@ bool PluginLibrary::load(const std::string& path)
     isActivated = reinterpret_cast<HSIsActivatedFunction>(resolve(HS_IS_ACTIVATED_SYMBOL));
     isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
     getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
-    const std::string::size_type slash = path.rfind('/');
-    PluginCalls::libraryLoaded(m_handle, fd, slash == std::string::npos ? path : path.substr(slash + 1));
+    PluginCalls::libraryLoaded(m_handle, fd, lastComponent(path));
     if (!m_error.empty()) {
         unload();
         return false;
@@ -150,7 +150,6 @@ void PluginLibrary::unload()
 
 bool PluginLibrary::makePrivateCopy(std::string* copy)
 {
-    const std::string target = m_copyDirectory + "/plugin-" + std::to_string(++m_copies) + ".so";
     std::string why;
     InputFile source;
     if (!source.open(m_path, InputFile::kNoLimit, &why)) {
@@ -158,8 +157,18 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
         return false;
     }
     const int in = source.fd();
-    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    bool ok = out >= 0;
+    // A copy that a killed run of this home left is passed over, not replaced: it may be
+    // another emulator's on the same home, between its copy and its load.
+    std::string target;
+    int out = -1;
+    for (int attempt = 0; attempt < 1000 && out < 0; ++attempt) {
+        target = m_copyDirectory + "/plugin-" + std::to_string(++m_copies) + ".so";
+        out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    // Its mode outright: under a strict umask the copy would be one that dlopen cannot read.
+    bool ok = out >= 0 && fchmod(out, 0700) == 0;
     if (!ok)
         why = strerror(errno);
     char buffer[65536];
@@ -174,7 +183,8 @@ bool PluginLibrary::makePrivateCopy(std::string* copy)
         ok = false;
     }
     if (!ok) {
-        unlink(target.c_str());
+        if (out >= 0)
+            unlink(target.c_str());
         m_error = "cannot copy plug-in library " + m_path + " to " + target + ": " + why;
         return false;
     }

@@ -1,20 +1,26 @@
 #include "framework/PluginShell.h"
 
+#include "system/Interrupt.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 
 #include <DurableFile.h>
+#include <PrivateTmp.h>
 
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -36,10 +42,23 @@ struct State
     bool setUp { false };
     PluginShell::Clock clock { PluginShell::Clock::Real };
     std::string clockFile;
+    // The run's one semaphore and shared memory object for libfaketime, by name; empty when
+    // each child makes its own.
+    std::string semaphore;
+    std::string sharedMemory;
     // The wall clock's reading, in ms, when the loop's clock read 0.
     long long wallAtZeroMs { 0 };
     // The second last written to the clock's file.
     long long written { -1 };
+    // The process groups of the commands whose shell has returned, each with its command:
+    // what they left running in the background is still in the group.
+    struct Job
+    {
+        pid_t group;
+        std::string command;
+    };
+    std::vector<Job> jobs;
+    bool settleBeforeAdvance { false };
     // setWallClock() has named the moment.
     bool wallSet { false };
     unsigned long commands { 0 };
@@ -72,21 +91,88 @@ bool writeClockFile(const std::string& path, const std::string& text)
     return file.open(path, 0600) && file.write(text.data(), text.size()) && file.commit();
 }
 
-// The child's environment: the emulator's, with the preload and libfaketime's settings in
-// front. A FAKETIME of the user's would outrank the file, so it goes; so do the user's own
-// values of the settings set here, which getenv() would find before ours.
-std::vector<std::string> childEnvironment()
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// libfaketime syncs the processes of one tree through a POSIX semaphore and a shared memory
+// object that FAKETIME_SHARED names. A process that was handed none makes a pair of its own in
+// /dev/shm, named by its pid, and never removes it (the shell execs its last command, and
+// nothing runs its destructors): two files a command, hundreds a day. So the run makes one pair
+// for all of its children and removes it at its end.
+//
+// The library maps the object at the size of its own record, which is no part of its
+// interface: a page is more than any version's, and zeros are the record's start (no calls
+// counted yet). The names are this run's alone (pid and random), made exclusively with mode
+// 0600 whatever the umask, so nothing someone else left in /dev/shm is used.
+bool makeSharedClockObjects(std::string* semaphore, std::string* sharedMemory)
+{
+    const mode_t savedMask = umask(077);
+    bool made = false;
+    for (int attempt = 0; attempt < 8 && !made; ++attempt) {
+        unsigned char random[6];
+        if (getentropy(random, sizeof random) != 0)
+            break;
+        char suffix[64];
+        snprintf(suffix, sizeof suffix, "-%d-%02x%02x%02x%02x%02x%02x", int(getpid()), random[0], random[1], random[2],
+                 random[3], random[4], random[5]);
+        *semaphore = std::string("/nubesko-clock-sem") + suffix;
+        *sharedMemory = std::string("/nubesko-clock-shm") + suffix;
+        sem_t* sem = sem_open(semaphore->c_str(), O_CREAT | O_EXCL, 0600, 1);
+        if (sem == SEM_FAILED) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        sem_close(sem);
+        const int fd = shm_open(sharedMemory->c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        if (fd >= 0 && ftruncate(fd, 4096) == 0) {
+            made = true;
+        } else {
+            const int saved = errno;
+            if (fd >= 0)
+                shm_unlink(sharedMemory->c_str());
+            sem_unlink(semaphore->c_str());
+            errno = saved;
+            if (errno != EEXIST)
+                break;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    const int saved = errno;
+    umask(savedMask);
+    errno = saved;
+    if (!made) {
+        semaphore->clear();
+        sharedMemory->clear();
+    }
+    return made;
+}
+
+// The child's environment: the emulator's, without the lock that this user's runs take turns
+// by (a background job must not hold it after the run), and for the virtual clock with the
+// preload and libfaketime's settings in front; a FAKETIME of the user's would outrank the file,
+// and a FAKETIME_SHARED the run's own objects, so they go; so do the user's own values of the
+// settings set here, which getenv() would find before ours.
+std::vector<std::string> childEnvironment(bool virtualClock)
 {
     const State& s = state();
     std::vector<std::string> variables;
     std::string preload = PluginShell::faketimeLibrary();
+    const std::string lock = std::string(kSharedTmpLockVariable) + "=";
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
-        if (variable.compare(0, 11, "LD_PRELOAD=") == 0) {
+        if (startsWith(variable, lock)) {
+            continue;
+        } else if (!virtualClock) {
+            variables.push_back(variable);
+        } else if (startsWith(variable, "LD_PRELOAD=")) {
             if (variable.size() > 11)
                 preload += ":" + variable.substr(11);
-        } else if (variable.compare(0, 9, "FAKETIME=") == 0 || variable.compare(0, 24, "FAKETIME_TIMESTAMP_FILE=") == 0
-                   || variable.compare(0, 29, "FAKETIME_DONT_FAKE_MONOTONIC=") == 0) {
+        } else if (startsWith(variable, "FAKETIME=") || startsWith(variable, "FAKETIME_TIMESTAMP_FILE=")
+                   || startsWith(variable, "FAKETIME_DONT_FAKE_MONOTONIC=") || startsWith(variable, "FAKETIME_SHARED=")) {
             continue;
         } else {
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,8 +184,12 @@ std::vector<std::string> childEnvironment()
             variables.push_back(variable);
         }
     }
+    if (!virtualClock)
+        return variables;
     variables.push_back("LD_PRELOAD=" + preload);
     variables.push_back("FAKETIME_TIMESTAMP_FILE=" + s.clockFile);
+    if (!s.semaphore.empty())
+        variables.push_back("FAKETIME_SHARED=" + s.semaphore + " " + s.sharedMemory);
     // Timeouts and sleeps of the download commands stay on real time.
     variables.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
 #if defined(__SANITIZE_ADDRESS__)
@@ -145,7 +235,7 @@ std::string oneLine(const char* command)
 // What libc's system() does, with the child's environment of our choosing: SIGCHLD blocked
 // and SIGINT and SIGQUIT ignored in the caller while the shell runs, the caller's own
 // dispositions in the child.
-int runShell(const char* command, char* const* envp)
+int runShell(const char* command, char* const* envp, pid_t* group)
 {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -168,15 +258,27 @@ int runShell(const char* command, char* const* envp)
         sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &oldMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own, which its background jobs stay in (a shell without job
+    // control starts them there): settle() knows them by it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+    // The lock is handed down on purpose (PrivateTmp.h), but not to the plug-in's commands.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const int lock = sharedTmpLockDescriptor();
+    if (lock > 2)
+        posix_spawn_file_actions_addclose(&files, lock);
 
     char shell[] = "sh";
     char dashC[] = "-c";
     char* argv[] = { shell, dashC, const_cast<char*>(command), nullptr };
     pid_t pid = -1;
     int status = -1;
-    const int error = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv, envp);
+    const int error = posix_spawn(&pid, "/bin/sh", &files, &attributes, argv, envp);
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
+    *group = error == 0 ? pid : -1;
     if (error == 0) {
         while (waitpid(pid, &status, 0) < 0) {
             if (errno != EINTR) {
@@ -202,6 +304,9 @@ void PluginShell::setUp(Clock clock, const std::string& directory)
 {
     State& s = state();
     s.setUp = true;
+    // A background job outlives the shell that started it: it is then given to the nearest
+    // subreaper. This process is theirs, so that their ends can be reaped and waited for here.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     s.clock = clock;
     if (!s.wallSet)
         s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
@@ -215,6 +320,64 @@ void PluginShell::setUp(Clock clock, const std::string& directory)
     }
     s.clockFile = directory + "/virtual-clock";
     clockMoved();
+    if (!makeSharedClockObjects(&s.semaphore, &s.sharedMemory))
+        warn("shell: cannot make the clock's shared memory in /dev/shm (%s); libfaketime leaves two files there for "
+             "each of the plug-in's commands",
+             strerror(errno));
+}
+
+namespace {
+
+// How many live processes of ours carry `variable` (NAME=VALUE) in the environment they were
+// started with: the plug-in's background jobs that outlived the run, and what they started.
+int processesCarrying(const std::string& variable)
+{
+    int found = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    const std::string wanted = variable + '\0';
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || atoi(entry->d_name) == int(getpid()))
+            continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/environ";
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || info.st_uid != getuid())
+            continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string environment(1, '\0');
+        char buffer[65536];
+        for (ssize_t n; environment.size() < (1u << 20) && (n = read(fd, buffer, sizeof buffer)) > 0;)
+            environment.append(buffer, size_t(n));
+        close(fd);
+        if (environment.find('\0' + wanted) != std::string::npos)
+            ++found;
+    }
+    closedir(proc);
+    return found;
+}
+
+} // namespace
+
+void PluginShell::finish()
+{
+    State& s = state();
+    // A /dev/shm of the run's own goes with it, after the last job; in the machine's the pair
+    // goes now, unless a job still runs: whatever it starts would fail in libfaketime without.
+    if (!s.semaphore.empty() && !hasPrivateSharedMemory()) {
+        const int running = processesCarrying("FAKETIME_SHARED=" + s.semaphore + " " + s.sharedMemory);
+        if (running == 0) {
+            sem_unlink(s.semaphore.c_str());
+            shm_unlink(s.sharedMemory.c_str());
+        } else {
+            say("shell: %d of the plug-in's commands still run%s; the clock's shared memory /dev/shm%s stays for them",
+                running, running == 1 ? "s" : "", s.sharedMemory.c_str());
+        }
+    }
+    s.semaphore.clear();
+    s.sharedMemory.clear();
 }
 
 void PluginShell::clockMoved()
@@ -272,23 +435,81 @@ extern "C" __attribute__((visibility("default"))) int system(const char* command
 {
     if (!command)
         return 1;   // a shell is there
-    std::vector<std::string> variables;
-    std::vector<char*> envp;
-    char* const* childEnv = environ;
-    if (virtualClockForChildren()) {
+    const bool virtualClock = virtualClockForChildren();
+    if (virtualClock)
         PluginShell::clockMoved();
-        variables = childEnvironment();
-        for (std::string& variable : variables)
-            envp.push_back(&variable[0]);
-        envp.push_back(nullptr);
-        childEnv = envp.data();
-    }
+    std::vector<std::string> variables = childEnvironment(virtualClock);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
     const long long start = QEventLoopUnix::monotonicMs();
     ++state().commands;
-    const int status = runShell(command, childEnv);
+    pid_t group = -1;
+    const int status = runShell(command, envp.data(), &group);
     const int saved = errno;
+    PluginShell::runningJobs();
+    if (group > 0)
+        state().jobs.push_back({ group, oneLine(command) });
+    // Those that ended at once leave nothing to wait for.
+    PluginShell::runningJobs();
     const long long took = QEventLoopUnix::monotonicMs() - start;
     say("shell: %s: %s, %lld ms", oneLine(command).c_str(), describeStatus(status).c_str(), took);
     errno = saved;
     return status;
+}
+
+size_t PluginShell::runningJobs(std::vector<std::string>* commands)
+{
+    std::vector<State::Job>& jobs = state().jobs;
+    for (auto job = jobs.begin(); job != jobs.end();) {
+        // Those that have ended are reaped (they were given to this process), and a group that
+        // no process is left in is done. A group's id is not given to a new process while any
+        // process is in it, so a live group is still the plug-in's.
+        int status = 0;
+        while (waitpid(-job->group, &status, WNOHANG) > 0) {
+        }
+        if (kill(-job->group, 0) == 0 || errno == EPERM) {
+            if (commands)
+                commands->push_back(job->command);
+            ++job;
+        } else {
+            job = jobs.erase(job);
+        }
+    }
+    return jobs.size();
+}
+
+bool PluginShell::settle(long long timeoutMs, std::string* error)
+{
+    QEventLoop* loop = QEventLoop::instance();
+    const long long start = QEventLoopUnix::monotonicMs();
+    for (;;) {
+        std::vector<std::string> running;
+        if (runningJobs(&running) == 0)
+            return true;
+        if (interruptRequested())
+            return true;
+        const long long waited = QEventLoopUnix::monotonicMs() - start;
+        if (waited > timeoutMs) {
+            std::string names;
+            for (const std::string& command : running)
+                names += (names.empty() ? "" : "; ") + command;
+            *error = "still running after " + std::to_string(timeoutMs) + " ms: " + names;
+            return false;
+        }
+        // Nothing tells of a reaped grandchild's end but its absence: looked at every few ms,
+        // QCop (the jobs may send to the emulator) and the loop's other work served meanwhile.
+        loop->processEvents(int(std::min<long long>(kSettleLookMs, timeoutMs - waited + 1)));
+    }
+}
+
+void PluginShell::setSettleBeforeAdvance(bool settle)
+{
+    state().settleBeforeAdvance = settle;
+}
+
+bool PluginShell::settlesBeforeAdvance()
+{
+    return state().settleBeforeAdvance;
 }

@@ -26,6 +26,26 @@ int updatePeriod(int minutes)
     return milliseconds > INT_MAX ? INT_MAX : int(milliseconds);
 }
 
+// Shell text that replaces the status file's content with one line, echo's `words` as the
+// shell reads them (the time stamp's are a command substitution); its status tells whether
+// the file was replaced.
+//
+// /tmp is everybody's: another user may have left a symbolic link or a FIFO at the fixed name,
+// and an earlier run under a strict umask a file that nobody may write. So the line goes into
+// a fresh file of ours beside the name (mktemp creates it exclusively: never through a link,
+// never an existing file), which is then renamed onto the name: a link or FIFO there is
+// replaced, not written through or waited on, and the rename needs no permission on the old
+// file. In a sticky /tmp another user's file at the name cannot be replaced at all: the write
+// fails and leaves it as it is. umask 077 keeps the temporary writable by its owner whatever
+// the umask (a 0400 or 0000 file would refuse the echo). The test for a directory is there
+// because mv would move the file into one at the name. The temporary never stays behind.
+QString statusWrite(const QString& words)
+{
+    const QString status = shellQuoted(statusFilePath());
+    return "umask 077; t=`mktemp " + shellQuoted(statusFilePath() + ".XXXXXX") + " 2>/dev/null` && { echo " + words
+        + " > \"$t\" && [ ! -d " + status + " ] && mv -f \"$t\" " + status + " 2>/dev/null || { rm -f \"$t\"; false; }; }";
+}
+
 } // namespace
 
 MyPluginClass::MyPluginClass(PluginHost* host)
@@ -81,7 +101,7 @@ void MyPluginClass::activate()
     view = new PluginView(hostWidget);
     view->refreshBackground();
 
-    runShell("echo 00:00:00_00/00/0000 > " + shellQuoted(statusFilePath()));
+    runShell(statusWrite("00:00:00_00/00/0000"));
     fetchWeather();
 
     listenTo("/AM/Launcher");
@@ -175,6 +195,7 @@ void MyPluginClass::fetchWeather()
     // line, not "; }", so that a trailing comment in the text ends there instead of hiding
     // the closing brace and turning the whole line into a syntax error.
     QString downloadJob = "{ " + download + " " + shellQuoted(weatherPicturePath()) + " " + shellQuoted(url) + "\n}";
-    QString stampJob = "echo `date +%H:%M:%S_%D` > " + shellQuoted(statusFilePath());
+    // A group of its own, so that its umask and its temporary's name stay in its subshell.
+    QString stampJob = "{ " + statusWrite("`date +%H:%M:%S_%D`") + "\n}";
     runShell(downloadJob + " & " + stampJob + " &");
 }

@@ -419,6 +419,80 @@ bool unfilterAndConvert(uchar* filtered, size_t w, size_t h, QRgb* pixels,
     return true;
 }
 
+#if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
+// RGBA where bytes are loaded one at a time (ARMv5): for the rows filtered with None, Sub or
+// Up, which are most of a screen's picture, each byte is unfiltered in a register and the
+// pixel put together from the registers, instead of a store and a second load per byte for
+// the conversion. The unfiltered bytes are stored back only when the next row's filter reads
+// the row above (Up, Average, Paeth). Other filters take the general path.
+template<bool Keep>
+void subRowToArgb(uchar* cur, QRgb* out, size_t w)
+{
+    unsigned r = 0, g = 0, b = 0, a = 0;
+    for (size_t x = 0; x < w; ++x, cur += 4) {
+        r = (r + cur[0]) & 0xffu;
+        g = (g + cur[1]) & 0xffu;
+        b = (b + cur[2]) & 0xffu;
+        a = (a + cur[3]) & 0xffu;
+        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        if (Keep) {
+            cur[0] = uchar(r);
+            cur[1] = uchar(g);
+            cur[2] = uchar(b);
+            cur[3] = uchar(a);
+        }
+    }
+}
+
+template<bool Keep>
+void upRowToArgb(uchar* cur, const uchar* above, QRgb* out, size_t w)
+{
+    for (size_t x = 0; x < w; ++x, cur += 4, above += 4) {
+        const unsigned r = (cur[0] + above[0]) & 0xffu, g = (cur[1] + above[1]) & 0xffu;
+        const unsigned b = (cur[2] + above[2]) & 0xffu, a = (cur[3] + above[3]) & 0xffu;
+        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        if (Keep) {
+            cur[0] = uchar(r);
+            cur[1] = uchar(g);
+            cur[2] = uchar(b);
+            cur[3] = uchar(a);
+        }
+    }
+}
+
+bool unfilterAndConvertRgba(uchar* filtered, size_t w, size_t h, QRgb* pixels)
+{
+    const size_t rowBytes = w * 4;
+    const uchar* prev = nullptr;
+    for (size_t y = 0; y < h; ++y) {
+        uchar* row = filtered + y * (rowBytes + 1);
+        const uint8_t filter = row[0];
+        uchar* cur = row + 1;
+        QRgb* out = pixels + y * w;
+        const bool keep = y + 1 < h && row[rowBytes + 1] >= 2;
+        if (filter == 0) {
+            for (size_t x = 0; x < w; ++x, cur += 4)
+                out[x] = (QRgb(cur[3]) << 24) | (QRgb(cur[0]) << 16) | (QRgb(cur[1]) << 8) | QRgb(cur[2]);
+        } else if (filter == 1 || (filter == 2 && prev)) {
+            if (filter == 1 && keep)
+                subRowToArgb<true>(cur, out, w);
+            else if (filter == 1)
+                subRowToArgb<false>(cur, out, w);
+            else if (keep)
+                upRowToArgb<true>(cur, prev, out, w);
+            else
+                upRowToArgb<false>(cur, prev, out, w);
+        } else {
+            if (!unfilterRow<4>(filter, cur, prev, rowBytes))
+                return false;
+            rgbaToArgb(cur, out, w);
+        }
+        prev = row + 1;
+    }
+    return true;
+}
+#endif
+
 bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
 {
     static const uchar signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
@@ -512,7 +586,11 @@ bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::stri
     case 1: ok = unfilterAndConvert<1>(filtered, w, h, pixels.data(), greyToArgb); break;
     case 2: ok = unfilterAndConvert<2>(filtered, w, h, pixels.data(), greyAlphaToArgb); break;
     case 3: ok = unfilterAndConvert<3>(filtered, w, h, pixels.data(), rgbToArgb); break;
+#if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
+    case 4: ok = unfilterAndConvertRgba(filtered, w, h, pixels.data()); break;
+#else
     case 4: ok = unfilterAndConvert<4>(filtered, w, h, pixels.data(), rgbaToArgb); break;
+#endif
     }
     if (!ok) {
         setError(error, "PNG: unknown row filter");

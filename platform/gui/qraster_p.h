@@ -19,6 +19,7 @@
 
 #include "qcolor.h"
 #include "qpaintdevice.h"
+#include "qpixelstore_p.h"
 
 #include <cstring>
 #include <memory>
@@ -27,6 +28,7 @@
 // Pixel storage whose resize() leaves new pixels uninitialised, for buffers that are written
 // in full right away (decoded images, copies): clearing them first would be a second pass over
 // memory that is about to be overwritten. Code that needs cleared pixels says so (assign()).
+// Large buffers come from QPixelStore.
 template <typename T>
 struct QUninitializedAllocator : std::allocator<T>
 {
@@ -39,6 +41,19 @@ struct QUninitializedAllocator : std::allocator<T>
     template <typename U>
     QUninitializedAllocator(const QUninitializedAllocator<U>&) noexcept
     {
+    }
+    T* allocate(size_t n)
+    {
+        if (n >= QPixelStore::LargeBlock / sizeof(T) && n <= QPixelStore::MaxBlock / sizeof(T))
+            return static_cast<T*>(QPixelStore::allocate(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n >= QPixelStore::LargeBlock / sizeof(T) && n <= QPixelStore::MaxBlock / sizeof(T))
+            QPixelStore::release(p);
+        else
+            std::allocator<T>::deallocate(p, n);
     }
     template <typename U>
     void construct(U* p) noexcept

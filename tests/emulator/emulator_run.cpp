@@ -101,16 +101,23 @@ std::string waitFileBound(int seconds)
     return std::to_string(std::min(scaledTimeout(seconds * 1000) / 1000, 300)) + "s";
 }
 
-bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs)
+bool waitUntil(const std::function<bool()>& ready, int timeoutMs)
 {
     const long long end = QEventLoopUnix::monotonicMs() + scaledTimeout(timeoutMs);
     do {
-        std::string content = readFile(path);
-        if (accept(content.substr(0, content.find('\n'))))
+        if (ready())
             return true;
         pause10ms();
     } while (QEventLoopUnix::monotonicMs() < end);
     return false;
+}
+
+bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs)
+{
+    return waitUntil([&] {
+        const std::string content = readFile(path);
+        return accept(content.substr(0, content.find('\n')));
+    }, timeoutMs);
 }
 
 EmulatorHome::EmulatorHome()

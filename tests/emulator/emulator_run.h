@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ std::string samplePicture(const std::string& name);
 // times the suite's time factor (testtime.h), at most the five minutes wait-file takes.
 std::string waitFileBound(int seconds);
 
+// Polls until `ready` holds, at most `timeoutMs` (times the time factor); for what background
+// jobs do.
+bool waitUntil(const std::function<bool()>& ready, int timeoutMs);
 // Polls until `path` exists and its first line satisfies `accept`, at most `timeoutMs` (times
 // the time factor).
 bool waitForFirstLine(const std::string& path, bool (*accept)(const std::string&), int timeoutMs);

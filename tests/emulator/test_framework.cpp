@@ -67,6 +67,9 @@ int count(const std::string& text, const std::string& what)
     return n;
 }
 
+// The runs that look at the status file share this program's /tmp (its own: testmain.cpp).
+const std::vector<std::string> kSharedTmp = { "--shared-tmp" };
+
 class Framework : public ::testing::Test
 {
 protected:
@@ -78,7 +81,7 @@ protected:
     {
         home.writeConfig(config);
         const std::string target = home.dataDir() + "/weather.png";
-        RunResult run = runScript(home, "wait-file " + target + " " + waitFileBound(30) + "\n");
+        RunResult run = runScript(home, "wait-file " + target + " " + waitFileBound(30) + "\n", kSharedTmp);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(readFile(target), readFile(picture));
         EXPECT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000));
@@ -96,7 +99,7 @@ TEST_F(Framework, UrlReachesTheDownloadProgramUnchangedAndRunsNothing)
     const std::string record = home.root() + "/record";
     home.writeConfig("DWNL = " + testDownloadTool() + " --record " + record + "\nURL = " + url + "\n");
 
-    RunResult run = runScript(home, "wait-file " + record + " " + waitFileBound(30) + "\n");
+    RunResult run = runScript(home, "wait-file " + record + " " + waitFileBound(30) + "\n", kSharedTmp);
     ASSERT_EQ(run.status, 0) << run.err;
 
     // The time-stamp job runs beside the download; it must be done before the next test.
@@ -122,7 +125,8 @@ TEST_F(Framework, WithoutDownloadCommandOnlyThePreloadRuns)
         RunResult run = runScript(home,
                                   "expect-file " + preload + " ran\n"
                                   "advance 60m\n"
-                                  "expect-file " + std::string(kStatusFile) + " " + kResetLine + "\n");
+                                  "expect-file " + std::string(kStatusFile) + " " + kResetLine + "\n",
+                                  kSharedTmp);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, HasSubstr("advance 60m: 1 timer event fired"));
         EXPECT_EQ(readFile(preload), "ran\nran\n");
@@ -142,7 +146,7 @@ TEST_F(Framework, FailingOrHangingDownloadStillLeavesAFreshTimeStamp)
         const std::string before = today();
         home.writeConfig("DWNL = " + testDownloadTool() + " --record " + record + " " + behaviour + "\n");
 
-        RunResult run = runScript(home, "wait-file " + record + " " + waitFileBound(30) + "\n");
+        RunResult run = runScript(home, "wait-file " + record + " " + waitFileBound(30) + "\n", kSharedTmp);
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(waitForFirstLine(kStatusFile, isTimeStamp, 10000)) << readFile(kStatusFile);
         std::string stamp = readFile(kStatusFile);

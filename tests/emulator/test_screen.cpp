@@ -57,6 +57,7 @@ Rect differences(const QPixmap& a, const QPixmap& b)
     return box;
 }
 
+// The status file of an earlier run, in this program's /tmp: a run with --shared-tmp shows it.
 class Screen : public ::testing::Test
 {
 protected:
@@ -114,7 +115,8 @@ TEST_F(Screen, IdleScreenBeforeAndAfterARefresh)
                               "lcd on\n"
                               "screenshot refreshed.png\n"
                               "lcd dim\n"
-                              "screenshot dimmed.png\n");
+                              "screenshot dimmed.png\n",
+                              { "--shared-tmp" });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(matchesReference(shot("start"), "idle-start"));
     EXPECT_TRUE(matchesReference(shot("refreshed"), "idle-refreshed"));
@@ -176,7 +178,8 @@ TEST_F(Screen, FetchedPictureShowsAfterTheNextRefresh)
                               "wait-file " + home.dataDir() + "/weather.png " + waitFileBound(30) + "\n"
                               "screenshot before.png\n"
                               "lcd on\n"
-                              "screenshot after.png\n");
+                              "screenshot after.png\n",
+                              { "--shared-tmp" });
     ASSERT_EQ(run.status, 0) << run.err;
     Rect changed = differences(load(shot("before")), load(shot("after")));
     ASSERT_GE(changed.left, 0) << "the refresh did not show the fetched picture";

@@ -2,12 +2,14 @@
 // download command. Background jobs are waited for through the files they write, with a bound.
 
 #include "TestHost.h"
+#include "otheruser.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -369,4 +371,169 @@ TEST_F(PluginTest, DirectoriesNamedInBytesAbove127AreTheOnesUsed)
     }
     std::sort(made.begin(), made.end());
     EXPECT_EQ(made, (std::vector<std::string> { "app1\xE9", "app2\xC3\xA9", "local", "local1\xE9", "local2\xC3\xA9", "setup" }));
+}
+
+// ---- The status file in a /tmp that others write to ----------------------------------------
+
+namespace {
+
+// The entries of /tmp that a status write may leave: its temporaries, zNubesko.XXXXXX.
+std::set<std::string> statusTemporaries()
+{
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("zNubesko.", 0) == 0)
+            found.insert(name);
+    }
+    return found;
+}
+
+// Those that were not among `before`: where this program shares /tmp (scripts/test
+// --no-namespaces), someone else's may be there.
+std::string newTemporaries(const std::set<std::string>& before)
+{
+    std::string added;
+    for (const std::string& name : statusTemporaries())
+        if (!before.count(name))
+            added += name + " ";
+    return added;
+}
+
+struct Entry {
+    bool exists { false };
+    mode_t mode { 0 };
+    uid_t owner { 0 };
+    ino_t inode { 0 };
+};
+
+Entry entryAt(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return Entry();
+    return Entry { true, info.st_mode, info.st_uid, info.st_ino };
+}
+
+} // namespace
+
+// Whatever an earlier run of ours left at the name (a link, a FIFO, a file that nobody may
+// write, a directory) is replaced by a regular file with the reset line and then the time stamp,
+// without writing through the link, waiting on the FIFO or moving anything into the directory.
+TEST_F(PluginTest, StatusFileOfOursIsReplacedWhateverStandsThere)
+{
+    const std::string victim = homeFile("victim");
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+        bool replaced;
+    } rows[] = {
+        { "a symbolic link to a file", [&] { return symlink(victim.c_str(), statusPath()) == 0; }, true },
+        { "a symbolic link to a directory", [&] { return symlink(home().c_str(), statusPath()) == 0; }, false },
+        { "a FIFO", [&] { return mkfifo(statusPath(), 0600) == 0; }, true },
+        { "a file nobody may write", [&] { return writeFile(statusPath(), "old\n") && chmod(statusPath(), 0) == 0; }, true },
+        { "a directory", [&] { return mkdir(statusPath(), 0700) == 0; }, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(statusPath(), ignored);
+        ASSERT_TRUE(writeFile(victim, "victim's\n"));
+        const std::string record = homeFile(std::string("record-") + row.name);
+        writeConfig({ { "DWNL", downloadCommand(record) } });
+        ASSERT_TRUE(row.plant()) << strerror(errno);
+        const Entry planted = entryAt(statusPath());
+        const std::set<std::string> temporaries = statusTemporaries();
+
+        Instance instance = start();
+        if (row.replaced) {
+            EXPECT_TRUE(S_ISREG(entryAt(statusPath()).mode));
+            EXPECT_TRUE(waitForTimeStamp()) << firstLine(statusPath());
+        } else {
+            ASSERT_TRUE(waitForFile(record));
+            EXPECT_EQ(entryAt(statusPath()).inode, planted.inode);
+            EXPECT_EQ(entryAt(statusPath()).mode, planted.mode);
+        }
+        EXPECT_EQ(readFile(victim), "victim's\n");
+        // The directory, or the one the link names, gained nothing.
+        for (const auto& entry : std::filesystem::directory_iterator(home()))
+            EXPECT_NE(entry.path().filename().string().rfind("zNubesko", 0), 0u) << entry.path();
+        destroy(instance);
+        // The time-stamp job runs on in the background; nothing of it stays once it has ended.
+        EXPECT_TRUE(waitFor([&] { return newTemporaries(temporaries).empty(); })) << newTemporaries(temporaries);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(statusPath(), ignored);
+}
+
+// Under any umask the file stays writable by its owner, so that a later run (under a usual
+// umask, or as the same user without root's privileges) can still replace it.
+TEST_F(PluginTest, StatusFileStaysItsOwnersUnderAStrictUmask)
+{
+    for (mode_t mask : { 0777, 0277, 0222 }) {
+        SCOPED_TRACE(mask);
+        unlink(statusPath());
+        const mode_t saved = umask(mask);
+        Instance instance = start();
+        umask(saved);
+        const Entry status = entryAt(statusPath());
+        ASSERT_TRUE(status.exists);
+        EXPECT_EQ(status.mode & 0600, 0600u);
+        EXPECT_EQ(readFile(statusPath()), std::string(kResetLine) + "\n");
+        destroy(instance);
+    }
+}
+
+// Another user's link, FIFO or file at the name, in a sticky /tmp: a victim's activation (as a
+// user whom the sticky bit binds, not root) fails to write, at once, and leaves it, what it
+// points to and /tmp as they were.
+TEST_F(PluginTest, StatusFileOfAnotherUserIsLeftAsItIs)
+{
+    if (!canActAsOtherUsers())
+        GTEST_SKIP() << "planting other users' files needs root's capabilities";
+    struct stat tmp;
+    ASSERT_EQ(stat("/tmp", &tmp), 0);
+    ASSERT_TRUE(tmp.st_mode & S_ISVTX) << "the test's /tmp is not sticky";
+    const uid_t attacker = kNobody;
+    const uid_t victim = kNobody - 1;
+    const std::string victimsFile = "/tmp/victims-file";
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+    } rows[] = {
+        { "a symbolic link to the victim's file", [&] { return symlink(victimsFile.c_str(), statusPath()) == 0; } },
+        { "a FIFO", [&] { return mkfifo(statusPath(), 0666) == 0; } },
+        { "a file", [&] { return writeFile(statusPath(), "theirs\n") && chmod(statusPath(), 0666) == 0; } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::error_code ignored;
+        std::filesystem::remove_all(statusPath(), ignored);
+        ASSERT_TRUE(writeFile(victimsFile, "victim's\n"));
+        ASSERT_EQ(chown(victimsFile.c_str(), victim, victim), 0);
+        ChildTask planter;
+        ASSERT_TRUE(planter.start([&] { return row.plant() ? "planted" : strerror(errno); }, ChildTask::Stay::No, attacker));
+        ASSERT_EQ(planter.answer(), "planted");
+        EXPECT_EQ(planter.release(), 0);
+        const Entry planted = entryAt(statusPath());
+        ASSERT_EQ(planted.owner, attacker);
+
+        // A write that waited on the FIFO would end in the child's alarm instead of an answer.
+        const std::set<std::string> temporaries = statusTemporaries();
+        ChildTask run;
+        ASSERT_TRUE(run.start([&] { start(); return "activated"; }, ChildTask::Stay::No, victim));
+        EXPECT_EQ(run.answer(), "activated");
+        EXPECT_EQ(run.release(), 0);
+        const Entry after = entryAt(statusPath());
+        EXPECT_EQ(after.inode, planted.inode);
+        EXPECT_EQ(after.mode, planted.mode);
+        EXPECT_EQ(after.owner, attacker);
+        EXPECT_EQ(readFile(victimsFile), "victim's\n");
+        if (S_ISREG(planted.mode)) {
+            EXPECT_EQ(readFile(statusPath()), "theirs\n");
+        }
+        EXPECT_EQ(newTemporaries(temporaries), "");
+        std::filesystem::remove_all(statusPath(), ignored);
+    }
+    unlink(victimsFile.c_str());
 }

@@ -53,16 +53,24 @@ bool ChildProcess::start(const std::vector<std::string>& arguments)
     if (pid < 0)
         return false;
     if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = m_outputDescriptor >= 0 ? m_outputDescriptor : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Close-on-exec, so that the program gets the three standard descriptors and not a
+        // second copy of each: a test of what it hands on would see them as its own.
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = m_outputDescriptor >= 0 ? m_outputDescriptor
+                                                : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (in < 0 || out < 0 || err < 0)
             ::_exit(127);
         if (!m_workingDirectory.empty() && ::chdir(m_workingDirectory.c_str()) != 0)
             ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
+        // dup2() onto the very descriptor keeps its close-on-exec flag; the flag goes then.
+        const int standard[3] = { in, out, err };
+        for (int fd = 0; fd < 3; ++fd) {
+            if (standard[fd] == fd)
+                ::fcntl(fd, F_SETFD, 0);
+            else
+                ::dup2(standard[fd], fd);
+        }
         for (const auto& variable : m_environment) {
             if (variable.second)
                 ::setenv(variable.first.c_str(), variable.second->c_str(), 1);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -507,6 +508,63 @@ TEST(Popup, APopupDeletedInItsOwnLoopEndsIt)
     KeyFeeder script(std::deque<std::function<void()>> { [&] { delete dialog; } });
     EXPECT_EQ(dialog->exec(), 0);
     EXPECT_TRUE(script.done());
+}
+
+// ---- How a popup's run ends ----------------------------------------------------------------
+
+// Hidden while it runs, a popup ends as rejected: its loop must not go on with nothing on
+// the screen to answer.
+TEST(Popup, AHiddenPopupEndsItsLoopAsRejected)
+{
+    NoStrandedLoop guard;
+    auto dialog = makeMessage(ZMessageDlg::TYPE_QUESTION);
+    KeyFeeder script(std::deque<std::function<void()>> { [&] { dialog->hide(); } });
+    EXPECT_EQ(dialog->exec(), 0);
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(qApp->loopLevel(), 0);
+}
+
+// A run that the application ends (exit() ends every loop) has no answer: 0, not what the
+// previous run of the same popup answered.
+TEST(Popup, ARunEndedByTheApplicationAnswersNothing)
+{
+    NoStrandedLoop guard;
+    auto dialog = makeMessage(ZMessageDlg::TYPE_QUESTION);
+    {
+        KeyFeeder accept({ Qt::Key_F1 });
+        ASSERT_EQ(dialog->exec(), 1);
+    }
+    KeyFeeder quit(std::deque<std::function<void()>> { [&] { qApp->exit(0); } });
+    EXPECT_EQ(dialog->exec(), 0);
+    EXPECT_EQ(qApp->loopLevel(), 0);
+}
+
+// Closed while a loop that is not a popup's runs above it (one its own code started), a popup
+// leaves that loop alone: exit_loop() would end the innermost loop, which is not the popup's.
+TEST(Popup, AClosedPopupLeavesALoopAboveItRunning)
+{
+    NoStrandedLoop guard;
+    auto dialog = makeMessage(ZMessageDlg::TYPE_QUESTION);
+    std::vector<std::string> log;
+    KeyFeeder script(std::deque<std::function<void()>> {
+        [&] {
+            qApp->enter_loop();
+            log.push_back("the loop above returned");
+            dialog->accept();   // closing it again, now that its loop is the innermost, ends it
+        },
+        [&] {
+            dialog->accept();
+            log.push_back("closed");
+        },
+        [&] {
+            log.push_back("the loop above still runs");
+            qApp->exit_loop();
+        },
+    });
+    EXPECT_EQ(dialog->exec(), 1);
+    EXPECT_EQ(log, (std::vector<std::string> { "closed", "the loop above still runs", "the loop above returned" }));
+    EXPECT_EQ(qApp->loopLevel(), 0);
 }
 
 } // namespace
