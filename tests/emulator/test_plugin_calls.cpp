@@ -217,7 +217,14 @@ TEST(PluginCalls, SoakNamesWhatGrowsWithoutBound)
         EXPECT_THAT(leak.err, Not(HasSubstr("the heap")));
     }
     home.writeConfig("DWNL = " + testDownloadTool() + " --png " + samplePicture("cloud.png") + "\n");
-    RunResult month = runScript(home, "soak 30d\n");
+    // Under qemu-arm a month of shells takes minutes, not seconds.
+    writeFile(home.workPath("month.txt"), "soak 30d\n");
+    EmulatorProcess soak;
+    ASSERT_TRUE(soak.start(home, { "--script", "month.txt" }));
+    RunResult month;
+    month.status = soak.wait(540000);
+    month.out = soak.out();
+    month.err = soak.err();
     ASSERT_EQ(month.status, 0) << month.out << month.err;
     for (int day = 1; day <= 30; ++day)
         EXPECT_THAT(month.out, HasSubstr("soak: day " + std::to_string(day) + ": 24 ticks, heap "));
