@@ -35,23 +35,20 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED NUBESKO_CHECK)
     return()
 endif()
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED NUBESKO_TEST)
-    # A fresh folder per run holds the script's neighbours (its references among them), so that
-    # what the script names relative to itself is found, and what it writes (screenshots, a
-    # mismatch's .actual.png and .diff.png) stays in the build tree.
-    # A folder of this run's own: two runs of one build tree at once do not meet. Removed when
-    # the run passes, kept to look at when it fails.
-    string(RANDOM LENGTH 10 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 suffix)
-    set(WORK "${WORK}-${suffix}")
-    while(EXISTS "${WORK}")
-        string(RANDOM LENGTH 10 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 suffix)
-        set(WORK "${WORK}${suffix}")
-    endwhile()
     list(GET EMULATOR 0 program)
     if(NOT EXISTS "${program}")
         message(FATAL_ERROR "${NUBESKO_TEST}: no emulator at '${program}' (the SDK's emulator component, package "
                             "nubesko-emulator)")
     endif()
-    file(MAKE_DIRECTORY "${WORK}")
+    # A folder of this run's own (mktemp makes it atomically), so that two runs of one build
+    # tree at once never meet: it holds the script's neighbours, its references among them, so
+    # that what the script names relative to itself is found, and what it writes (screenshots,
+    # a mismatch's .actual.png and .diff.png) stays in the build tree. Removed when the run
+    # passes, kept to look at when it fails.
+    get_filename_component(parent "${WORK}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    execute_process(COMMAND mktemp -d "${WORK}-XXXXXXXX" OUTPUT_VARIABLE WORK OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
     file(COPY "${REFERENCES}/" DESTINATION "${WORK}")
     execute_process(COMMAND ${EMULATOR} --build "${BUILD}" --library "${LIBRARY}" --private-tmp
             --home "${WORK}/home" --script "${SCRIPT}"

@@ -17,10 +17,12 @@
 
 #include "pngflips.h"
 
+#include <Integers.h>
 #include <qimageio_p.h>
 
 #include <zlib.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,13 +104,12 @@ void work(const std::vector<pngflips::Picture>& pictures, unsigned long long fir
 
 unsigned long long number(const char* text, const char* option)
 {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (!*text || *end) {
+    const std::optional<long long> value = parseInteger(text, 0, LLONG_MAX);
+    if (!value) {
         std::fprintf(stderr, "nubesko-png-flips: %s needs a number, not '%s'\n", option, text);
         std::exit(2);
     }
-    return value;
+    return (unsigned long long)*value;
 }
 
 } // namespace
@@ -139,6 +140,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nubesko-png-flips: cannot make the pictures\n");
         return 1;
     }
+    // The damage must reach the readers' stream checks: each input differs from its picture
+    // inside the image data and has every CRC right.
+    int damaged = 0;
+    for (unsigned long long i = 0; i < 100; ++i) {
+        const pngflips::Bytes& original = pictures[i % pictures.size()].png;
+        pngflips::Bytes png = original;
+        pngflips::flipInsideIdat(&png, i);
+        bool changed = false;
+        if (!pngflips::chunkCrcsRight(png) || !pngflips::changedOnlyInsideIdat(png, original, &changed)) {
+            std::fprintf(stderr, "nubesko-png-flips: input %llu is not its picture with the image data damaged\n", i);
+            return 1;
+        }
+        damaged += changed;
+    }
+    // A flip may undo an earlier one; most inputs differ.
+    if (damaged < 90) {
+        std::fprintf(stderr, "nubesko-png-flips: only %d of 100 inputs are damaged\n", damaged);
+        return 1;
+    }
     std::vector<Figures> each(threads);
     std::vector<std::thread> running;
     const unsigned long long share = inputs / threads;
@@ -156,11 +176,5 @@ int main(int argc, char** argv)
                 figures.inputs, figures.bothRefused, figures.bothAccepted, figures.onlyFast, figures.onlyGeneral,
                 figures.unchanged + figures.shownWrong + figures.undetectable, figures.unchanged, figures.shownWrong,
                 figures.undetectable);
-    // Some flips leave the stream as it was (a bit of padding, an unused code's length): with
-    // none accepted, the CRCs were not made right and the readers never saw the streams.
-    if (figures.bothAccepted == 0 && inputs >= 1000) {
-        std::fprintf(stderr, "nubesko-png-flips: no input got past the chunk checks\n");
-        return 1;
-    }
     return figures.onlyFast || figures.onlyGeneral || figures.shownWrong ? 1 : 0;
 }

@@ -222,6 +222,11 @@ const std::vector<Option>& Options::table()
           "the plug-in's shell commands (the time stamp's date, the download) see the real time; by default they "
           "see the emulator's clock: the time at start plus the time the clock has moved",
           setFlag<&Options::realTimeCommands, true> },
+        { "settle-jobs", nullptr,
+          "advance first waits, as settle does (up to 10s), until what the plug-in's shell commands left running in "
+          "the background has ended, so that the clock never runs ahead of a job an earlier moment started (a "
+          "download's time stamp is then the moment's that started it)",
+          setFlag<&Options::settleJobs, true> },
         { "zoom", "N", "the window's scale, 1 to 4 (default: the largest whose window, panel included, fits the "
           "desktop's usable area); + and - change it in the window, never past the desktop", setZoom },
         { "panel", "shown|hidden",

@@ -25,6 +25,8 @@
 #include "control/ShellControl.h"
 #include "script/ScriptRunner.h"
 #include "window/EventLog.h"
+#include "system/OutputCapture.h"
+#include "framework/DescriptorWatch.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
 #include "screen/Wallpaper.h"
@@ -44,7 +46,9 @@
 #include <zsdk.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -363,6 +367,14 @@ private:
         for (const std::string& file : unkept)
             warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
                  "(name a directory under /tmp)", file.c_str());
+        // A file directly in /tmp is kept in view as that very file: a build renamed onto its
+        // name outside is never seen here.
+        char real[PATH_MAX];
+        if (m_inPrivateTmp && m_options.watch && realpath(m_libraryPath.c_str(), real)
+            && std::string(real).rfind('/') == 4 && std::string(real).compare(0, 5, "/tmp/") == 0)
+            warn("%s is directly in /tmp: this run's private /tmp keeps the file it found, so --watch does not see a new "
+                 "build that replaces it (name a directory under /tmp, or run with --shared-tmp)",
+                 m_libraryPath.c_str());
         return ExitOk;
     }
 
@@ -478,13 +490,14 @@ private:
             : S_ISDIR(info.st_mode)                                   ? "a directory"
                                                                       : "a special file";
         // The sticky bit lets the owner of /tmp, and whoever may override file owners (root),
-        // replace it all the same.
+        // replace it all the same; a directory the plug-in never replaces.
         struct stat tmp;
         __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
         __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] {};
-        const bool replaces = (stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
-            || (syscall(SYS_capget, &header, capabilities) == 0
-                && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))));
+        const bool replaces = !S_ISDIR(info.st_mode)
+            && ((stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
+                || (syscall(SYS_capget, &header, capabilities) == 0
+                    && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32)))));
         warn("%s is %s of uid %u, not ours: %s (a private /tmp, without --shared-tmp, has a status file of its own)",
              status, what, unsigned(info.st_uid),
              replaces ? "the plug-in replaces it with its own, never writing through it"
@@ -493,6 +506,16 @@ private:
 
     ExitStatus startFramework()
     {
+        // In the window the plug-in's own output shows in the panel's log too.
+        if (!m_scripted) {
+            std::string error;
+            if (m_capture.start(&error)) {
+                m_captureWatch.reset(new DescriptorWatch(m_capture.descriptor(), [this] { takeCapturedLines(); }));
+                m_log.setBeforeLine([this] { takeCapturedLines(); });
+            }
+            else
+                warn("%s; it goes to the terminal only", error.c_str());
+        }
         say("home: %s", m_home.path().c_str());
         tellStatusFile();
         checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
@@ -501,6 +524,7 @@ private:
         // Before the plug-in's first command: its activation writes the status file.
         PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
                            m_home.path());
+        PluginShell::setSettleBeforeAdvance(m_options.settleJobs);
         m_homeScreen->start();
         // The shell's commands run through the one registry, the script's lines too (their
         // expectations see what the shell's commands did) or the window's keys and panel.
@@ -513,6 +537,13 @@ private:
                 warn("%s", m_reloader->errorString().c_str());
         }
         return ExitOk;
+    }
+
+    void takeCapturedLines()
+    {
+        for (const OutputCapture::Line& line : m_capture.takeLines())
+            m_log.add(line.stream == OutputCapture::Stream::Out ? EventLog::Source::PluginOut : EventLog::Source::PluginErr,
+                      line.text);
     }
 
     // The script or the window, until it ends.
@@ -596,8 +627,11 @@ private:
 
     // First, so that it stops listening after everything else has said its last line.
     EventLog m_log;
+    // Stopped after the application has gone, its watch before.
+    OutputCapture m_capture;
     HomeDirectory m_home;
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<DescriptorWatch> m_captureWatch;
     PluginLibrary m_library;
     std::unique_ptr<QCopServer> m_server;
     std::unique_ptr<HomeScreen> m_homeScreen;

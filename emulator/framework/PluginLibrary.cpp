@@ -6,6 +6,7 @@
 #include "system/ProgramPlaces.h"
 #include "framework/PluginCalls.h"
 
+#include <PathParts.h>
 #include <WriteAll.h>
 
 #include <cxxabi.h>
@@ -126,8 +127,7 @@ bool PluginLibrary::load(const std::string& path)
     isActivated = reinterpret_cast<HSIsActivatedFunction>(resolve(HS_IS_ACTIVATED_SYMBOL));
     isUserRemovable = reinterpret_cast<HSIsUserRemovableFunction>(resolve(HS_IS_USER_REMOVABLE_SYMBOL));
     getSettingInfo = reinterpret_cast<HSGetSettingInfoFunction>(resolve(HS_GET_SETTING_INFO_SYMBOL));
-    const std::string::size_type slash = path.rfind('/');
-    PluginCalls::libraryLoaded(m_handle, fd, slash == std::string::npos ? path : path.substr(slash + 1));
+    PluginCalls::libraryLoaded(m_handle, fd, lastComponent(path));
     if (!m_error.empty()) {
         unload();
         return false;

@@ -356,6 +356,13 @@ void checkSymbols(const Contents& contents, const Options& options, Report* repo
     std::vector<std::string> exported;
     std::vector<std::string> foreign;
     bool sizedDelete = false;
+    // A sanitizer's runtime defines its own entry points and operator new and delete, without
+    // versions: in a sanitized build an undefined symbol cannot be told the platform's or not.
+    bool sanitized = false;
+    for (const std::string& name : contents.needed) {
+        for (const char* prefix : kSanitizerRuntimes)
+            sanitized = sanitized || (options.sanitizerRuntimes && startsWith(name, prefix));
+    }
     for (const Symbol& symbol : contents.symbols) {
         if (symbol.exported)
             exported.push_back(symbol.name);
@@ -366,7 +373,7 @@ void checkSymbols(const Contents& contents, const Options& options, Report* repo
             report->findings.push_back("references sized operator delete " + readable(symbol.name)
                 + ", which the phones' C++ runtime lacks: compile with -fno-sized-deallocation");
         }
-        if (symbol.weak || symbol.versioned || !options.platformHas || options.platformHas(symbol.name))
+        if (sanitized || symbol.weak || symbol.versioned || !options.platformHas || options.platformHas(symbol.name))
             continue;
         foreign.push_back(symbol.name);
     }

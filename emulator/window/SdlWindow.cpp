@@ -444,27 +444,27 @@ bool SdlWindow::offerToPanel(const SDL_Event& event, bool* stopAfter)
         forPanel = event.type == SDL_WINDOWEVENT;
         break;
     }
-    if (forPanel) {
-        // The GUI of this version keeps only whether each key and button is down when a frame
-        // begins: a press and its release read in one go would never be seen, nor would a
-        // held key's repeats, which come without releases. So the GUI gets one change of a key
-        // or button per frame: the pump stops after it and the caller lays out a frame before
-        // pumping again; a repeat is a release, a frame, and a press again.
-        const bool change = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP
-            || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
-        if (event.type == SDL_KEYDOWN && event.key.repeat) {
-            SDL_Event release = event;
-            release.type = SDL_KEYUP;
-            release.key.type = SDL_KEYUP;
-            release.key.state = SDL_RELEASED;
-            release.key.repeat = 0;
-            feedPanel(release);
-            m_heldKey.reset(new SDL_Event(event));
-        } else {
-            feedPanel(event);
-        }
-        *stopAfter = change;
+    if (!forPanel)
+        return panelWantsKeys;
+    // The GUI of this version keeps only whether each key and button is down when a frame
+    // begins: a press and its release read in one go would never be seen, nor would a held
+    // key's repeats, which come without releases. So the GUI gets one change of a key or button
+    // per frame: the pump stops after it and the caller lays out a frame before pumping again;
+    // a repeat is a release, a frame, and a press again.
+    const bool change = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONDOWN
+        || event.type == SDL_MOUSEBUTTONUP;
+    if (event.type == SDL_KEYDOWN && event.key.repeat) {
+        SDL_Event release = event;
+        release.type = SDL_KEYUP;
+        release.key.type = SDL_KEYUP;
+        release.key.state = SDL_RELEASED;
+        release.key.repeat = 0;
+        feedPanel(release);
+        m_heldKey.reset(new SDL_Event(event));
+    } else {
+        feedPanel(event);
     }
+    *stopAfter = change;
     return panelWantsKeys;
 }
 
@@ -490,8 +490,9 @@ bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
             // The action may give the keys to the panel (F10), which a frame shows before the
             // next key is routed.
             return true;
-        } else if (!event.key.repeat) {
-            // Auto-repeat is left to the phone's own widgets, as on the phone.
+        }
+        // Auto-repeat is left to the phone's own widgets, as on the phone.
+        if (!event.key.repeat) {
             if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
                 handlers.key(*key);
         }

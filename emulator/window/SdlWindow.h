@@ -103,9 +103,9 @@ private:
     bool createPictures(WindowRenderer renderer, const std::string& title, std::string* error);
     void startPanelGui();
     // The steps of pumpEvents() for one event: the panel's GUI gets what is its (true when a
-    // field of it has the keys; *stopAfter when a frame must show it before the next event),
-    // then the window and the phone what is theirs (true when a window action ran, which a
-    // frame must show before the next key).
+    // field of it has the keys; *stopAfter when the pump must end for a frame first), then
+    // the window and the phone what is theirs (true after a window action, which ends the
+    // pump too).
     bool offerToPanel(const SDL_Event& event, bool* stopAfter);
     bool handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers);
     void updateSize();

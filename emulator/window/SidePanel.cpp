@@ -134,7 +134,7 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     messageSection(state, commands);
     captureSection(state, commands);
     configurationSection(state);
-    logSection();
+    logSection(state);
     ImGui::End();
 }
 
@@ -445,20 +445,41 @@ void SidePanel::commandSection(const State& state, std::vector<std::string>* com
     }
 }
 
-void SidePanel::logSection()
+void SidePanel::logSection(const State& state)
 {
     if (!section("Log"))
         return;
-    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 140);
+    ImGui::SetNextItemWidth(std::max(80.0f, ImGui::GetContentRegionAvail().x * 0.35f));
     ImGui::InputTextWithHint("##filter", "filter", &m_filter);
+    // Which sources are shown: the emulator's lines, its warnings, the plug-in's output.
+    for (bool* shown : { &m_showEmulator, &m_showWarnings, &m_showOut, &m_showErr }) {
+        ImGui::SameLine();
+        const char* label = shown == &m_showEmulator ? "emulator"
+            : shown == &m_showWarnings               ? "warnings"
+            : shown == &m_showOut                    ? "stdout"
+                                                     : "stderr";
+        ImGui::Checkbox(label, shown);
+    }
     ImGui::SameLine();
-    ImGui::Checkbox("warnings", &m_warningsOnly);
+    if (ImGui::Button("clear"))
+        ask("log", "log clear");
+    if (fieldWithButton("##logexport", &m_logExport, "export"))
+        ask("log", "log export " + quoted(m_logExport));
+    answer("log", state);
     const float height = std::max(160.0f, ImGui::GetContentRegionAvail().y);
     ImGui::BeginChild("log", ImVec2(0, height), true, ImGuiWindowFlags_HorizontalScrollbar);
-    const bool atEnd = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
+    // The log follows its newest line while the user leaves it at the end; looked at only in
+    // frames without new lines, since a new line moves the end away from where the view is.
+    const bool newLines = m_log.changeCount() != m_logSeen;
+    if (!newLines)
+        m_followLog = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - ImGui::GetTextLineHeight() * 0.5f;
     std::vector<const EventLog::Entry*> shown;
     for (const EventLog::Entry& entry : m_log.entries()) {
-        if ((!m_warningsOnly || entry.isWarning) && (m_filter.empty() || entry.line.find(m_filter) != std::string::npos))
+        const bool sourceShown = entry.source == EventLog::Source::Emulator ? m_showEmulator
+            : entry.source == EventLog::Source::Warning                     ? m_showWarnings
+            : entry.source == EventLog::Source::PluginOut                   ? m_showOut
+                                                                            : m_showErr;
+        if (sourceShown && (m_filter.empty() || entry.line.find(m_filter) != std::string::npos))
             shown.push_back(&entry);
     }
     // Only the lines in view are laid out: the log holds thousands.
@@ -467,15 +488,26 @@ void SidePanel::logSection()
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const EventLog::Entry& entry = *shown[size_t(i)];
-            if (entry.isWarning)
-                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.6f, 0.4f, 1.0f));
-            ImGui::TextUnformatted(entry.line.c_str());
-            if (entry.isWarning)
+            ImGui::TextDisabled("%s", EventLog::stamp(entry.atMs).c_str());
+            ImGui::SameLine();
+            const bool coloured = entry.source != EventLog::Source::Emulator;
+            if (coloured) {
+                const ImVec4 colour = entry.isWarning()                     ? ImVec4(1.0f, 0.6f, 0.4f, 1.0f)
+                    : entry.source == EventLog::Source::PluginErr ? ImVec4(0.95f, 0.85f, 0.45f, 1.0f)
+                                                                  : ImVec4(0.6f, 0.85f, 1.0f, 1.0f);
+                ImGui::PushStyleColor(ImGuiCol_Text, colour);
+            }
+            if (*EventLog::sourceName(entry.source)) {
+                ImGui::Text("%s: %s", EventLog::sourceName(entry.source), entry.line.c_str());
+            } else {
+                ImGui::TextUnformatted(entry.line.c_str());
+            }
+            if (coloured)
                 ImGui::PopStyleColor();
         }
     }
     clipper.End();
-    if (m_log.changeCount() != m_logSeen && atEnd)
+    if (newLines && m_followLog)
         ImGui::SetScrollHereY(1.0f);
     m_logSeen = m_log.changeCount();
     ImGui::EndChild();

@@ -95,7 +95,7 @@ private:
     void budgetSection(const State& state);
     void measureSection(std::vector<std::string>* commands);
     void commandSection(const State& state, std::vector<std::string>* commands);
-    void logSection();
+    void logSection(const State& state);
     // Asks for a command on behalf of a control, whose row then shows how it failed.
     void ask(const char* control, const std::string& line);
     // What a control does not ask for, and why, shown on its row.
@@ -123,9 +123,14 @@ private:
     std::string m_command;
     bool m_focusCommand { false };
     std::string m_filter;
+    bool m_showEmulator { true };
+    bool m_showWarnings { true };
+    bool m_showOut { true };
+    bool m_showErr { true };
+    bool m_followLog { true };
+    std::string m_logExport { "log.txt" };
     std::string m_moment { "2027-03-28 01:59:30" };
     std::string m_soak { "30d" };
-    bool m_warningsOnly { false };
     // The log follows its newest line while it is scrolled to the end.
     unsigned long m_logSeen { ~0UL };
 };

@@ -111,6 +111,20 @@ CommandResult runRecord(WindowSession& session, const Command& command)
     return outcome(done, error);
 }
 
+CommandResult runLogClear(WindowSession& session, const Command&)
+{
+    std::string error;
+    const bool done = session.clearLog(&error);
+    return outcome(done, error);
+}
+
+CommandResult runLogExport(WindowSession& session, const Command& command)
+{
+    std::string error;
+    const bool done = session.exportLog(command.path, &error);
+    return outcome(done, error);
+}
+
 // The window's commands. Adding one is one row here and the function it runs above; the
 // manual (--help) and the READMEs' tables are made from these rows.
 const CommandRow<WindowSession> kRows[] = {
@@ -125,6 +139,10 @@ const CommandRow<WindowSession> kRows[] = {
       checkWindowShot, runWindowShot },
     { "record", 1, 1, "record FILE|stop", "start recording the screen as an animated GIF, or end the recording",
       checkRecord, runRecord },
+    { "log clear", 0, 0, "log clear", "empty the panel's log", nullptr, runLogClear },
+    { "log export", 1, 1, "log export FILE",
+      "write the panel's log to FILE as text, each line with its virtual time and its source (stdout, stderr, warning)",
+      checkWindowShot, runLogExport },
 };
 
 } // namespace

@@ -159,7 +159,7 @@ WindowSession::~WindowSession()
     }
 }
 
-void WindowSession::setLog(const EventLog* log)
+void WindowSession::setLog(EventLog* log)
 {
     m_log = log;
     m_panel.reset(log ? new SidePanel(*log) : nullptr);
@@ -410,6 +410,30 @@ void WindowSession::phoneKey(const PhoneKey& key)
     }
     m_dragTo += QPoint(dx, dy);
     runLine("move " + std::to_string(m_dragTo.x()) + " " + std::to_string(m_dragTo.y()));
+}
+
+bool WindowSession::clearLog(std::string* error)
+{
+    if (!m_log) {
+        *error = "this window has no log";
+        return false;
+    }
+    m_log->clear();
+    return true;
+}
+
+bool WindowSession::exportLog(const std::string& path, std::string* error)
+{
+    if (!m_log) {
+        *error = "this window has no log";
+        return false;
+    }
+    // Said after the writing, so that the file ends where the command began.
+    const size_t lines = m_log->entries().size();
+    if (!m_log->exportTo(path, error))
+        return false;
+    say("log export: %s, %zu lines", path.c_str(), lines);
+    return true;
 }
 
 bool WindowSession::runLine(const std::string& line)

@@ -55,7 +55,7 @@ public:
     // Records what the panel shows, in real time; the recorder must outlive the session.
     void setRecorder(Recorder* recorder) { m_recorder = recorder; }
     // The log the panel shows; it must outlive the session.
-    void setLog(const EventLog* log);
+    void setLog(EventLog* log);
     // This emulator among others: its QCop socket (empty: none), and whether it has the
     // default one (the first emulator's).
     void setInstance(const std::string& socketPath, bool first);
@@ -72,6 +72,9 @@ public:
     // Runs one command line as a key or a control gives it; a failure is said in one line
     // (and shown in the panel). False when it failed.
     bool runLine(const std::string& line);
+    // The log's commands (log clear, log export FILE).
+    bool clearLog(std::string* error);
+    bool exportLog(const std::string& path, std::string* error);
 
     // What the window's commands do (WindowCommands): false with *error set when it cannot.
     void jumpToNextTimer();
@@ -116,7 +119,7 @@ private:
     std::unique_ptr<Recorder> m_ownRecorder;
     CommandRegistry& m_registry;
     std::unique_ptr<SidePanel> m_panel;
-    const EventLog* m_log { nullptr };
+    EventLog* m_log { nullptr };
     std::vector<std::string> m_panelCommands;
     std::string m_lastResult;
     // The configuration as the live plug-in read it, at the activation counted.

@@ -168,22 +168,30 @@ TEST(DurableFile, SweepLeavesFilesItDidNotMake)
     EXPECT_EQ(dir.read(copied), "a copy\n");
 }
 
-// A directory or a FIFO named like a temporary is not opened for the sweep, and not removed.
+// What is no regular file is never a temporary, even under the exact name one would have (its
+// own inode): a FIFO there is neither waited on nor removed, a directory stays.
 TEST(DurableFile, SweepLeavesWhatIsNotARegularFile)
 {
     TempDir dir;
     const std::string path = dir.path("clock");
-    const std::string stale = leaveStaleTemporary(path);
-    ASSERT_FALSE(stale.empty());
-    struct stat info;
-    ASSERT_EQ(stat(stale.c_str(), &info), 0);
-    ASSERT_EQ(unlink(stale.c_str()), 0);
-    // The same name as a FIFO: the sweep must not wait on it.
-    ASSERT_EQ(mkfifo(stale.c_str(), 0600), 0);
+    auto underItsOwnInode = [&](const std::string& made) {
+        struct stat info;
+        EXPECT_EQ(lstat(made.c_str(), &info), 0);
+        const std::string named = path + ".partial-" + std::to_string((unsigned long long)info.st_ino);
+        EXPECT_EQ(rename(made.c_str(), named.c_str()), 0);
+        return named;
+    };
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const std::string fifo = underItsOwnInode(dir.path("fifo"));
+    ASSERT_EQ(mkdir(dir.path("directory").c_str(), 0700), 0);
+    const std::string directory = underItsOwnInode(dir.path("directory"));
     DurableFile file;
     ASSERT_TRUE(file.open(path));
-    ASSERT_EQ(lstat(stale.c_str(), &info), 0);
+    struct stat info;
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(lstat(directory.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 } // namespace

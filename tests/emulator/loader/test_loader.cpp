@@ -64,11 +64,89 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase { "missing_entry_point", LOADER_MISSING_ENTRY_POINT, "missing entry point getSettingInfo" },
                       LoaderCase { "undefined_platform_symbol", LOADER_UNDEFINED_SYMBOL,
                                    "undefined platform symbol Platform::functionTheEmulatorLacks(int)" },
+                      LoaderCase { "undefined_own_symbol", LOADER_UNDEFINED_OWN_SYMBOL,
+                                   "undefined symbol Counter::leftOut(int) (_ZN7Counter7leftOutEi), the plug-in's own" },
                       LoaderCase { "no_platform_record", LOADER_NO_RECORD,
                                    "carries no platform record), this emulator runs platform gen1" },
                       LoaderCase { "not_a_library", "/etc/hostname", "not a plug-in library" },
                       LoaderCase { "a_directory", "/tmp", "plug-in library: /tmp is a directory" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The phones' rules, each broken by one fixture: nubesko-check-plugin names the finding and
+// fails, the emulator warns of the same finding and runs the library; the fixture that keeps
+// them all passes both without a word.
+struct RuleCase
+{
+    const char* name;
+    const char* fixture;
+    const char* finding; // null: none
+    // A symbol version need: a sanitized build has none of it, its runtime defining the
+    // symbols (reallocarray, sized delete) without versions.
+    bool versionNeed { false };
+};
+
+class Rules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(Rules, CheckFailsAndLoaderWarnsOfEachBrokenRule)
+{
+    const RuleCase& c = GetParam();
+    if (c.versionNeed && NUBESKO_TEST_SANITIZED)
+        GTEST_SKIP() << "a sanitizer's runtime defines the symbol without a version";
+    const std::string library = std::string(RULES_FIXTURE_DIR) + "/libtest-rules-" + c.fixture + ".so";
+    // A sanitized build's libraries need the sanitizers' runtimes too.
+    ProcessResult check = runProcess({ NUBESKO_CHECK_PLUGIN, "--build", "gen1",
+                                       NUBESKO_TEST_SANITIZED ? "--sanitized" : "--quiet", library });
+    // The fixtures make no plug-in object: the load, where the warnings come, is what counts.
+    ProcessResult info = runProcess({ NUBESKO_EMU, "--build", "gen1", "--info", "--name", "Rules", "--library", library });
+    EXPECT_NE(info.err.find("createInstance returned no plug-in"), std::string::npos) << info.err;
+    if (!c.finding) {
+        EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_TRUE(check.out.empty() || check.out.find(library + ": ok: platform gen1, ") == 0) << check.out;
+        EXPECT_EQ(info.err.find("would refuse"), std::string::npos) << info.err;
+        return;
+    }
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_NE(check.out.find(library + ": " + c.finding), std::string::npos) << check.out;
+    EXPECT_NE(info.err.find(library + ": the phones would refuse it: " + c.finding), std::string::npos) << info.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulator, Rules,
+    ::testing::Values(RuleCase { "keeps_every_rule", "keeps", nullptr },
+                      RuleCase { "linked_against_the_platform", "platform_library", "needs libnubesko-platform-gen1.so" },
+                      RuleCase { "search_path_of_its_own", "platform_library", "has a library search path of its own" },
+                      RuleCase { "sized_delete", "sized_delete", "references sized operator delete" },
+                      RuleCase { "newer_runtime_version", "sized_delete", "needs CXXABI_1.3.9", true },
+                      RuleCase { "newer_c_library", "newer_c_library", "needs GLIBC_2.26", true },
+                      RuleCase { "extra_export", "extra_export", "exports 1 symbol besides the five entry points (helperLeftVisible" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The checker's verdicts: a missing entry point, no platform record, a record for another
+// build, a file that is no library, and a command-line mistake.
+TEST(Emulator, CheckerStatusIsItsVerdict)
+{
+    ProcessResult noRecord = runProcess({ NUBESKO_CHECK_PLUGIN, LOADER_NO_RECORD });
+    EXPECT_EQ(noRecord.status, 1);
+    EXPECT_NE(noRecord.out.find("carries no platform record"), std::string::npos) << noRecord.out;
+    ProcessResult missing = runProcess({ NUBESKO_CHECK_PLUGIN, LOADER_MISSING_ENTRY_POINT });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("does not export the entry point getSettingInfo"), std::string::npos) << missing.out;
+    ProcessResult otherBuild = runProcess({ NUBESKO_CHECK_PLUGIN, "--build", "gen3-y75", NUBESKO_GEN1_LIBRARY });
+    EXPECT_EQ(otherBuild.status, 1);
+    EXPECT_NE(otherBuild.out.find("is built for platform gen1, the build needs platform gen3"), std::string::npos)
+        << otherBuild.out;
+    ProcessResult notLibrary = runProcess({ NUBESKO_CHECK_PLUGIN, "/etc/hostname" });
+    EXPECT_EQ(notLibrary.status, 1);
+    EXPECT_NE(notLibrary.out.find("/etc/hostname: not an ELF shared library"), std::string::npos) << notLibrary.out;
+    ProcessResult passes = runProcess({ NUBESKO_CHECK_PLUGIN, "--build", "gen1",
+                                        NUBESKO_TEST_SANITIZED ? "--sanitized" : "--quiet", NUBESKO_GEN1_LIBRARY });
+    EXPECT_EQ(passes.status, 0) << passes.out;
+    for (const std::vector<std::string>& mistake : std::vector<std::vector<std::string>> {
+             { NUBESKO_CHECK_PLUGIN }, { NUBESKO_CHECK_PLUGIN, "--build", "gen9", NUBESKO_GEN1_LIBRARY } }) {
+        ProcessResult run = runProcess(mistake);
+        EXPECT_EQ(run.status, 2) << run.err;
+    }
+}
 
 // A library named without a slash is the file of that name here, as every other FILE of the
 // command line is, not a name for the dynamic loader's search path.

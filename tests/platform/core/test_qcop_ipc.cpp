@@ -1,9 +1,11 @@
 // QCop between processes: the server in this process, clients in other processes (the peer
-// program, the qcop tool) or raw sockets that speak the wire format by hand.
+// program) or raw sockets that speak the wire format by hand. The qcop tool is tested with the
+// emulator's tools (tests/emulator/tools/test_qcop_tool.cpp).
 
 #include "childprocess.h"
 #include "otheruser.h"
 #include "plantings.h"
+#include "qcop_ipc_processes.h"
 #include "qcop_ipc_support.h"
 #include "tempdir.h"
 
@@ -26,6 +28,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,14 +46,6 @@
 using namespace qcoptest;
 
 namespace {
-
-const unsigned char kNubeskoPayload[18] = { 0x00, 0x00, 0x00, 0x0E, 0x00, 0x4E, 0x00, 0x75, 0x00,
-                                            0x62, 0x00, 0x65, 0x00, 0x73, 0x00, 0x6B, 0x00, 0x6F };
-
-std::string bytesOf(const QByteArray& a)
-{
-    return a.isNull() ? std::string() : std::string(a.data(), a.size());
-}
 
 // ---- warnings -----------------------------------------------------------------------------
 
@@ -85,44 +80,6 @@ public:
 
 private:
     QtMsgHandler m_previous { nullptr };
-};
-
-// ---- child processes ----------------------------------------------------------------------
-
-// A program run (tests/support/childprocess.h) with the environment's overrides (a null value
-// unsets the variable), waited for while the event loop serves this process's server.
-class Process
-{
-public:
-    using Env = std::vector<std::pair<std::string, const char*>>;
-
-    Process(const std::vector<std::string>& args, const Env& env = {})
-    {
-        ChildProcess::Environment changes;
-        for (const auto& e : env)
-            changes.push_back({ e.first, e.second ? std::optional<std::string>(e.second) : std::nullopt });
-        m_child.setEnvironment(changes);
-        m_child.start(args);
-    }
-
-    // True once the process has ended.
-    bool poll() { return m_child.hasExited(); }
-    // The exit status, or -1 on timeout.
-    int wait(int timeoutMs = 10000)
-    {
-        if (!waitUntil([this] { return poll(); }, timeoutMs))
-            return -1;
-        return m_child.exitStatus();
-    }
-    std::string stderrText() const { return m_child.err(); }
-    int stderrLines() const
-    {
-        const std::string text = stderrText();
-        return int(std::count(text.begin(), text.end(), '\n'));
-    }
-
-private:
-    ChildProcess m_child;
 };
 
 // ---- raw clients --------------------------------------------------------------------------
@@ -292,23 +249,17 @@ TEST_F(QCopIpcTest, ServerLivesInAPrivateDirectoryAndCleansUp)
     rmdir(base);
 }
 
-// Runs `body` in a child process, as a user whom file modes bind (nobody, when this is root),
-// and returns its exit status; -1 when it did not end in time.
-int runAsPlainUser(const std::function<int()>& body)
+// Runs `body` in a child process, as a user whom file modes bind (nobody, when this is root):
+// what it returns, as text, or "cannot become uid N"; empty when it did not answer in time.
+std::string runAsPlainUser(const std::function<int()>& body)
 {
-    pid_t child = fork();
-    if (child == 0) {
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(90);
-        _exit(body());
-    }
-    int status = -1;
-    if (!waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ChildTask child;
+    if (!child.start([&body] { return std::to_string(body()); }, ChildTask::Stay::No,
+                     getuid() == 0 ? kNobody : uid_t(-1)))
+        return "cannot fork";
+    const std::string answer = child.answer();
+    child.release();
+    return answer;
 }
 
 // bind() would make the socket with the umask's mode, which may leave out the owner's write
@@ -321,7 +272,7 @@ TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
     for (mode_t mask : { 0222, 0277, 0077 }) {
         SCOPED_TRACE(std::string(place == QCopServer::Place::Fresh ? "fresh" : "default") + ", umask 0"
                      + std::to_string(mask >> 6) + std::to_string((mask >> 3) & 7) + std::to_string(mask & 7));
-        const int status = runAsPlainUser([mask, place] {
+        const std::string answer = runAsPlainUser([mask, place] {
             unsetenv("XDG_RUNTIME_DIR");
             umask(mask);
             // Twice: at the default place the second finds the lock file the first made.
@@ -340,35 +291,10 @@ TEST_F(QCopIpcTest, OwnUserConnectsWhateverTheUmask)
             }
             return 0;
         });
-        EXPECT_EQ(status, 0) << "2: no server, 3: the socket's mode is not 0600, 4: the connect was refused, "
-                                "5: not at the default place, "
-                                "90: cannot become another user";
+        EXPECT_EQ(answer, "0") << "2: no server, 3: the socket's mode is not 0600, 4: the connect was refused, "
+                                  "5: not at the default place";
     }
 }
-
-// Sets XDG_RUNTIME_DIR to a fresh directory of this test's while it lives.
-class PrivateRuntime
-{
-public:
-    PrivateRuntime()
-    {
-        const char* saved = getenv("XDG_RUNTIME_DIR");
-        m_saved = saved ? std::optional<std::string>(saved) : std::nullopt;
-        setenv("XDG_RUNTIME_DIR", m_base.root().c_str(), 1);
-    }
-    ~PrivateRuntime()
-    {
-        if (m_saved)
-            setenv("XDG_RUNTIME_DIR", m_saved->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-    std::string defaultSocket() const { return m_base.path("nubesko/qcop"); }
-
-private:
-    TempDir m_base { "qcop-test-xdg-" };
-    std::optional<std::string> m_saved;
-};
 
 // The first server takes the default place and keeps it while it lives; a second one says so
 // and listens elsewhere; once the first has died (leaving its socket file), the place is
@@ -431,6 +357,36 @@ TEST_F(QCopIpcTest, DefaultPlaceIsTakenOnceAndAStaleSocketIsReused)
 // The per-user directory under /tmp is where anyone could have put something first. What
 // holds the name is left as it was; the server listens in a directory of ours beside it, says
 // why, and the qcop tool's default place is there. A second server settles beside the same.
+// A runtime directory that cannot be made at all (here: on a read-only file system) is a
+// failure that names the directory and the cause, not a socket placed somewhere else.
+TEST_F(QCopIpcTest, RuntimeDirectoryThatCannotBeMadeIsAFailureNamingIt)
+{
+    if (currentTmpIsolation() != TmpIsolation::Private)
+        GTEST_SKIP() << "a mount needs this test's own namespace";
+    const TempDir base("qcop-test-readonly-");
+    const std::string runtime = base.path("runtime");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    if (mount("tmpfs", runtime.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a read-only tmpfs: " << strerror(errno);
+    struct Restore {
+        std::string mounted;
+        std::optional<std::string> variable;
+        ~Restore()
+        {
+            umount2(mounted.c_str(), MNT_DETACH);
+            if (variable)
+                setenv("XDG_RUNTIME_DIR", variable->c_str(), 1);
+            else
+                unsetenv("XDG_RUNTIME_DIR");
+        }
+    } restore { runtime, getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(getenv("XDG_RUNTIME_DIR")) : std::nullopt };
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    QCopServer server(QCopServer::Place::UserDefault);
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(std::string(server.errorString().data()),
+              "no place for the socket: cannot create " + runtime + "/nubesko: " + strerror(EROFS));
+}
+
 TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsPassedOver)
 {
     if (currentTmpIsolation() != TmpIsolation::Private)
@@ -730,24 +686,24 @@ TEST_F(QCopIpcTest, PeerOfAnotherUserIsRefused)
     } reclose { runtime };
 
     WarningCapture warnings;
-    pid_t child = fork();
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(3);
-        int fd = rawConnect(path.c_str());
-        if (fd < 0)
-            _exit(2);
-        pollfd p { fd, POLLIN, 0 };
-        if (poll(&p, 1, 5000) != 1)
-            _exit(1);
-        char c;
-        ssize_t n = recv(fd, &c, 1, 0);
-        _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
-    }
-    int status = -1;
-    ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not closed, 2: connect failed, 3: setuid failed";
+    ChildTask other;
+    ASSERT_TRUE(other.start(
+        [&path] {
+            int fd = rawConnect(path.c_str());
+            if (fd < 0)
+                return "connect failed";
+            pollfd p { fd, POLLIN, 0 };
+            if (poll(&p, 1, 5000) != 1)
+                return "not closed";
+            char c;
+            ssize_t n = recv(fd, &c, 1, 0);
+            return n == 0 || (n < 0 && errno == ECONNRESET) ? "closed" : "answered";
+        },
+        ChildTask::Stay::No, kNobody));
+    // The server, in this process, refuses it while the loop runs.
+    EXPECT_TRUE(waitUntil([&] { return warnings.count("refused a connection from uid 65534") == 1; }));
+    EXPECT_EQ(other.answer(), "closed");
+    EXPECT_EQ(other.release(), 0);
     EXPECT_EQ(warnings.count("refused a connection from uid 65534"), 1);
     EXPECT_EQ(server.clientCount(), 0);
 }
@@ -951,149 +907,6 @@ TEST_F(QCopIpcTest, ConnectGivesUpOnAServerWhoseBacklogIsFull)
     close(stopped);
     unlink(path.c_str());
     rmdir(directory);
-}
-
-// ---- the qcop tool ------------------------------------------------------------------------
-
-// Without --socket and outside the emulator's processes, the tool looks at the default place.
-TEST_F(QCopIpcTest, QcopToolFindsTheEmulatorAtTheDefaultPlace)
-{
-    PrivateRuntime runtime;
-    QCopServer server(QCopServer::Place::UserDefault);
-    ASSERT_TRUE(server.isAtDefault()) << server.errorString().data() << server.defaultRefusal().data();
-    Recorder system("EZX/System");
-    Process qcop({ QCOP_TOOL, "EZX/System", "LCDOn" }, { { "NUBESKO_QCOP_SOCKET", nullptr } });
-    ASSERT_TRUE(waitUntil([&] { return qcop.poll(); }));
-    EXPECT_EQ(qcop.wait(), 0) << qcop.stderrText();
-    EXPECT_TRUE(waitUntil([&] { return system.has("LCDOn"); }));
-}
-
-TEST_F(QCopIpcTest, QcopToolWithoutEmulatorFailsWithOneLine)
-{
-    // A socket file that nobody listens on any more: the connection is refused.
-    const TempDir directory("qcop-test-stale-");
-    const std::string stale = directory.path("socket");
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    close(fd);
-
-    // The default place in a runtime directory of this test's, where no emulator runs.
-    const TempDir runtimeDirectory("qcop-test-xdg-");
-    const char* runtime = runtimeDirectory.root().c_str();
-    const std::string defaultSocket = runtimeDirectory.path("nubesko/qcop");
-    const TempDir elsewhere("qcop-test-elsewhere-");
-    const TempDir plantedDirectory("qcop-test-planted-");
-    const char* planted = plantedDirectory.root().c_str();
-    ASSERT_EQ(symlink(elsewhere.root().c_str(), plantedDirectory.path("nubesko").c_str()), 0);
-
-    struct Row {
-        const char* name;
-        std::vector<std::string> args;
-        const char* variable;
-        const char* expected;
-        const char* runtime;
-    } rows[] = {
-        { "nothing at the default place", { QCOP_TOOL, "EZX/System", "LCDOn" }, nullptr, defaultSocket.c_str(), runtime },
-        { "the default directory is a symbolic link", { QCOP_TOOL, "EZX/System", "LCDOn" }, nullptr, "symbolic link", planted },
-        { "socket missing", { QCOP_TOOL, "--socket", "/nonexistent/socket", "EZX/System", "LCDOn" }, nullptr, "/nonexistent/socket", runtime },
-        { "variable names a missing socket", { QCOP_TOOL, "EZX/System", "LCDOn" }, "/nonexistent/socket", "/nonexistent/socket", runtime },
-        { "connection refused", { QCOP_TOOL, "--socket", stale, "EZX/System", "LCDOn" }, nullptr, "refused", runtime },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Process qcop(row.args, { { "NUBESKO_QCOP_SOCKET", row.variable }, { "XDG_RUNTIME_DIR", row.runtime } });
-        EXPECT_EQ(qcop.wait(), 1);
-        EXPECT_EQ(qcop.stderrLines(), 1) << qcop.stderrText();
-        EXPECT_NE(qcop.stderrText().find(row.expected), std::string::npos) << qcop.stderrText();
-    }
-}
-
-TEST_F(QCopIpcTest, QcopToolRejectsUsageErrors)
-{
-    struct Row {
-        const char* name;
-        std::vector<std::string> args;
-        const char* expected;
-    } rows[] = {
-        { "no arguments", {}, "CHANNEL and MESSAGE" },
-        { "channel only", { "EZX/System" }, "CHANNEL and MESSAGE" },
-        { "empty channel", { "", "LCDOn" }, "CHANNEL is empty" },
-        { "missing argument", { "EZX/HSFRAMEWORK", "activePlugIn(QString)" }, "takes 1 argument(s), 0 given" },
-        { "argument too many", { "EZX/System", "LCDOn", "extra" }, "takes 0 argument(s), 1 given" },
-        { "unsupported type", { "test/x", "msg(double)", "1.5" }, "'double' is not supported" },
-        { "not an int", { "test/x", "msg(int)", "12abc" }, "argument 1 '12abc' is not an int" },
-        { "int out of range", { "test/x", "msg(int)", "4294967296" }, "is not an int" },
-        { "not a bool", { "test/x", "msg(QString,bool)", "a", "yes" }, "argument 2 'yes' is not a bool" },
-        { "broken argument list", { "test/x", "msg(int", "1" }, "not of the form" },
-        { "empty type", { "test/x", "msg(int,)", "1" }, "empty argument type" },
-        { "unknown option", { "--sock", "/x", "test/x", "m" }, "unknown option --sock" },
-        { "socket without path", { "--socket" }, "--socket needs PATH" },
-        { "qstring without text", { "--qstring" }, "--qstring needs TEXT" },
-        { "odd hex digits", { "--hex", "abc", "test/x", "m" }, "bad payload 'abc'" },
-        { "not hex", { "--hex", "0g", "test/x", "m" }, "bad payload '0g'" },
-        { "data option after MESSAGE", { "EZX/HSFRAMEWORK", "deactivePlugIn()", "--qstring", "Nubesko" },
-          "options go before CHANNEL" },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::vector<std::string> args { QCOP_TOOL };
-        args.insert(args.end(), row.args.begin(), row.args.end());
-        Process qcop(args, { { "NUBESKO_QCOP_SOCKET", "/nonexistent/socket" } });
-        EXPECT_EQ(qcop.wait(), 2);
-        EXPECT_EQ(qcop.stderrLines(), 1) << qcop.stderrText();
-        EXPECT_NE(qcop.stderrText().find(row.expected), std::string::npos) << qcop.stderrText();
-    }
-}
-
-TEST_F(QCopIpcTest, QcopToolWritesArgumentsByTheirTypes)
-{
-    QCopServer server;
-    ASSERT_TRUE(server.isListening());
-
-    QByteArray mixed;
-    {
-        QDataStream stream(mixed, IO_WriteOnly);
-        stream << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e") << QCString("bytes") << Q_INT32(-42) << Q_INT8(1) << Q_INT8(0);
-    }
-    struct Row {
-        const char* name;
-        std::vector<std::string> args;
-        const char* channel;
-        const char* message;
-        std::string data;
-    } rows[] = {
-        { "plain message", { "EZX/System", "LCDOn" }, "EZX/System", "LCDOn", "" },
-        { "the framework's payload", { "EZX/HSFRAMEWORK", "activePlugIn(QString)", "Nubesko" }, "EZX/HSFRAMEWORK",
-          "activePlugIn(QString)", std::string(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload) },
-        { "every type", { "test/typed", "msg(QString, QCString,int,bool,bool)", "Gr\xc3\xbc\xc3\x9f" "e", "bytes", "-42", "true", "0" },
-          "test/typed", "msg(QString, QCString,int,bool,bool)", bytesOf(mixed) },
-        { "empty argument list", { "test/typed", "msg()" }, "test/typed", "msg()", "" },
-        { "the framework's payload as a data option", { "--qstring", "Nubesko", "EZX/HSFRAMEWORK", "deactivePlugIn()" },
-          "EZX/HSFRAMEWORK", "deactivePlugIn()", std::string(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload) },
-        // Data options append in their order, before the typed ARGs; an ARG may look like an option.
-        { "data options, then ARGs", { "--hex", "00FF", "--qstring=", "--hex=-", "test/typed", "msg(int)", "-42" },
-          "test/typed", "msg(int)", std::string("\x00\xff\x00\x00\x00\x00\xff\xff\xff\xd6", 10) },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Recorder channel(row.channel);
-        std::vector<std::string> args { QCOP_TOOL };
-        args.insert(args.end(), row.args.begin(), row.args.end());
-        Process qcop(args);
-        EXPECT_EQ(qcop.wait(), 0) << qcop.stderrText();
-        ASSERT_TRUE(waitUntil([&] { return channel.has(row.message); }));
-        EXPECT_EQ(bytesOf(channel.find(row.message)->data), row.data);
-    }
-
-    // --socket reaches the server from a shell that does not carry the variable.
-    Recorder system("EZX/System");
-    Process qcop({ QCOP_TOOL, "--socket", server.socketPath().data(), "EZX/System", "showWallPaper" },
-                 { { "NUBESKO_QCOP_SOCKET", nullptr } });
-    EXPECT_EQ(qcop.wait(), 0) << qcop.stderrText();
-    EXPECT_TRUE(waitUntil([&] { return system.has("showWallPaper"); }));
 }
 
 } // namespace
