@@ -85,16 +85,20 @@ install(FILES ${pictures} DESTINATION ${NUBESKO_INSTALL_PICTURE_DIR} COMPONENT e
 # Installed compressed, as man finds them and Debian's policy asks (-n: no time stamp inside).
 if(TARGET nubesko-man-pages)
     set(compressed_pages)
-    foreach(program IN ITEMS nubesko-emu qcop nubesko-test-download)
+    # Each page with its program: the checker is the SDK's.
+    foreach(page IN ITEMS nubesko-emu:emulator qcop:emulator nubesko-test-download:emulator nubesko-check-plugin:dev)
+        string(REPLACE ":" ";" page "${page}")
+        list(GET page 0 program)
+        list(GET page 1 component)
         set(page ${CMAKE_BINARY_DIR}/man/man1/${program}.1)
         add_custom_command(OUTPUT ${page}.gz
             COMMAND gzip -9nkf ${page}
             DEPENDS ${page} nubesko-man-pages
             COMMENT "Compressing the man page of ${program}")
         list(APPEND compressed_pages ${page}.gz)
+        install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
     endforeach()
     add_custom_target(nubesko-man-pages-compressed ALL DEPENDS ${compressed_pages})
-    install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT emulator)
 endif()
 
 # What a plug-in build takes besides the headers (made in the build tree by cmake/Nubesko.cmake

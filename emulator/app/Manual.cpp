@@ -122,8 +122,9 @@ std::string emulatorManual()
         + "\n" + commands.describe(CommandReach::Everywhere)
         + CommandLine::describeEntry("key names", phoneKeyNames())
         + "\nWindow commands:\n"
-        + CommandLine::wrap("The window's side panel runs every script command above and these, as typed in its "
-                            "Command field.",
+        + CommandLine::wrap("Every script command above and these can be given to a window: in its side panel's "
+                            "Command field, by its keys, or from a shell with qcop --run (a relative path in a "
+                            "shell's line is taken from the shell's working directory).",
                             2)
         + "\n" + commands.describe(CommandReach::Window)
         + "\nThe budget:\n"

@@ -15,7 +15,7 @@ Q_EXPORT int qstrnicmp(const char* s1, const char* s2, uint len);
 Q_EXPORT char* qstrdup(const char* s);
 
 // The shared parts of a QByteArray and a QCString. Only the count is seen here: the bytes
-// belong to the platform library (qcstring.cpp), so that nothing inline needs a container.
+// belong to the platform library, so that nothing inline needs a container.
 struct QByteArrayData : QShared {
 };
 struct QCStringData : QShared {

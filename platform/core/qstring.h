@@ -63,7 +63,7 @@ private:
 class QString;
 
 // The shared part of a string. Only the count is seen here: the text and its Latin-1 cache
-// belong to the platform library (qstring.cpp), so that nothing inline needs a container.
+// belong to the platform library, so that nothing inline needs a container.
 struct QStringData : QShared {
 };
 

@@ -118,6 +118,17 @@ TEST_F(Control, ScriptCommandsRunInARunningWindowAndAnswer)
         usleep(50000);
     EXPECT_THAT(emulator.err(), HasSubstr("the command line is 17004 bytes, longer than the limit of " + limit));
 
+    // A peer's working directory must be absolute: a relative one would be taken from the
+    // emulator's own, which the peer does not know.
+    ProcessResult relative = runProcess({ qcopTool(), "--socket", socket, "EMU/Control", "run(QString,QString,QString)",
+                                          "screenshot rel.png", "", "some/dir" });
+    EXPECT_EQ(relative.status, 0) << relative.err;
+    for (int i = 0; i < 200 && emulator.err().find("is not an absolute path") == std::string::npos; ++i)
+        usleep(50000);
+    EXPECT_THAT(emulator.err(), HasSubstr("the working directory 'some/dir' is not an absolute path"));
+    EXPECT_FALSE(fileExists(home.workPath("some/dir/rel.png")));
+    EXPECT_FALSE(fileExists(home.workPath("rel.png")));
+
     EXPECT_EQ(run("quit", socket).status, 0);
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
 }

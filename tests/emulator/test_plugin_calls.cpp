@@ -126,6 +126,13 @@ TEST(PluginCalls, BudgetOfARefreshIsShownAndChecked)
     }
     // Without --verbose the transcript holds no budget lines.
     EXPECT_THAT(runScript(home, "lcd on\n").out, Not(HasSubstr("budget:")));
+
+    // A download still running after the tick is a child the tick left; a paint leaves none.
+    home.writeConfig("DWNL = " + testDownloadTool() + " --hang 2 --png " + samplePicture("cloud.png") + "\n");
+    RunResult slow = runScript(home, "advance 1h\n", { "--verbose" });
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: timerEvent: [^\n]*, children \\+[1-9]"))) << slow.out;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: paint: [^\n]*, children \\+0\n"))) << slow.out;
 }
 
 // On the phones' CPU under qemu-arm with the project's instruction counter, the budget counts
@@ -217,7 +224,14 @@ TEST(PluginCalls, SoakNamesWhatGrowsWithoutBound)
         EXPECT_THAT(leak.err, Not(HasSubstr("the heap")));
     }
     home.writeConfig("DWNL = " + testDownloadTool() + " --png " + samplePicture("cloud.png") + "\n");
-    RunResult month = runScript(home, "soak 30d\n");
+    // Under qemu-arm a month of shells takes minutes, not seconds.
+    writeFile(home.workPath("month.txt"), "soak 30d\n");
+    EmulatorProcess soak;
+    ASSERT_TRUE(soak.start(home, { "--script", "month.txt" }));
+    RunResult month;
+    month.status = soak.wait(540000);
+    month.out = soak.out();
+    month.err = soak.err();
     ASSERT_EQ(month.status, 0) << month.out << month.err;
     for (int day = 1; day <= 30; ++day)
         EXPECT_THAT(month.out, HasSubstr("soak: day " + std::to_string(day) + ": 24 ticks, heap "));

@@ -214,9 +214,10 @@ TEST_F(ShellCommands, JobThatOutlivesTheRunKeepsTheClock)
         const long long before = time(nullptr);
         ASSERT_TRUE(emulator.start(home, arguments));
         ASSERT_EQ(emulator.wait(), 0) << emulator.err();
-        ASSERT_TRUE(waitUntil([&] { return fileExists(late); }, 10000)) << emulator.out() << emulator.err();
-        // The virtual clock's four hours, not libfaketime's complaint.
-        EXPECT_NEAR(atoll(readFile(late).c_str()) - before, 4 * 3600, 10) << readFile(late);
+        // The virtual clock's four hours (the jobs of every fetch write it, the last ones after
+        // the run), not libfaketime's complaint.
+        EXPECT_TRUE(waitUntil([&] { return llabs(atoll(readFile(late).c_str()) - before - 4 * 3600) <= 10; }, 10000))
+            << readFile(late) << emulator.out() << emulator.err();
         if (shared) {
             EXPECT_THAT(emulator.out(), HasSubstr("of the plug-in's commands still run"));
         }

@@ -159,6 +159,16 @@ if command -v arm-linux-gnueabi-g++ >/dev/null; then
     "$prefix/bin/nubesko-check-plugin" --build gen3-y90 "$work/armel-build/libclockline-gen3-y90.so" \
         "$work/pc-armel-src/libclockline-gen3-y90.so" >>"$work/armel-check.txt"
     grep -c ': ok: platform .*, ARM;' "$work/armel-check.txt" | grep -qx 3 || { cat "$work/armel-check.txt"; echo "FAIL: armel check" >&2; exit 1; }
+    # Sized delete takes an unsigned int on the phones' 32-bit CPU: found there too.
+    cp -r "$work/pc-armel-src" "$work/pc-armel-sized-src"
+    make -s -C "$work/pc-armel-sized-src" clean
+    PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -s -C "$work/pc-armel-sized-src" BUILD=gen3-y90 CXX=arm-linux-gnueabi-g++ \
+        ARCH_CFLAGS="$arm" CXXFLAGS="-O2 -fsized-deallocation" >"$work/pc-armel-sized-build.log"
+    if "$prefix/bin/nubesko-check-plugin" "$work/pc-armel-sized-src/libclockline-gen3-y90.so" >"$work/armel-sized.txt"; then
+        cat "$work/armel-sized.txt"; echo "FAIL: the check passed an ARM library with sized delete" >&2; exit 1
+    fi
+    grep -qF 'references sized operator delete operator delete(void*, unsigned int)' "$work/armel-sized.txt" \
+        || { cat "$work/armel-sized.txt"; echo "FAIL: no sized delete found in the ARM library" >&2; exit 1; }
     # The desktop emulator names the other CPU.
     if "$prefix/bin/nubesko-emu" --build gen1 --library "$work/armel-build/libclockline-gen1.so" --private-tmp \
         --home "$work/home-armel" --info >/dev/null 2>"$work/armel-info.txt"; then

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase { "missing_entry_point", LOADER_MISSING_ENTRY_POINT, "missing entry point getSettingInfo" },
                       LoaderCase { "undefined_platform_symbol", LOADER_UNDEFINED_SYMBOL,
                                    "undefined platform symbol Platform::functionTheEmulatorLacks(int)" },
+                      LoaderCase { "undefined_own_symbol", LOADER_UNDEFINED_OWN_SYMBOL,
+                                   "undefined symbol Counter::leftOut(int) (_ZN7Counter7leftOutEi), the plug-in's own" },
                       LoaderCase { "no_platform_record", LOADER_NO_RECORD,
                                    "carries no platform record), this emulator runs platform gen1" },
                       LoaderCase { "not_a_library", "/etc/hostname", "not a plug-in library" },
@@ -78,6 +80,9 @@ struct RuleCase
     const char* name;
     const char* fixture;
     const char* finding; // null: none
+    // A symbol version need: a sanitized build has none of it, its runtime defining the
+    // symbols (reallocarray, sized delete) without versions.
+    bool versionNeed { false };
 };
 
 class Rules : public ::testing::TestWithParam<RuleCase> {};
@@ -85,6 +90,8 @@ class Rules : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(Rules, CheckFailsAndLoaderWarnsOfEachBrokenRule)
 {
     const RuleCase& c = GetParam();
+    if (c.versionNeed && NUBESKO_TEST_SANITIZED)
+        GTEST_SKIP() << "a sanitizer's runtime defines the symbol without a version";
     const std::string library = std::string(RULES_FIXTURE_DIR) + "/libtest-rules-" + c.fixture + ".so";
     // A sanitized build's libraries need the sanitizers' runtimes too.
     ProcessResult check = runProcess({ NUBESKO_CHECK_PLUGIN, "--build", "gen1",
@@ -109,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase { "linked_against_the_platform", "platform_library", "needs libnubesko-platform-gen1.so" },
                       RuleCase { "search_path_of_its_own", "platform_library", "has a library search path of its own" },
                       RuleCase { "sized_delete", "sized_delete", "references sized operator delete" },
-                      RuleCase { "newer_runtime_version", "sized_delete", "needs CXXABI_1.3.9" },
-                      RuleCase { "newer_c_library", "newer_c_library", "needs GLIBC_2.26" },
+                      RuleCase { "newer_runtime_version", "sized_delete", "needs CXXABI_1.3.9", true },
+                      RuleCase { "newer_c_library", "newer_c_library", "needs GLIBC_2.26", true },
                       RuleCase { "extra_export", "extra_export", "exports 1 symbol besides the five entry points (helperLeftVisible" }),
     [](const auto& info) { return std::string(info.param.name); });
 
