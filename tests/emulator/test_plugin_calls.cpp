@@ -128,6 +128,13 @@ TEST(PluginCalls, BudgetOfARefreshIsShownAndChecked)
     }
     // Without --verbose the transcript holds no budget lines.
     EXPECT_THAT(runScript(home, "lcd on\n").out, Not(HasSubstr("budget:")));
+
+    // A download still running after the tick is a child the tick left; a paint leaves none.
+    home.writeConfig("DWNL = " + testDownloadTool() + " --hang 2 --png " + samplePicture("cloud.png") + "\n");
+    RunResult slow = runScript(home, "advance 1h\n", { "--verbose" });
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: timerEvent: [^\n]*, children \\+[1-9]"))) << slow.out;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: paint: [^\n]*, children \\+0\n"))) << slow.out;
 }
 
 // On the phones' CPU under qemu-arm with the project's instruction counter, the budget counts
