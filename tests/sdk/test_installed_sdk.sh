@@ -162,6 +162,25 @@ if command -v arm-linux-gnueabi-g++ >/dev/null; then
     "$prefix/bin/nubesko-check-plugin" --build gen3-y90 "$work/armel-build/libclockline-gen3-y90.so" \
         "$work/pc-armel-src/libclockline-gen3-y90.so" >>"$work/armel-check.txt"
     grep -c ': ok: platform .*, ARM;' "$work/armel-check.txt" | grep -qx 3 || { cat "$work/armel-check.txt"; echo "FAIL: armel check" >&2; exit 1; }
+    # A cross consumer gets the headers' targets and the host tools, never the host's platform libraries.
+    mkdir -p "$work/cross-targets"
+    cat >"$work/cross-targets/CMakeLists.txt" <<'CROSS'
+cmake_minimum_required(VERSION 3.25)
+project(CrossTargets LANGUAGES CXX)
+find_package(NubeskoPlatform 0.1 REQUIRED COMPONENTS gen1)
+foreach(target NubeskoPlatform::headers-gen1 NubeskoPlatform::moc NubeskoPlatform::check-plugin)
+    if(NOT TARGET ${target})
+        message(FATAL_ERROR "no ${target}")
+    endif()
+endforeach()
+if(TARGET NubeskoPlatform::gen1)
+    message(FATAL_ERROR "the host's platform library imported into a cross build")
+endif()
+CROSS
+    cmake -S "$work/cross-targets" -B "$work/cross-targets/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/share/nubesko/sdk/arm-linux-gnueabi.cmake" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+        >"$work/cross-targets.log" 2>&1 || { cat "$work/cross-targets.log"; echo "FAIL: the cross consumer's targets" >&2; exit 1; }
+
     cp -r "$work/pc-armel-src" "$work/pc-armel-v7-src"
     make -s -C "$work/pc-armel-v7-src" clean
     PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -s -C "$work/pc-armel-v7-src" BUILD=gen3-y90 CXX=arm-linux-gnueabi-g++ \
