@@ -4,6 +4,8 @@
 //
 //   COUNT view/refreshPicture/200x100 2581234
 //
+// `nubesko-bench --count WxH` counts only the operations of that size (a session of it
+// alone, as a refresh after no other size).
 // under qemu-arm with the project's counter (scripts/armel-run --count); under callgrind the
 // numbers are "-" and the counts are its dumps, named alike. bench/insn-table runs both and
 // prints the table. The plug-in's sessions are made in the order the benchmarks make them.
@@ -45,7 +47,7 @@ std::string sizeName(int w, int h)
 
 } // namespace
 
-int runInstructionCounts()
+int runInstructionCounts(const std::string& onlySize)
 {
     // What the markers and one call through BenchWork cost: the table subtracts it.
     report("empty", [](std::string*) { return true; }, std::string());
@@ -53,6 +55,8 @@ int runInstructionCounts()
     const int sizes[][2] = { { 200, 100 }, { 240, 320 } };
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
+        if (!onlySize.empty() && onlySize != sizeName(w, h))
+            continue;
         const std::string at = "/" + sizeName(w, h);
         for (const char* operation : { "paint20", "paintFull", "refreshPicture", "refreshBackground", "activation", "tick" }) {
             std::string error;

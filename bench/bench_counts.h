@@ -18,7 +18,8 @@ BenchWork floorWork(const std::string& name, int w, int h, std::string* error);
 // The JPEG wallpaper of w × h loaded to cover the screen (bench_wallpaper.cpp).
 BenchWork wallpaperWork(int w, int h, std::string* error);
 
-// Prints "COUNT NAME INSTRUCTIONS" for every piece ("-" without a counter); returns the exit status.
-int runInstructionCounts();
+// Prints "COUNT NAME INSTRUCTIONS" for every piece ("-" without a counter), only those of one
+// size when `onlySize` names it ("240x320"); returns the exit status.
+int runInstructionCounts(const std::string& onlySize = std::string());
 
 #endif

@@ -104,14 +104,14 @@ int main(int argc, char** argv)
     if (isolateTmp("nubesko-bench") == TmpIsolation::Failed)
         return 1;
     // nubesko-bench --count: instruction counts instead of timings (bench_counts.cpp).
-    const bool counting = argc == 2 && strcmp(argv[1], "--count") == 0;
+    const bool counting = (argc == 2 || argc == 3) && strcmp(argv[1], "--count") == 0;
     if (counting) {
         unsetenv("NUBESKO_QCOP_SOCKET");
         int appArgc = 1;
         QApplication app(appArgc, argv);
         QEventLoop::instance()->setClockMode(QEventLoop::Virtual);
         registerPeerBenchmarks();
-        return runInstructionCounts();
+        return runInstructionCounts(argc == 3 ? argv[2] : "");
     }
     const BenchReporter::Format format = formatFlag(argc, argv, "--benchmark_format=", "BENCHMARK_FORMAT",
                                                     BenchReporter::Format::Console);

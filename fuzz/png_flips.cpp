@@ -140,6 +140,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nubesko-png-flips: cannot make the pictures\n");
         return 1;
     }
+    // The damage must reach the readers' stream checks: each input differs from its picture
+    // inside the image data and has every CRC right.
+    int damaged = 0;
+    for (unsigned long long i = 0; i < 100; ++i) {
+        const pngflips::Bytes& original = pictures[i % pictures.size()].png;
+        pngflips::Bytes png = original;
+        pngflips::flipInsideIdat(&png, i);
+        bool changed = false;
+        if (!pngflips::chunkCrcsRight(png) || !pngflips::changedOnlyInsideIdat(png, original, &changed)) {
+            std::fprintf(stderr, "nubesko-png-flips: input %llu is not its picture with the image data damaged\n", i);
+            return 1;
+        }
+        damaged += changed;
+    }
+    // A flip may undo an earlier one; most inputs differ.
+    if (damaged < 90) {
+        std::fprintf(stderr, "nubesko-png-flips: only %d of 100 inputs are damaged\n", damaged);
+        return 1;
+    }
     std::vector<Figures> each(threads);
     std::vector<std::thread> running;
     const unsigned long long share = inputs / threads;
@@ -157,11 +176,5 @@ int main(int argc, char** argv)
                 figures.inputs, figures.bothRefused, figures.bothAccepted, figures.onlyFast, figures.onlyGeneral,
                 figures.unchanged + figures.shownWrong + figures.undetectable, figures.unchanged, figures.shownWrong,
                 figures.undetectable);
-    // Some flips leave the stream as it was (a bit of padding, an unused code's length): with
-    // none accepted, the CRCs were not made right and the readers never saw the streams.
-    if (figures.bothAccepted == 0 && inputs >= 1000) {
-        std::fprintf(stderr, "nubesko-png-flips: no input got past the chunk checks\n");
-        return 1;
-    }
     return figures.onlyFast || figures.onlyGeneral || figures.shownWrong ? 1 : 0;
 }

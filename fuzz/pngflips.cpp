@@ -4,6 +4,7 @@
 
 #include <qimageio_p.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <libdeflate.h>
@@ -137,6 +138,38 @@ std::vector<Picture> pictures()
         add(&out, splitIdat(filtered, 7));
     }
     return out;
+}
+
+bool chunkCrcsRight(const Bytes& png)
+{
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = readBigEndian32(&png[at]);
+        if (length > png.size() - at - 12)
+            return false;
+        if (fixtures::crc32(&png[at + 4], 4 + length) != readBigEndian32(&png[at + 8 + length]))
+            return false;
+        at += 12 + length;
+    }
+    return true;
+}
+
+bool changedOnlyInsideIdat(const Bytes& png, const Bytes& original, bool* changed)
+{
+    *changed = false;
+    if (png.size() != original.size())
+        return false;
+    const std::vector<Span> spans = idatSpans(original);
+    size_t at = 0;
+    for (const Span& s : spans) {
+        // Up to the data: the chunks before and this one's length and type; the CRC after it
+        // may differ.
+        if (!std::equal(png.begin() + long(at), png.begin() + long(s.at), original.begin() + long(at)))
+            return false;
+        if (!std::equal(png.begin() + long(s.at), png.begin() + long(s.at + s.length), original.begin() + long(s.at)))
+            *changed = true;
+        at = s.at + s.length + 4;
+    }
+    return std::equal(png.begin() + long(at), png.end(), original.begin() + long(at));
 }
 
 bool zlibAcceptsStream(const Bytes& png)

@@ -33,6 +33,12 @@ void flipInsideIdat(Bytes* png, uint64_t seed);
 // it to its end. At most `each` of either kind, from a fixed sequence of flips.
 std::vector<Bytes> streamsOneReaderTook(size_t each);
 
+// Whether every chunk's CRC is right.
+bool chunkCrcsRight(const Bytes& png);
+// Whether `png` is `original` with at most its IDAT chunks' data (and their CRCs) changed, and
+// whether that data was changed.
+bool changedOnlyInsideIdat(const Bytes& png, const Bytes& original, bool* changed);
+
 // Whether zlib inflates the IDAT chunks' stream to its end with its Adler-32 right.
 bool zlibAcceptsStream(const Bytes& png);
 

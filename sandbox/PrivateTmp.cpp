@@ -255,7 +255,8 @@ int inheritedLock(int own)
 
 } // namespace
 
-bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::string& base)
+bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::string& base,
+                       const std::function<void(const std::string& lock)>& beforeWaiting)
 {
     PrivateDirectory directory;
     if (!directory.open(base + "/nubesko-shared-tmp-" + std::to_string(getuid()), error))
@@ -270,6 +271,9 @@ bool holdSharedTmpLock(std::string* error, SharedTmpLock* held, const std::strin
         close(fd);
         fd = inherited;
     }
+    // Told before a wait, which lasts as long as the other run.
+    if (beforeWaiting && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        beforeWaiting(directory.path() + "/" + kSharedTmpLockName);
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             fail(error, "cannot lock " + directory.path() + "/" + kSharedTmpLockName);
@@ -325,7 +329,11 @@ TmpIsolation isolateTmp(const char* program, const std::vector<std::string>& kee
         unkept->clear();
     SharedTmpLock lock;
     std::string lockError;
-    if (!holdSharedTmpLock(&lockError, &lock)) {
+    const auto waiting = [program](const std::string& path) {
+        fprintf(stderr, "%s: waiting for this user's other run that shares /tmp to end (it holds %s)\n", program,
+                path.c_str());
+    };
+    if (!holdSharedTmpLock(&lockError, &lock, "/tmp", waiting)) {
         fprintf(stderr, "%s: no private /tmp (%s), and no lock to take turns with: %s\n", program, error.c_str(),
                 lockError.c_str());
         return TmpIsolation::Failed;

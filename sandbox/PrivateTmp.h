@@ -1,6 +1,7 @@
 #ifndef NUBESKO_EMU_PRIVATETMP_H
 #define NUBESKO_EMU_PRIVATETMP_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,9 @@ struct SharedTmpLock {
     std::string refusal;
     bool inherited { false };
 };
-bool holdSharedTmpLock(std::string* error, SharedTmpLock* held = nullptr, const std::string& base = "/tmp");
+// `beforeWaiting`, when given, is called with the lock's path before a wait for another holder.
+bool holdSharedTmpLock(std::string* error, SharedTmpLock* held = nullptr, const std::string& base = "/tmp",
+                       const std::function<void(const std::string& lock)>& beforeWaiting = nullptr);
 // The lock's descriptor once this process holds it, -1 before. A program started by the
 // holder that takes no turns of its own (a background job that may outlive the holder) is
 // started without it, and without kSharedTmpLockVariable.

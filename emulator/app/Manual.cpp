@@ -122,10 +122,24 @@ std::string emulatorManual()
         + "\n" + commands.describe(CommandReach::Everywhere)
         + CommandLine::describeEntry("key names", phoneKeyNames())
         + "\nWindow commands:\n"
-        + CommandLine::wrap("The window's side panel runs every script command above and these, as typed in its "
-                            "Command field.",
+        + CommandLine::wrap("Every script command above and these can be given to a window: in its side panel's "
+                            "Command field, by its keys, or from a shell with qcop --run (a relative path in a "
+                            "shell's line is taken from the shell's working directory).",
                             2)
         + "\n" + commands.describe(CommandReach::Window)
+        + "\nThe budget:\n"
+        + CommandLine::wrap("Every call into the plug-in (the entry points, activate and the other operations, a "
+                            "timer's slot, a QCop handler, an event filter's paint, the settings screen) is measured: the "
+                            "processor time of the emulator's thread, the heap it grew at its peak and what it left "
+                            "taken, the descriptors and the child processes it left. --verbose says each on one line, "
+                            "the panel's Budget section keeps the last, the worst and the total per kind of call, "
+                            "expect-budget and expect-heap check them. On the armel build under qemu-arm with the "
+                            "instruction counter (scripts/armel-run --count), each call's instructions are counted too, "
+                            "and its time on the phone is taken as instructions x cycles per instruction / clock "
+                            "(--phone-cpi, default 1.5; --phone-clock, default 312 MHz), which leaves out the caches' "
+                            "and the memory's stalls beyond that average, the flash's and the display's speed, other "
+                            "processes and the kernel's work in system calls.",
+                            2)
         + "\nWindow keys:\n" + KeyMap::describe()
         + "\nFiles:\n" + formats()
         + "\nExit status:\n" + exitStatuses()

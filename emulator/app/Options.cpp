@@ -5,6 +5,8 @@
 
 #include <NubeskoBuilds.h>
 
+#include <stdlib.h>
+
 namespace {
 
 using Option = CommandLine::Option<Options>;
@@ -143,6 +145,31 @@ bool setRecord(Options& options, const std::string& value, std::string* error)
     return takeText(value, &options.window.record, error);
 }
 
+bool setRecordScript(Options& options, const std::string& value, std::string* error)
+{
+    return takeText(value, &options.window.recordScript, error);
+}
+
+bool setPhoneClock(Options& options, const std::string& value, std::string* error)
+{
+    if (parseInteger(value, 10, 5000, &options.phoneMhz))
+        return true;
+    *error = "'" + value + "' is not a clock from 10 to 5000 MHz";
+    return false;
+}
+
+bool setPhoneCpi(Options& options, const std::string& value, std::string* error)
+{
+    char* end = nullptr;
+    const double cpi = strtod(value.c_str(), &end);
+    if (!value.empty() && value[0] >= '0' && value[0] <= '9' && end && *end == '\0' && cpi >= 0.25 && cpi <= 20) {
+        options.phoneCpi = cpi;
+        return true;
+    }
+    *error = "'" + value + "' is not a number of cycles per instruction from 0.25 to 20";
+    return false;
+}
+
 bool setScreenshotDir(Options& options, const std::string& value, std::string* error)
 {
     return takeText(value, &options.window.screenshotDir, error);
@@ -200,6 +227,11 @@ const std::vector<Option>& Options::table()
           "the plug-in's shell commands (the time stamp's date, the download) see the real time; by default they "
           "see the emulator's clock: the time at start plus the time the clock has moved",
           setFlag<&Options::realTimeCommands, true> },
+        { "settle-jobs", nullptr,
+          "advance first waits, as settle does (up to 10s), until what the plug-in's shell commands left running in "
+          "the background has ended, so that the clock never runs ahead of a job an earlier moment started (a "
+          "download's time stamp is then the moment's that started it)",
+          setFlag<&Options::settleJobs, true> },
         { "zoom", "N", "the window's scale, 1 to 4 (default: the largest whose window, panel included, fits the "
           "desktop's usable area); + and - change it in the window, never past the desktop", setZoom },
         { "panel", "shown|hidden",
@@ -219,11 +251,22 @@ const std::vector<Option>& Options::table()
           "plays the virtual clock N times faster",
           setSpeed },
         { "record", "FILE", "record what the screen shows, in the window or a script, as an animated GIF", setRecord },
+        { "record-script", "FILE",
+          "in the window, record the user's keys, clicks and commands as a script (each preceded by the virtual time "
+          "gone by as advance), written to FILE when the window closes; --script FILE plays it back",
+          setRecordScript },
         { "screenshot-dir", "DIR",
           "where the window's screenshots go (F12, the panel's, the window's screenshot command without a file; "
           "default: the working directory)",
           setScreenshotDir },
-        { "verbose", nullptr, "the window prints its key map at start", setFlag<&Options::verbose, true> },
+        { "phone-clock", "MHZ",
+          "the phone's clock for the instructions counted on the armel build under qemu-arm: each plug-in call's "
+          "time on the phone is its instructions times the cycles per instruction over this clock (default 312)",
+          setPhoneClock },
+        { "phone-cpi", "CYCLES", "the cycles an instruction takes on the phone, on average (default 1.5)", setPhoneCpi },
+        { "verbose", nullptr, "the window prints its key map at start; every plug-in call's cost (its budget) is said on "
+                              "one line",
+          setFlag<&Options::verbose, true> },
         { "help", nullptr, "print this manual and exit", setFlag<&Options::help, true> },
         { "version", nullptr, "print the version and exit", setFlag<&Options::version, true> },
     };

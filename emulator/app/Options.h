@@ -40,7 +40,10 @@ struct Options
     bool systemChannel { true };
     bool privateTmp { true };   // a /tmp of its own (PrivateTmp.h); false: the machine's
     bool realTimeCommands { false };  // the plug-in's shell commands on the real clock
+    bool settleJobs { false };        // advance waits for the plug-in's background jobs first
     bool watch { false };       // reload the plug-in when its library file is replaced
+    int phoneMhz { 312 };       // the clock counted instructions are timed at (CallBudget)
+    double phoneCpi { 1.5 };    // and the cycles an instruction takes there
     WindowSettings window;      // the window's zoom, skin, depth, speed, recording
 
     bool parse(const std::vector<std::string>& arguments, std::string* error);

@@ -25,6 +25,9 @@
 #include "control/ShellControl.h"
 #include "script/ScriptRunner.h"
 #include "window/EventLog.h"
+#include "system/OutputCapture.h"
+#include "system/OutputFile.h"
+#include "framework/DescriptorWatch.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
 #include "screen/Wallpaper.h"
@@ -44,7 +47,9 @@
 #include <zsdk.h>
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -191,6 +196,33 @@ ExitStatus runInfo(const Options& options)
 // status the run ends with. The members are declared so that each outlives what uses it:
 // the home everything (the plug-in's files are in it until the end), the application and the
 // library everything made from them, the QCop server the channels of the home screen.
+// The note beside an emulator's socket that names its build for qcop --list; removed when the
+// run ends (one left by a run that died beside a socket that no longer answers is not listed).
+class InstanceNote
+{
+public:
+    InstanceNote() = default;
+    ~InstanceNote()
+    {
+        if (!m_path.empty())
+            unlink(m_path.c_str());
+    }
+    InstanceNote(const InstanceNote&) = delete;
+    InstanceNote& operator=(const InstanceNote&) = delete;
+
+    bool write(const std::string& path, const std::string& text, std::string* error)
+    {
+        OutputFile file;
+        if (!file.open(path, error) || !file.write(text.data(), text.size(), error) || !file.commit(error))
+            return false;
+        m_path = path;
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
+
 class EmulatorRun
 {
 public:
@@ -293,6 +325,7 @@ private:
         // Before the library's first code runs: its calls are guarded from the first one.
         PluginCalls::install(m_options.watch);
         CallBudget::install().setVerbose(m_options.verbose);
+        CallBudget::install().setPhone(m_options.phoneMhz, m_options.phoneCpi);
         // Watched builds are loaded from private copies in the home, so that a build writing
         // the file in place never changes the code under the running plug-in.
         if (m_options.watch) {
@@ -362,6 +395,14 @@ private:
         for (const std::string& file : unkept)
             warn("%s is directly in /tmp and not there yet: it goes to this run's private /tmp and is lost at the end "
                  "(name a directory under /tmp)", file.c_str());
+        // A file directly in /tmp is kept in view as that very file: a build renamed onto its
+        // name outside is never seen here.
+        char real[PATH_MAX];
+        if (m_inPrivateTmp && m_options.watch && realpath(m_libraryPath.c_str(), real)
+            && std::string(real).rfind('/') == 4 && std::string(real).compare(0, 5, "/tmp/") == 0)
+            warn("%s is directly in /tmp: this run's private /tmp keeps the file it found, so --watch does not see a new "
+                 "build that replaces it (name a directory under /tmp, or run with --shared-tmp)",
+                 m_libraryPath.c_str());
         return ExitOk;
     }
 
@@ -384,6 +425,15 @@ private:
             say("qcop socket: /proc/%d/root%s", int(getpid()), server.socketPath().data());
         else if (server.isListening())
             say("qcop socket: %s", server.socketPath().data());
+        // Beside the socket, what qcop --list tells of this instance; gone with the run.
+        if (server.isListening()) {
+            std::string error;
+            const std::string text = "build " + m_options.build + "\nplug-in " + m_homeScreen->pluginName() + "\npid "
+                + std::to_string(int(getpid())) + "\nhome " + m_home.path() + "\nfront end "
+                + (m_scripted ? "script" : "window") + "\n";
+            if (!m_instanceNote.write(std::string(server.socketPath().data()) + ".info", text, &error))
+                warn("qcop: %s; qcop --list does not name this emulator's build", error.c_str());
+        }
         else
             warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());
         server.setUnheardHandler([](const QCString& channel, const QCString& msg) {
@@ -477,13 +527,14 @@ private:
             : S_ISDIR(info.st_mode)                                   ? "a directory"
                                                                       : "a special file";
         // The sticky bit lets the owner of /tmp, and whoever may override file owners (root),
-        // replace it all the same.
+        // replace it all the same; a directory the plug-in never replaces.
         struct stat tmp;
         __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
         __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] {};
-        const bool replaces = (stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
-            || (syscall(SYS_capget, &header, capabilities) == 0
-                && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))));
+        const bool replaces = !S_ISDIR(info.st_mode)
+            && ((stat("/tmp", &tmp) == 0 && tmp.st_uid == geteuid())
+                || (syscall(SYS_capget, &header, capabilities) == 0
+                    && (capabilities[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32)))));
         warn("%s is %s of uid %u, not ours: %s (a private /tmp, without --shared-tmp, has a status file of its own)",
              status, what, unsigned(info.st_uid),
              replaces ? "the plug-in replaces it with its own, never writing through it"
@@ -492,6 +543,16 @@ private:
 
     ExitStatus startFramework()
     {
+        // In the window the plug-in's own output shows in the panel's log too.
+        if (!m_scripted) {
+            std::string error;
+            if (m_capture.start(&error)) {
+                m_captureWatch.reset(new DescriptorWatch(m_capture.descriptor(), [this] { takeCapturedLines(); }));
+                m_log.setBeforeLine([this] { takeCapturedLines(); });
+            }
+            else
+                warn("%s; it goes to the terminal only", error.c_str());
+        }
         say("home: %s", m_home.path().c_str());
         tellStatusFile();
         checkPluginConfiguration(configurationPath(m_home, m_homeScreen->pluginName()), m_homeScreen->pluginName());
@@ -500,6 +561,7 @@ private:
         // Before the plug-in's first command: its activation writes the status file.
         PluginShell::setUp(m_options.realTimeCommands ? PluginShell::Clock::Real : PluginShell::Clock::Virtual,
                            m_home.path());
+        PluginShell::setSettleBeforeAdvance(m_options.settleJobs);
         m_homeScreen->start();
         // The shell's commands run through the one registry, the script's lines too (their
         // expectations see what the shell's commands did) or the window's keys and panel.
@@ -512,6 +574,13 @@ private:
                 warn("%s", m_reloader->errorString().c_str());
         }
         return ExitOk;
+    }
+
+    void takeCapturedLines()
+    {
+        for (const OutputCapture::Line& line : m_capture.takeLines())
+            m_log.add(line.stream == OutputCapture::Stream::Out ? EventLog::Source::PluginOut : EventLog::Source::PluginErr,
+                      line.text);
     }
 
     // The script or the window, until it ends.
@@ -595,10 +664,14 @@ private:
 
     // First, so that it stops listening after everything else has said its last line.
     EventLog m_log;
+    // Stopped after the application has gone, its watch before.
+    OutputCapture m_capture;
     HomeDirectory m_home;
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<DescriptorWatch> m_captureWatch;
     PluginLibrary m_library;
     std::unique_ptr<QCopServer> m_server;
+    InstanceNote m_instanceNote;
     std::unique_ptr<HomeScreen> m_homeScreen;
     // Every front end's commands: the home screen's rows, and the window's while it is open.
     CommandRegistry m_registry;

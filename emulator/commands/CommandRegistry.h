@@ -84,7 +84,8 @@ struct CommandRow
 //
 // Rows of one name are forms of one command told apart by their count of arguments (the
 // window's `screenshot` without a file beside everyone's `screenshot FILE`): a line runs the
-// first form whose count fits, and a count that fits none is named by the first form's usage.
+// first form whose count fits, and a count that fits none is named by the first form's usage. A
+// two-word form ("screenshot --window") is tried before the forms of its first word alone.
 //
 // A command runs inside whatever event loop calls it: one that opens a modal screen (`settings`,
 // `key menu`) returns only once that screen has closed, while its nested loop goes on calling

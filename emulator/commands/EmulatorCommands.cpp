@@ -16,6 +16,7 @@
 #include <Integers.h>
 #include <qcopchannel_qws.h>
 #include <qeventloop.h>
+#include <qeventloop_unix_p.h>
 
 #include <errno.h>
 #include <stdio.h>
@@ -110,6 +111,15 @@ bool checkWaitFile(const CommandWords& arguments, Command* command, std::string*
             && command->durationMs <= EmulatorCommands::kMaxWaitMs))
         return true;
     *error = "bad timeout '" + arguments[1] + "' (a duration of at most 5m, e.g. 10s)";
+    return false;
+}
+
+bool checkSettle(const CommandWords& arguments, Command* command, std::string* error)
+{
+    command->durationMs = EmulatorCommands::kDefaultWaitMs;
+    if (arguments.empty() || (CommandArguments::parseDuration(arguments[0], &command->durationMs) && command->durationMs <= EmulatorCommands::kMaxWaitMs))
+        return true;
+    *error = "bad timeout '" + arguments[0] + "' (a duration of at most 5m, e.g. 10s)";
     return false;
 }
 
@@ -253,6 +263,11 @@ bool checkPlugin(const CommandWords& arguments, Command* command, std::string* e
 CommandResult runAdvance(EmulatorCommands&, const Command& command)
 {
     QEventLoop* loop = QEventLoop::instance();
+    // The clock does not run ahead of what the commands of an earlier moment are still doing:
+    // their time stamps and files are then the ones that moment gives.
+    std::string unsettled;
+    if (PluginShell::settlesBeforeAdvance() && !PluginShell::settle(EmulatorCommands::kDefaultWaitMs, &unsettled))
+        warn("advance: the plug-in's background jobs are %s; the clock moves on", unsettled.c_str());
     // A window's real clock jumps as its next-timer key makes it, and runs on from there.
     const bool real = loop->clockMode() == QEventLoop::Real;
     if (real)
@@ -271,6 +286,16 @@ CommandResult runQcop(EmulatorCommands&, const Command& command)
     if (!QCopChannel::send(command.channel.c_str(), command.message.c_str(), command.data))
         return failed("qcop: the message to " + command.channel + " was refused");
     say("qcop %s %s %s: sent", command.channel.c_str(), command.message.c_str(), hexOf(command.data).c_str());
+    return ok();
+}
+
+CommandResult runSettle(EmulatorCommands&, const Command& command)
+{
+    const long long start = QEventLoopUnix::monotonicMs();
+    std::string error;
+    if (!PluginShell::settle(command.durationMs, &error))
+        return failed("settle: the plug-in's background jobs are " + error);
+    say("settle: the plug-in's background jobs have ended, %lld ms", QEventLoopUnix::monotonicMs() - start);
     return ok();
 }
 
@@ -502,8 +527,13 @@ CommandResult runExpectNoMessage(EmulatorCommands& self, const Command& command)
 
 CommandResult runExpectPlugin(EmulatorCommands& self, const Command& command)
 {
-    if (self.home().isPluginLive() != command.on)
-        return failed(std::string("expect-plugin: a plug-in object is ") + (self.home().isPluginLive() ? "live" : "not live"));
+    if (self.home().isPluginLive() != command.on) {
+        if (self.home().isPluginLive())
+            return failed("expect-plugin: a plug-in object is live");
+        // Why not, as the panel says it: a build that did not load names its error.
+        const std::string why = self.home().noPluginReason();
+        return failed("expect-plugin: a plug-in object is not live" + (why.empty() ? std::string() : " (" + why + ")"));
+    }
     say("expect-plugin %s: ok", command.words[1].c_str());
     return ok();
 }
@@ -542,6 +572,10 @@ const CommandRow<EmulatorCommands> kRows[] = {
       "closed it, a finished file was renamed onto it, or it went 250 ms unchanged), serving QCop and the "
       "shell's commands meanwhile",
       checkWaitFile, runWaitFile },
+    { "settle", 0, 1, "settle [TIMEOUT]",
+      "wait in real time (default 10s, at most 5m) until what the plug-in's shell commands left running in the "
+      "background has ended, serving QCop meanwhile; the clock stands still",
+      checkSettle, runSettle },
     { "expect-file", 2, 3, "expect-file PATH [--contains] TEXT",
       "the file's first line is TEXT (with --contains: the file contains TEXT)", checkExpectFile, runExpectFile },
     { "screenshot", 1, 1, "screenshot FILE", "write the composed screen as PNG; a failure says why",

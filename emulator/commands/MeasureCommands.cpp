@@ -3,15 +3,19 @@
 #include "commands/CommandArguments.h"
 #include "framework/CallBudget.h"
 #include "framework/HomeScreen.h"
+#include "framework/NetworkStandIn.h"
 #include "framework/PluginShell.h"
 #include "framework/Soak.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 
+#include <FilePaths.h>
+#include <SETUP_SET_Manager.h>
 #include <qeventloop.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -108,6 +112,39 @@ bool checkSoak(const CommandWords& arguments, Command* command, std::string* err
     return false;
 }
 
+bool checkNetwork(const CommandWords& arguments, Command* command, std::string* error)
+{
+    NetworkStandIn::Profile profile;
+    if (NetworkStandIn::profileNamed(arguments[0], &profile)) {
+        command->text = arguments[0];
+        return true;
+    }
+    *error = "unknown network profile '" + arguments[0] + "' (" + NetworkStandIn::profileNames() + ")";
+    return false;
+}
+
+// The host of an http or https address; empty for anything else.
+std::string hostOf(const std::string& url)
+{
+    const std::string::size_type scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return std::string();
+    const std::string::size_type start = scheme + 3;
+    const std::string::size_type end = url.find_first_of(":/?#", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The picture the address asks for, where it is one of ours; else the cloud.
+std::string pictureOf(const std::string& url)
+{
+    const std::string::size_type slash = url.rfind('/');
+    const std::string name = slash == std::string::npos ? std::string() : url.substr(slash + 1);
+    const std::string dir = runningProgramDirectory() + "/../samples/";
+    return !name.empty() && name.find_first_of("?#") == std::string::npos && access((dir + name).c_str(), R_OK) == 0
+        ? name
+        : std::string("cloud.png");
+}
+
 // The functions the rows run.
 
 CommandResult runClock(MeasureCommands&, const Command& command)
@@ -131,15 +168,26 @@ CommandResult runExpectBudget(MeasureCommands&, const Command& command)
     const CallBudget::Figures* figures = budget ? budget->find(command.text) : nullptr;
     if (!figures)
         return failed("expect-budget: no call " + command.text + " was made (calls so far: " + knownCalls() + ")");
-    if (command.counted)
+    const bool counting = budget->countsInstructions();
+    if (command.counted && !counting)
         return failed("expect-budget: " + command.text
                       + ": instructions are counted only on the armel build under qemu-arm with the instruction counter");
-    const double worst = figures->worst.cpuMs;
     const std::string calls = std::to_string(figures->calls) + " call" + (figures->calls == 1 ? "" : "s");
+    if (command.counted) {
+        const long long worst = figures->worst.instructions;
+        if (double(worst) > command.amount)
+            return failed("expect-budget: " + command.text + " took " + std::to_string(worst) + " instructions at its worst ("
+                          + calls + "), over the " + std::to_string((long long)command.amount) + " allowed");
+        say("expect-budget %s: ok, %lld instructions at its worst (%s)", command.text.c_str(), worst, calls.c_str());
+        return ok();
+    }
+    // Under the counter the host's processor time is qemu's; the phone's time is the figure.
+    const double worst = counting ? figures->worst.phoneMs : figures->worst.cpuMs;
+    const char* what = counting ? "on the phone" : "of CPU time";
     if (worst > command.amount)
-        return failed("expect-budget: " + command.text + " took " + msText(worst) + " of CPU time at its worst (" + calls
+        return failed("expect-budget: " + command.text + " took " + msText(worst) + " " + what + " at its worst (" + calls
                       + "), over the " + msText(command.amount) + " allowed");
-    say("expect-budget %s: ok, %s at its worst (%s)", command.text.c_str(), msText(worst).c_str(), calls.c_str());
+    say("expect-budget %s: ok, %s %s at its worst (%s)", command.text.c_str(), msText(worst).c_str(), what, calls.c_str());
     return ok();
 }
 
@@ -181,6 +229,45 @@ CommandResult runSoak(MeasureCommands& self, const Command& command)
     return ok();
 }
 
+CommandResult runNetwork(MeasureCommands& self, const Command& command)
+{
+    NetworkStandIn::Profile profile = NetworkStandIn::Profile::Normal;
+    NetworkStandIn::profileNamed(command.text, &profile);
+    NetworkStandIn& network = self.network();
+    std::string error;
+    if (!network.setProfile(profile, &error))
+        return failed(error);
+    // The run's address follows the server, unless the configuration names a host of its
+    // own: then the user's address is theirs, and the server only waits to be named.
+    const char* home = getenv("EZX_APP_WRITE_PATH");
+    const std::string name = self.home().pluginName();
+    const std::string file = std::string(home ? home : ".") + "/setup/plg_idle_" + name + ".cfg";
+    const QString group = QString::fromUtf8((name + "Plugin").c_str());
+    SETUP_SET_Manager settings(QString::fromLocal8Bit(file.c_str()), false);
+    QString current;
+    settings.getSettingInfo(group, "URL", current, QString::null, false);
+    const std::string url = current.isNull() ? std::string() : std::string(current.utf8().data());
+    const std::string host = hostOf(url);
+    std::string pointed;
+    if (url.empty() || host == "127.0.0.1" || host == "localhost" || host == NetworkStandIn::kUnresolvedHost) {
+        const std::string next = network.urlFor(pictureOf(url));
+        if (next != url) {
+            settings.setSettingInfo(group, "URL", QString::fromUtf8(next.c_str()), false);
+            if (!settings.flush())
+                return failed("network: cannot point URL in " + file + " at the server: "
+                              + std::string(settings.errorString().utf8().data()));
+        }
+        pointed = "URL = " + next;
+    } else {
+        pointed = "URL left as the configuration has it (" + host + " is not the server's)";
+    }
+    if (profile == NetworkStandIn::Profile::Offline)
+        say("network offline: nothing listens on 127.0.0.1:%d, a connection is refused; %s", network.port(), pointed.c_str());
+    else
+        say("network %s: the sample pictures at http://127.0.0.1:%d/; %s", command.text.c_str(), network.port(), pointed.c_str());
+    return ok();
+}
+
 const CommandRow<MeasureCommands> kRows[] = {
     { "clock", 1, 2, "clock YYYY-MM-DD HH:MM:SS",
       "set the wall clock to that moment, local time as TZ says (the plug-in's commands see it at once); the "
@@ -198,6 +285,12 @@ const CommandRow<MeasureCommands> kRows[] = {
       "play DAYS (30d) of virtual time day by day, saying after each the heap, descriptors, children, files under "
       "the home and /tmp and the status file's size; fails naming what grew without bound",
       checkSoak, runSoak },
+    { "network", 1, 1, "network PROFILE",
+      "serve the sample pictures from a local HTTP server on 127.0.0.1 under a network profile: normal, gprs, edge, "
+      "3g (latency and bandwidth), offline (refused), unresolved (a name that never resolves), 404, 500, short (the "
+      "body cut), stall, login-page (HTML for the picture); the run's URL is pointed at it unless the configuration "
+      "names another host, and each request is said with what was sent and how long it took",
+      checkNetwork, runNetwork },
 };
 
 } // namespace
@@ -223,6 +316,15 @@ MeasureCommands::MeasureCommands(HomeScreen& home, CommandRegistry& registry)
     : m_home(home)
 {
     registry.add(CommandReach::Everywhere, kRows, this);
+}
+
+MeasureCommands::~MeasureCommands() = default;
+
+NetworkStandIn& MeasureCommands::network()
+{
+    if (!m_network)
+        m_network.reset(new NetworkStandIn(runningProgramDirectory() + "/../samples"));
+    return *m_network;
 }
 
 void MeasureCommands::describe(CommandRegistry& registry)

@@ -4,6 +4,8 @@
 #include "system/HeapCounter.h"
 #include "system/Transcript.h"
 
+#include <insncount.h>
+
 #include <dirent.h>
 #include <errno.h>
 #include <stdio.h>
@@ -59,13 +61,24 @@ long parentOf(const char* pid)
     return parent;
 }
 
-std::string costText(const CallBudget::Cost& cost)
+std::string costText(const CallBudget::Cost& cost, int mhz)
 {
-    char text[256];
-    snprintf(text, sizeof text, "%.2f ms CPU, heap %s at its peak and %s%s after, descriptors %+d, children %+d", cost.cpuMs,
-             ("+" + sizeText(cost.heapPeak)).c_str(), cost.heapLive < 0 ? "-" : "+",
+    char text[320];
+    char counted[96] = "";
+    if (cost.instructions >= 0)
+        snprintf(counted, sizeof counted, "%lld instructions, %.3f ms at %d MHz, ", cost.instructions, cost.phoneMs, mhz);
+    snprintf(text, sizeof text, "%s%.2f ms CPU, heap %s at its peak and %s%s after, descriptors %+d, children %+d", counted,
+             cost.cpuMs, ("+" + sizeText(cost.heapPeak)).c_str(), cost.heapLive < 0 ? "-" : "+",
              sizeText(cost.heapLive < 0 ? -cost.heapLive : cost.heapLive).c_str(), cost.descriptors, cost.children);
     return text;
+}
+
+// The markers' own instructions, counted once around nothing, so that an empty call counts 0.
+long long markerInstructions()
+{
+    InsnCount::begin(1);
+    const std::optional<uint64_t> empty = InsnCount::end(1);
+    return empty ? (long long)*empty : -1;
 }
 
 } // namespace
@@ -89,6 +102,8 @@ CallBudget& CallBudget::install()
         // The shell's background jobs outlive the shell: as their subreaper the emulator
         // sees them as its children, and reaps them.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
+        // Opens the counter's pipe now, so that no call seems to leave its two descriptors.
+        g_installed->m_counting = markerInstructions() >= 0;
         PluginCalls::setObserver(g_installed);
     }
     return *g_installed;
@@ -97,6 +112,12 @@ CallBudget& CallBudget::install()
 CallBudget* CallBudget::installed()
 {
     return g_installed;
+}
+
+void CallBudget::setPhone(int megahertz, double cyclesPerInstruction)
+{
+    m_phoneMhz = megahertz;
+    m_cyclesPerInstruction = cyclesPerInstruction;
 }
 
 const CallBudget::Figures* CallBudget::find(const std::string& name) const
@@ -150,11 +171,21 @@ void CallBudget::begin(const char*)
     m_childrenStart = -1;
     HeapCounter::start();
     m_cpuStart = threadCpuMs();
+    if (m_counting)
+        InsnCount::begin(1);
 }
 
 void CallBudget::end(const char* name)
 {
     Cost cost;
+    if (m_counting) {
+        static const long long markers = markerInstructions();
+        const std::optional<uint64_t> counted = InsnCount::end(1);
+        if (counted) {
+            cost.instructions = std::max(0LL, (long long)*counted - markers);
+            cost.phoneMs = cost.instructions * m_cyclesPerInstruction / (m_phoneMhz * 1000.0);
+        }
+    }
     cost.cpuMs = threadCpuMs() - m_cpuStart;
     cost.heapPeak = (long long)HeapCounter::stop();
     cost.heapLive = HeapCounter::grown();
@@ -181,13 +212,19 @@ void CallBudget::end(const char* name)
     worst.heapLive = std::max(worst.heapLive, cost.heapLive);
     worst.descriptors = std::max(worst.descriptors, cost.descriptors);
     worst.children = std::max(worst.children, cost.children);
+    worst.instructions = std::max(worst.instructions, cost.instructions);
+    worst.phoneMs = std::max(worst.phoneMs, cost.phoneMs);
     Cost& total = figures->total;
     total.cpuMs += cost.cpuMs;
     total.heapPeak = std::max(total.heapPeak, cost.heapPeak);
     total.heapLive += cost.heapLive;
     total.descriptors += cost.descriptors;
     total.children += cost.children;
+    if (cost.instructions >= 0) {
+        total.instructions = std::max(0LL, total.instructions) + cost.instructions;
+        total.phoneMs += cost.phoneMs;
+    }
     ++m_generation;
     if (m_verbose)
-        say("budget: %s: %s", name, costText(cost).c_str());
+        say("budget: %s: %s", name, costText(cost, m_phoneMhz).c_str());
 }

@@ -26,6 +26,8 @@ public:
         long long heapLive { 0 };   // bytes, negative when the call freed more than it took
         int descriptors { 0 };
         int children { 0 };
+        long long instructions { -1 };   // -1: not counted (no counter attached)
+        double phoneMs { 0 };             // instructions at the phone's clock
     };
     struct Figures
     {
@@ -42,6 +44,13 @@ public:
 
     // Says each call's cost on one transcript line.
     void setVerbose(bool verbose) { m_verbose = verbose; }
+    // The phone that counted instructions are timed on: its clock in MHz and the cycles one
+    // instruction takes on average.
+    void setPhone(int megahertz, double cyclesPerInstruction);
+    // Whether the instruction counter answers (the armel build under qemu-arm with it).
+    bool countsInstructions() const { return m_counting; }
+    static constexpr int kDefaultPhoneMhz = 312;
+    static constexpr double kDefaultCyclesPerInstruction = 1.5;
     // One entry per kind of call, in the order first seen.
     const std::vector<Figures>& figures() const { return m_figures; }
     // Null when no such call was made.
@@ -60,6 +69,9 @@ private:
     CallBudget() = default;
 
     bool m_verbose { false };
+    bool m_counting { false };
+    int m_phoneMhz { kDefaultPhoneMhz };
+    double m_cyclesPerInstruction { kDefaultCyclesPerInstruction };
     std::vector<Figures> m_figures;
     unsigned long m_generation { 0 };
     // The outermost call's start.

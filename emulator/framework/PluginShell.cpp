@@ -1,5 +1,6 @@
 #include "framework/PluginShell.h"
 
+#include "system/Interrupt.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 
@@ -19,6 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -48,6 +50,15 @@ struct State
     long long wallAtZeroMs { 0 };
     // The second last written to the clock's file.
     long long written { -1 };
+    // The process groups of the commands whose shell has returned, each with its command:
+    // what they left running in the background is still in the group.
+    struct Job
+    {
+        pid_t group;
+        std::string command;
+    };
+    std::vector<Job> jobs;
+    bool settleBeforeAdvance { false };
     // setWallClock() has named the moment.
     bool wallSet { false };
     unsigned long commands { 0 };
@@ -224,7 +235,7 @@ std::string oneLine(const char* command)
 // What libc's system() does, with the child's environment of our choosing: SIGCHLD blocked
 // and SIGINT and SIGQUIT ignored in the caller while the shell runs, the caller's own
 // dispositions in the child.
-int runShell(const char* command, char* const* envp)
+int runShell(const char* command, char* const* envp, pid_t* group)
 {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -247,7 +258,10 @@ int runShell(const char* command, char* const* envp)
         sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &oldMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own, which its background jobs stay in (a shell without job
+    // control starts them there): settle() knows them by it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     // The lock is handed down on purpose (PrivateTmp.h), but not to the plug-in's commands.
     posix_spawn_file_actions_t files;
@@ -264,6 +278,7 @@ int runShell(const char* command, char* const* envp)
     const int error = posix_spawn(&pid, "/bin/sh", &files, &attributes, argv, envp);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
+    *group = error == 0 ? pid : -1;
     if (error == 0) {
         while (waitpid(pid, &status, 0) < 0) {
             if (errno != EINTR) {
@@ -289,6 +304,9 @@ void PluginShell::setUp(Clock clock, const std::string& directory)
 {
     State& s = state();
     s.setUp = true;
+    // A background job outlives the shell that started it: it is then given to the nearest
+    // subreaper. This process is theirs, so that their ends can be reaped and waited for here.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     s.clock = clock;
     if (!s.wallSet)
         s.wallAtZeroMs = wallClockMs() - QEventLoop::instance()->now();
@@ -427,10 +445,71 @@ extern "C" __attribute__((visibility("default"))) int system(const char* command
     envp.push_back(nullptr);
     const long long start = QEventLoopUnix::monotonicMs();
     ++state().commands;
-    const int status = runShell(command, envp.data());
+    pid_t group = -1;
+    const int status = runShell(command, envp.data(), &group);
     const int saved = errno;
+    PluginShell::runningJobs();
+    if (group > 0)
+        state().jobs.push_back({ group, oneLine(command) });
+    // Those that ended at once leave nothing to wait for.
+    PluginShell::runningJobs();
     const long long took = QEventLoopUnix::monotonicMs() - start;
     say("shell: %s: %s, %lld ms", oneLine(command).c_str(), describeStatus(status).c_str(), took);
     errno = saved;
     return status;
+}
+
+size_t PluginShell::runningJobs(std::vector<std::string>* commands)
+{
+    std::vector<State::Job>& jobs = state().jobs;
+    for (auto job = jobs.begin(); job != jobs.end();) {
+        // Those that have ended are reaped (they were given to this process), and a group that
+        // no process is left in is done. A group's id is not given to a new process while any
+        // process is in it, so a live group is still the plug-in's.
+        int status = 0;
+        while (waitpid(-job->group, &status, WNOHANG) > 0) {
+        }
+        if (kill(-job->group, 0) == 0 || errno == EPERM) {
+            if (commands)
+                commands->push_back(job->command);
+            ++job;
+        } else {
+            job = jobs.erase(job);
+        }
+    }
+    return jobs.size();
+}
+
+bool PluginShell::settle(long long timeoutMs, std::string* error)
+{
+    QEventLoop* loop = QEventLoop::instance();
+    const long long start = QEventLoopUnix::monotonicMs();
+    for (;;) {
+        std::vector<std::string> running;
+        if (runningJobs(&running) == 0)
+            return true;
+        if (interruptRequested())
+            return true;
+        const long long waited = QEventLoopUnix::monotonicMs() - start;
+        if (waited > timeoutMs) {
+            std::string names;
+            for (const std::string& command : running)
+                names += (names.empty() ? "" : "; ") + command;
+            *error = "still running after " + std::to_string(timeoutMs) + " ms: " + names;
+            return false;
+        }
+        // Nothing tells of a reaped grandchild's end but its absence: looked at every few ms,
+        // QCop (the jobs may send to the emulator) and the loop's other work served meanwhile.
+        loop->processEvents(int(std::min<long long>(kSettleLookMs, timeoutMs - waited + 1)));
+    }
+}
+
+void PluginShell::setSettleBeforeAdvance(bool settle)
+{
+    state().settleBeforeAdvance = settle;
+}
+
+bool PluginShell::settlesBeforeAdvance()
+{
+    return state().settleBeforeAdvance;
 }

@@ -2,6 +2,7 @@
 #define NUBESKO_EMU_PLUGINSHELL_H
 
 #include <string>
+#include <vector>
 
 // The plug-in's shell commands, as the emulator runs them.
 //
@@ -38,6 +39,19 @@ public:
     static unsigned long commandsRun();
     // The wall-clock time the children see now, in seconds since the epoch.
     static long long virtualWallTime();
+
+    // The commands whose background jobs (what their shell left running) have not ended;
+    // their lines in `commands`. Reaps those that have.
+    static size_t runningJobs(std::vector<std::string>* commands = nullptr);
+    // Waits in real time until every job the plug-in's commands started has ended, serving the
+    // event loop meanwhile (the clock stands still in a script); false after `timeoutMs` with
+    // *error naming the commands whose jobs still run. True at once when none do, and when
+    // the run is interrupted.
+    static bool settle(long long timeoutMs, std::string* error);
+    static constexpr long long kSettleLookMs = 5;
+    // Whether advance first settles the jobs started before (--settle-jobs).
+    static void setSettleBeforeAdvance(bool settle);
+    static bool settlesBeforeAdvance();
     // The wall clock, in ms since the epoch, that the loop's clock reading 0 stands for: the
     // wall time of a loop reading `now` is this plus `now`.
     static long long wallAtZeroMs();

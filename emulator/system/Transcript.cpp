@@ -7,6 +7,10 @@
 
 namespace {
 
+FILE* g_out = nullptr;
+FILE* g_err = nullptr;
+std::function<void()> g_beforeLine;
+
 std::vector<TranscriptListener>& listeners()
 {
     static std::vector<TranscriptListener> all;
@@ -40,8 +44,10 @@ void tell(const char* format, va_list arguments, bool isWarning)
 // that a terminal that shows both keeps their order.
 void print(FILE* out, bool isWarning, const char* format, va_list arguments)
 {
+    if (g_beforeLine)
+        g_beforeLine();
     if (isWarning) {
-        fflush(stdout);
+        fflush(g_out ? g_out : stdout);
         fputs("nubesko-emu: ", out);
     }
     va_list copy;
@@ -59,7 +65,7 @@ void say(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    print(stdout, false, format, arguments);
+    print(g_out ? g_out : stdout, false, format, arguments);
     va_end(arguments);
 }
 
@@ -67,7 +73,7 @@ void warn(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    print(stderr, true, format, arguments);
+    print(g_err ? g_err : stderr, true, format, arguments);
     va_end(arguments);
 }
 
@@ -79,4 +85,15 @@ void addTranscriptListener(TranscriptListener listener)
 void clearTranscriptListeners()
 {
     listeners().clear();
+}
+
+void setTranscriptStreams(FILE* out, FILE* err, std::function<void()> beforeLine)
+{
+    g_beforeLine = std::move(beforeLine);
+    if (g_out)
+        fclose(g_out);
+    if (g_err)
+        fclose(g_err);
+    g_out = out;
+    g_err = err;
 }

@@ -1,6 +1,8 @@
 #ifndef NUBESKO_EMU_TRANSCRIPT_H
 #define NUBESKO_EMU_TRANSCRIPT_H
 
+#include <stdio.h>
+
 #include <functional>
 #include <string>
 
@@ -17,5 +19,10 @@ void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using TranscriptListener = std::function<void(const std::string& line, bool isWarning)>;
 void addTranscriptListener(TranscriptListener listener);
 void clearTranscriptListeners();
+
+// Where say() and warn() write instead of stdout and stderr (system/OutputCapture), which
+// they own and close when replaced; null for stdout and stderr again. `beforeLine` runs
+// before each line is written (the capture relays what came before it first).
+void setTranscriptStreams(FILE* out, FILE* err, std::function<void()> beforeLine = {});
 
 #endif

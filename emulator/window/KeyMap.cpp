@@ -1,5 +1,7 @@
 #include "window/KeyMap.h"
 
+#include "system/Transcript.h"
+
 #include "system/CommandLine.h"
 #include "screen/PhoneKeys.h"
 
@@ -151,8 +153,15 @@ std::string describe()
 
 void print()
 {
-    printf("keys:\n%s", describe().c_str());
-    fflush(stdout);
+    // Through the transcript: the window's standard output is the plug-in's pipe meanwhile
+    // (system/OutputCapture).
+    say("keys:");
+    const std::string text = describe();
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        say("%s", text.substr(start, end - start).c_str());
+    if (start < text.size())
+        say("%s", text.substr(start).c_str());
 }
 
 } // namespace KeyMap

@@ -1,5 +1,6 @@
 #include "window/SidePanel.h"
 
+#include "framework/NetworkStandIn.h"
 #include "window/EventLog.h"
 
 #include <imgui.h>
@@ -125,14 +126,30 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     ImGui::SameLine(110);
     ImGui::TextWrapped("%s", state.instance.c_str());
     commandSection(state, commands);
+    // A panel that has the room for it shows the controls in a column of their own, and the
+    // views (the budget, the configuration, the log) beside them at full height, so that long
+    // log lines and values need no sideways scrolling and nothing needs the panel scrolled.
+    const bool twoColumns = ImGui::GetContentRegionAvail().x >= 2 * kControlsWidth;
+    if (twoColumns)
+        ImGui::BeginChild("controls", ImVec2(kControlsWidth, 0));
     clockSection(state, commands);
     pluginSection(state, commands);
-    budgetSection(state);
+    if (!twoColumns)
+        budgetSection(state);
+    measureSection(commands);
     displaySection(state, commands);
     messageSection(state, commands);
     captureSection(state, commands);
+    if (twoColumns) {
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("views");
+        budgetSection(state);
+    }
     configurationSection(state);
-    logSection();
+    logSection(state);
+    if (twoColumns)
+        ImGui::EndChild();
     ImGui::End();
 }
 
@@ -248,6 +265,15 @@ void SidePanel::displaySection(const State& state, std::vector<std::string>* com
             ask("backlight", light.command);
     }
     answer("backlight", state);
+    bool diagnostics = state.diagnostics;
+    if (ImGui::Checkbox("paint diagnostics", &diagnostics))
+        ask("diagnostics", std::string("diagnostics ") + onOff(diagnostics));
+    if (state.diagnostics) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("%lu paints", state.paints);
+        field("pixel", state.pixel);
+    }
+    answer("diagnostics", state);
 
     ImGui::TextUnformatted("wallpaper");
     if (fieldWithButton("##wallpaper", &m_wallpaper, "set##wallpaper")) {
@@ -327,6 +353,9 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     if (fieldWithButton("##record", &m_record, state.recording ? "stop recording" : "start recording", buttonWidth))
         ask("record", state.recording ? std::string("record stop") : "record " + quoted(m_record));
     answer("record", state);
+    if (fieldWithButton("##script", &m_script, state.scripting ? "stop script" : "record script", buttonWidth))
+        ask("script", state.scripting ? std::string("record-script stop") : "record-script " + quoted(m_script));
+    answer("script", state);
 }
 
 // One row per kind of plug-in call; each figure's last, worst and total one above another.
@@ -354,6 +383,29 @@ void SidePanel::budgetSection(const State& state)
         }
     }
     ImGui::EndTable();
+}
+
+// The measuring commands: the wall clock set to a moment, a soak, the network's profile.
+void SidePanel::measureSection(std::vector<std::string>* commands)
+{
+    if (!section("Measure", Start::Closed))
+        return;
+    ImGui::TextUnformatted("clock");
+    ImGui::SameLine();
+    if (textField("##moment", &m_moment, 60) || (ImGui::SameLine(), ImGui::Button("set")))
+        commands->push_back("clock " + quoted(m_moment));
+    ImGui::TextUnformatted("soak");
+    ImGui::SameLine();
+    if (textField("##soak", &m_soak, 60) || (ImGui::SameLine(), ImGui::Button("play")))
+        commands->push_back("soak " + quoted(m_soak));
+    ImGui::TextUnformatted("network");
+    static const std::vector<const char*> profiles = NetworkStandIn::profileList();
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        if (i % 6)
+            ImGui::SameLine();
+        if (ImGui::SmallButton(profiles[i]))
+            commands->push_back(std::string("network ") + profiles[i]);
+    }
 }
 
 void SidePanel::configurationSection(const State& state)
@@ -420,20 +472,41 @@ void SidePanel::commandSection(const State& state, std::vector<std::string>* com
     }
 }
 
-void SidePanel::logSection()
+void SidePanel::logSection(const State& state)
 {
     if (!section("Log"))
         return;
-    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 140);
+    ImGui::SetNextItemWidth(std::max(80.0f, ImGui::GetContentRegionAvail().x * 0.35f));
     ImGui::InputTextWithHint("##filter", "filter", &m_filter);
+    // Which sources are shown: the emulator's lines, its warnings, the plug-in's output.
+    for (bool* shown : { &m_showEmulator, &m_showWarnings, &m_showOut, &m_showErr }) {
+        ImGui::SameLine();
+        const char* label = shown == &m_showEmulator ? "emulator"
+            : shown == &m_showWarnings               ? "warnings"
+            : shown == &m_showOut                    ? "stdout"
+                                                     : "stderr";
+        ImGui::Checkbox(label, shown);
+    }
     ImGui::SameLine();
-    ImGui::Checkbox("warnings", &m_warningsOnly);
+    if (ImGui::Button("clear"))
+        ask("log", "log clear");
+    if (fieldWithButton("##logexport", &m_logExport, "export"))
+        ask("log", "log export " + quoted(m_logExport));
+    answer("log", state);
     const float height = std::max(160.0f, ImGui::GetContentRegionAvail().y);
     ImGui::BeginChild("log", ImVec2(0, height), true, ImGuiWindowFlags_HorizontalScrollbar);
-    const bool atEnd = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
+    // The log follows its newest line while the user leaves it at the end; looked at only in
+    // frames without new lines, since a new line moves the end away from where the view is.
+    const bool newLines = m_log.changeCount() != m_logSeen;
+    if (!newLines)
+        m_followLog = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - ImGui::GetTextLineHeight() * 0.5f;
     std::vector<const EventLog::Entry*> shown;
     for (const EventLog::Entry& entry : m_log.entries()) {
-        if ((!m_warningsOnly || entry.isWarning) && (m_filter.empty() || entry.line.find(m_filter) != std::string::npos))
+        const bool sourceShown = entry.source == EventLog::Source::Emulator ? m_showEmulator
+            : entry.source == EventLog::Source::Warning                     ? m_showWarnings
+            : entry.source == EventLog::Source::PluginOut                   ? m_showOut
+                                                                            : m_showErr;
+        if (sourceShown && (m_filter.empty() || entry.line.find(m_filter) != std::string::npos))
             shown.push_back(&entry);
     }
     // Only the lines in view are laid out: the log holds thousands.
@@ -442,15 +515,26 @@ void SidePanel::logSection()
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const EventLog::Entry& entry = *shown[size_t(i)];
-            if (entry.isWarning)
-                ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.6f, 0.4f, 1.0f));
-            ImGui::TextUnformatted(entry.line.c_str());
-            if (entry.isWarning)
+            ImGui::TextDisabled("%s", EventLog::stamp(entry.atMs).c_str());
+            ImGui::SameLine();
+            const bool coloured = entry.source != EventLog::Source::Emulator;
+            if (coloured) {
+                const ImVec4 colour = entry.isWarning()                     ? ImVec4(1.0f, 0.6f, 0.4f, 1.0f)
+                    : entry.source == EventLog::Source::PluginErr ? ImVec4(0.95f, 0.85f, 0.45f, 1.0f)
+                                                                  : ImVec4(0.6f, 0.85f, 1.0f, 1.0f);
+                ImGui::PushStyleColor(ImGuiCol_Text, colour);
+            }
+            if (*EventLog::sourceName(entry.source)) {
+                ImGui::Text("%s: %s", EventLog::sourceName(entry.source), entry.line.c_str());
+            } else {
+                ImGui::TextUnformatted(entry.line.c_str());
+            }
+            if (coloured)
                 ImGui::PopStyleColor();
         }
     }
     clipper.End();
-    if (m_log.changeCount() != m_logSeen && atEnd)
+    if (newLines && m_followLog)
         ImGui::SetScrollHereY(1.0f);
     m_logSeen = m_log.changeCount();
     ImGui::EndChild();

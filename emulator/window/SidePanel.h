@@ -67,8 +67,15 @@ public:
         };
         std::vector<BudgetRow> budget;
         std::string lastLine;           // that command's line
+        bool diagnostics { false };
+        bool scripting { false };       // the session recorded as a script
+        unsigned long paints { 0 };
+        std::string pixel;              // under the mouse, in the display's depth
         bool lastFailed { false };
     };
+
+    // The controls' column, where the panel is wide enough for two.
+    static constexpr float kControlsWidth = 420;
 
     explicit SidePanel(const EventLog& log);
 
@@ -93,8 +100,9 @@ private:
     void captureSection(const State& state, std::vector<std::string>* commands);
     void configurationSection(const State& state);
     void budgetSection(const State& state);
+    void measureSection(std::vector<std::string>* commands);
     void commandSection(const State& state, std::vector<std::string>* commands);
-    void logSection();
+    void logSection(const State& state);
     // Asks for a command on behalf of a control, whose row then shows how it failed.
     void ask(const char* control, const std::string& line);
     // What a control does not ask for, and why, shown on its row.
@@ -119,10 +127,18 @@ private:
     std::string m_arguments;
     std::string m_windowShot { "window.png" };
     std::string m_record { "session.gif" };
+    std::string m_script { "session.txt" };
     std::string m_command;
     bool m_focusCommand { false };
     std::string m_filter;
-    bool m_warningsOnly { false };
+    bool m_showEmulator { true };
+    bool m_showWarnings { true };
+    bool m_showOut { true };
+    bool m_showErr { true };
+    bool m_followLog { true };
+    std::string m_logExport { "log.txt" };
+    std::string m_moment { "2027-03-28 01:59:30" };
+    std::string m_soak { "30d" };
     // The log follows its newest line while it is scrolled to the end.
     unsigned long m_logSeen { ~0UL };
 };

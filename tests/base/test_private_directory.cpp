@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(PrivateDirectory, MadeWithItsModeWhateverTheUmask)
@@ -34,12 +37,15 @@ TEST(PrivateDirectory, PlantedNameMeansTheFirstOfOursBesideIt)
     TempDir dir;
     const std::string preferred = dir.path("runtime");
     ASSERT_EQ(symlink("/", preferred.c_str()), 0);
-    // Made in reverse order of their names: the choice is by name, not by the listing.
-    for (const char* name : { "runtime.ZZZZZZ", "runtime.AAAAAA" })
+    // The choice is by name, not by the listing (which lists the newest first here, or in
+    // some order of its own elsewhere).
+    for (const char* name : { "runtime.AAAAAA", "runtime.ZZZZZZ" })
         ASSERT_EQ(mkdir(dir.path(name).c_str(), 0700), 0);
-    // One of ours that others may enter is no choice.
+    // One of ours that the group may enter is no choice.
     ASSERT_EQ(mkdir(dir.path("runtime.000000").c_str(), 0700), 0);
-    ASSERT_EQ(chmod(dir.path("runtime.000000").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.path("runtime.000000").c_str(), 0750), 0);
+    EXPECT_EQ(PrivateDirectory::directoriesBeside(preferred),
+              (std::vector<std::string> { dir.path("runtime.AAAAAA"), dir.path("runtime.ZZZZZZ") }));
     for (int run = 0; run < 2; ++run) {
         PrivateDirectory chosen;
         std::string error;
@@ -50,7 +56,7 @@ TEST(PrivateDirectory, PlantedNameMeansTheFirstOfOursBesideIt)
     struct stat info;
     ASSERT_EQ(lstat(preferred.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "what was planted was changed";
-    EXPECT_EQ(dir.mode("runtime.000000"), 0755u);
+    EXPECT_EQ(dir.mode("runtime.000000"), 0750u);
 }
 
 TEST(PrivateDirectory, NameThatCannotBeMadeNamesTheCause)

@@ -1,7 +1,8 @@
 // What the emulator tells of the plug-in's calls and of long runs: a crash named with its call,
 // signal and frames, in a script and in a window that survives it under --watch; each call's
 // budget in the transcript and checked by a script; the wall clock set to a moment before a
-// daylight-saving change; a soak of virtual days that names what grows.
+// daylight-saving change; a soak of virtual days that names what grows; the real curl under
+// each network profile of the local server.
 
 #include "emulator_run.h"
 
@@ -83,9 +84,16 @@ TEST(PluginCalls, WatchedWindowSurvivesACrashAndLoadsTheNextBuild)
     ASSERT_EQ(rename(next.c_str(), library.c_str()), 0);
     ASSERT_TRUE(emulator.waitForOutput("plug-in: library loaded")) << emulator.out() << emulator.err();
     EXPECT_EQ(control("expect-plugin live", socket).status, 0);
+    // The crashed plug-in's timer still fires, to nobody: the new plug-in lives on.
     EXPECT_EQ(control("advance 2h", socket).status, 0);
+    EXPECT_EQ(control("expect-plugin live", socket).status, 0);
     EXPECT_EQ(control("quit", socket).status, 0);
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+    const std::string err = emulator.err();
+    size_t crashes = 0;
+    for (size_t at = err.find("crash: SIGSEGV"); at != std::string::npos; at = err.find("crash: SIGSEGV", at + 1))
+        ++crashes;
+    EXPECT_EQ(crashes, 1u) << err;
 }
 
 // A refresh of the real plug-in within its budget and over it: the failures name the call
@@ -118,15 +126,46 @@ TEST(PluginCalls, BudgetOfARefreshIsShownAndChecked)
     }
     // Without --verbose the transcript holds no budget lines.
     EXPECT_THAT(runScript(home, "lcd on\n").out, Not(HasSubstr("budget:")));
+
+    // A download still running after the tick is a child the tick left; a paint leaves none.
+    home.writeConfig("DWNL = " + testDownloadTool() + " --hang 2 --png " + samplePicture("cloud.png") + "\n");
+    RunResult slow = runScript(home, "advance 1h\n", { "--verbose" });
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: timerEvent: [^\n]*, children \\+[1-9]"))) << slow.out;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: paint: [^\n]*, children \\+0\n"))) << slow.out;
 }
 
-bool isTimeStamp(const std::string& line)
+// On the phones' CPU under qemu-arm with the project's instruction counter, the budget counts
+// instructions and times them at the phone's clock; the limits of either kind pass and fail.
+TEST(PluginCalls, BudgetCountsInstructionsOnThePhonesCpu)
 {
-    return line != "00:00:00_00/00/0000" && !line.empty();
+#if !defined(__arm__)
+    GTEST_SKIP() << "instructions are counted on the armel build under qemu-arm";
+#else
+    const char* given = getenv("NUBESKO_INSN_COUNTER");
+    const std::string counter = given && *given ? given : NUBESKO_INSN_COUNTER_DEFAULT;
+    if (access(counter.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no instruction counter at " << counter << " (build the release preset)";
+    EmulatorHome home;
+    writeFile(home.workPath("script.txt"), "lcd on\nexpect-budget slotSystemMessage 100M\nexpect-budget slotSystemMessage 50ms\n"
+                                           "expect-budget slotSystemMessage 1k\n");
+    EmulatorProcess emulator;
+    // Read by the qemu-arm that runs the emulator.
+    ASSERT_TRUE(emulator.start(home, { "--script", "script.txt", "--verbose", "--phone-clock", "200" },
+                               { { "QEMU_PLUGIN", counter } }));
+    EXPECT_EQ(emulator.wait(600000), 1) << emulator.out() << emulator.err();
+    EXPECT_THAT(emulator.out(), HasSubstr(" instructions, "));
+    EXPECT_THAT(emulator.out(), HasSubstr(" ms at 200 MHz, "));
+    EXPECT_THAT(emulator.out(), HasSubstr("expect-budget slotSystemMessage: ok, "));
+    EXPECT_THAT(emulator.out(), HasSubstr(" ms on the phone at its worst"));
+    EXPECT_THAT(emulator.err(), HasSubstr("script.txt:4: expect-budget: slotSystemMessage took "));
+    EXPECT_THAT(emulator.err(), HasSubstr(" instructions at its worst (1 call), over the 1000 allowed"));
+#endif
 }
 
-// The clock set a moment before the spring change in Berlin, then moved across it: the
-// timer falls due a minute on, which the shell's date and the update line both call 03:00:30.
+// The clock set a moment before the spring change in Berlin, half a minute into the run, then
+// moved across it: the one-minute timer keeps its due time, half a minute on, which the
+// shell's date and the update line both call 03:00:00.
 TEST(PluginCalls, ClockSetBeforeADaylightSavingChangeAgreesWithTheShellsDate)
 {
     if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0)
@@ -135,17 +174,22 @@ TEST(PluginCalls, ClockSetBeforeADaylightSavingChangeAgreesWithTheShellsDate)
     const std::string dates = home.workPath("dates");
     home.writeConfig("UpdateTime = 1\nPreloadDWNL = date '+%Y-%m-%d %H:%M:%S %Z' >> " + dates + "\nDWNL = true\n");
     EmulatorProcess emulator;
-    writeFile(home.workPath("script.txt"), "clock 2027-03-28 01:59:30\nadvance 1m\n");
+    writeFile(home.workPath("script.txt"), "advance 30s\nclock 2027-03-28 01:59:30\nadvance 30s\n");
     // The status file is read from this program's own /tmp, which the run shares.
     ASSERT_TRUE(emulator.start(home, { "--shared-tmp", "--script", "script.txt" }, { { "TZ", "Europe/Berlin" } }));
     ASSERT_EQ(emulator.wait(), 0) << emulator.out() << emulator.err();
-    EXPECT_THAT(emulator.out(), HasSubstr("clock 2027-03-28 01:59:30: now 2027-03-28 01:59:30 CET, the next timer in 1m0s, "
-                                          "at 2027-03-28 03:00:30 CEST"));
-    // The activation's fetch ran before the clock was set; the tick's after.
+    if (emulator.out().find("libfaketime is not installed") != std::string::npos)
+        GTEST_SKIP() << "the children keep the real time without libfaketime";
+    EXPECT_THAT(emulator.out(), HasSubstr("clock 2027-03-28 01:59:30: now 2027-03-28 01:59:30 CET, the next timer in 0m30s, "
+                                          "at 2027-03-28 03:00:00 CEST"));
+    // The activation's fetch ran before the clock was set; the tick's after. The run ends at
+    // the tick, so that the time stamp's background job, however late it starts, reads it.
     const std::string shell = readFile(dates);
-    EXPECT_THAT(shell, HasSubstr("\n2027-03-28 03:00:30 CEST\n")) << shell;
-    ASSERT_TRUE(waitForFirstLine("/tmp/zNubesko", isTimeStamp, 10000));
-    EXPECT_EQ(readFile("/tmp/zNubesko"), "03:00:30_03/28/27\n");
+    EXPECT_THAT(shell, HasSubstr("\n2027-03-28 03:00:00 CEST\n")) << shell;
+    // The activation's own stamp, a background job, may land after the clock was set; the
+    // tick's comes last.
+    EXPECT_TRUE(waitForFirstLine("/tmp/zNubesko", [](const std::string& line) { return line == "03:00:00_03/28/27"; }, 10000))
+        << readFile("/tmp/zNubesko");
 
     struct Refused
     {
@@ -180,12 +224,135 @@ TEST(PluginCalls, SoakNamesWhatGrowsWithoutBound)
         EXPECT_THAT(leak.err, Not(HasSubstr("the heap")));
     }
     home.writeConfig("DWNL = " + testDownloadTool() + " --png " + samplePicture("cloud.png") + "\n");
-    RunResult month = runScript(home, "soak 30d\n");
+    // Under qemu-arm a month of shells takes minutes, not seconds.
+    writeFile(home.workPath("month.txt"), "soak 30d\n");
+    EmulatorProcess soak;
+    ASSERT_TRUE(soak.start(home, { "--script", "month.txt" }));
+    RunResult month;
+    month.status = soak.wait(540000);
+    month.out = soak.out();
+    month.err = soak.err();
     ASSERT_EQ(month.status, 0) << month.out << month.err;
     for (int day = 1; day <= 30; ++day)
         EXPECT_THAT(month.out, HasSubstr("soak: day " + std::to_string(day) + ": 24 ticks, heap "));
     EXPECT_THAT(month.out, HasSubstr("status file 18 bytes"));
     EXPECT_THAT(month.out, HasSubstr("soak 30d: 30 days in "));
+}
+
+// Waits until the file exists, at most `ms`.
+bool waitForFile(const std::string& path, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (access(path.c_str(), F_OK) == 0)
+            return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+// The real curl fetches from the local server under every profile: each request in the
+// transcript; where curl writes nothing (refused, unresolved, an error status) the plug-in
+// keeps showing the picture it had, where the body is slow it arrives, and where it is cut,
+// stalled or a login page the plug-in shows what it makes of that file instead.
+TEST(PluginCalls, CurlFetchesUnderEveryNetworkProfile)
+{
+    if (access("/usr/bin/curl", X_OK) != 0)
+        GTEST_SKIP() << "curl is not installed (scripts/setup installs it)";
+    EmulatorHome home;
+    const std::string done = home.workPath("done");
+    // The user's command, told where the download's status goes once curl has ended.
+    const std::string download = "sh -c 'curl -f -sS --max-time 3 -o \"$0\" \"$1\"; echo $? > " + done + "'";
+    home.writeConfig("DWNL = " + download + "\nURL = http://127.0.0.1/cloud.png\n");
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, {}, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: pluginName()")) << emulator.err();
+    const std::string socket = socketOf(emulator);
+    ASSERT_TRUE(waitForFile(done, 10000));
+    // A pixel of the weather picture, above the update line: the middle of its upper half.
+    std::smatch rectangle;
+    const std::string started = emulator.out();
+    ASSERT_TRUE(std::regex_search(started, rectangle, std::regex("rectangle ([0-9]+),([0-9]+) ([0-9]+),([0-9]+)")));
+    const int x = (std::stoi(rectangle[1]) + std::stoi(rectangle[3])) / 2;
+    const int y = std::stoi(rectangle[2]) + (std::stoi(rectangle[4]) - std::stoi(rectangle[2])) / 4;
+
+    // One fetch: the profile, a tick, curl's end, a refresh and the screen.
+    int shots = 0;
+    const auto fetch = [&](const std::string& profile, std::string* status) {
+        unlink(done.c_str());
+        EXPECT_EQ(control("network " + profile, socket).status, 0) << profile;
+        EXPECT_EQ(control("advance 1h", socket).status, 0);
+        EXPECT_TRUE(waitForFile(done, 15000)) << profile;
+        usleep(50000);
+        *status = readFile(done);
+        EXPECT_EQ(control("lcd on", socket).status, 0);
+        const std::string shot = home.workPath("shot-" + std::to_string(++shots) + ".png");
+        EXPECT_EQ(control("screenshot " + shot, socket).status, 0);
+        return pixelOf(shot, x, y);
+    };
+    std::string status;
+    const unsigned cloud = fetch("normal", &status);
+    EXPECT_EQ(status, "0\n");
+    EXPECT_TRUE(emulator.waitForOutput("network: GET /cloud.png under normal: 200, 2.4k of 2.4k sent, "));
+    std::smatch port;
+    const std::string out = emulator.out();
+    ASSERT_TRUE(std::regex_search(out, port, std::regex("network normal: the sample pictures at http://127\\.0\\.0\\.1:([0-9]+)/")));
+    // From here on a good fetch brings the sun, so a picture kept is the cloud.
+    home.writeConfig("DWNL = " + download + "\nURL = http://127.0.0.1:" + port[1].str() + "/sun.png\n");
+
+    struct Kept
+    {
+        const char* profile;
+        const char* curl;         // curl's exit status
+        const char* transcript;   // what the emulator says, or null where the server sees nothing
+    } const kept[] = {
+        { "offline", "7\n", "nothing listens on 127.0.0.1:" },
+        { "unresolved", "6\n", "URL = http://weather.nubesko.invalid:" },
+        { "404", "22\n", "network: GET /sun.png under 404: 404, no picture" },
+        { "500", "22\n", "network: GET /sun.png under 500: 500, no picture" },
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.profile);
+        EXPECT_EQ(fetch(k.profile, &status), cloud);
+        EXPECT_EQ(status, k.curl);
+        EXPECT_THAT(emulator.out(), HasSubstr(k.transcript));
+    }
+
+    struct Broken
+    {
+        const char* profile;
+        const char* curl;
+        const char* transcript;
+    } const broken[] = {
+        { "short", "18\n", " sent, then the connection closed, " },
+        { "stall", "28\n", " sent, then nothing until the client gave up, " },
+        { "login-page", "0\n", "network: GET /sun.png under login-page: 200, a login page (" },
+    };
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.profile);
+        // The cloud is gone: the file is what curl wrote of the broken body.
+        EXPECT_NE(fetch(b.profile, &status), cloud);
+        EXPECT_EQ(status, b.curl);
+        EXPECT_TRUE(emulator.waitForOutput(b.transcript, 10000)) << emulator.out();
+        writeFile(home.dataDir() + "/weather.png", readFile(samplePicture("cloud.png")));
+    }
+
+    // The slow networks deliver, after their latency at least.
+    for (const char* profile : { "gprs", "edge", "3g" }) {
+        SCOPED_TRACE(profile);
+        const unsigned shown = fetch(profile, &status);
+        EXPECT_EQ(status, "0\n");
+        EXPECT_NE(shown, cloud);
+        const std::string start = "network: GET /sun.png under " + std::string(profile) + ": 200, ";
+        ASSERT_TRUE(emulator.waitForOutput(start, 10000)) << emulator.out();
+        const std::string all = emulator.out();
+        const std::string line = all.substr(all.rfind(start), all.find('\n', all.rfind(start)) - all.rfind(start));
+        EXPECT_THAT(line, HasSubstr(" sent, "));
+        EXPECT_THAT(line, Not(HasSubstr(" then ")));
+        const double seconds = atof(line.c_str() + line.rfind(", ") + 2);
+        EXPECT_GE(seconds, std::string(profile) == "gprs" ? 0.6 : 0.1) << line;
+    }
+    EXPECT_EQ(control("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
 }
 
 } // namespace

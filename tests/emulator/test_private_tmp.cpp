@@ -199,6 +199,8 @@ TEST(PrivateTmp, SharedTmpLeavesAnotherUsersStatusFileAlone)
         EXPECT_EQ(run.release(), 0);
         EXPECT_EQ(answer.substr(0, 2), "0\n") << answer;
         EXPECT_THAT(answer, ::testing::HasSubstr("advance 3m: 3 timer events fired"));
+        // The reset, which the activation waits for, fails, and says so.
+        EXPECT_THAT(answer, ::testing::HasSubstr("|| { rm -f \"$t\"; false; }; }: exit status 1, "));
         EXPECT_THAT(answer, ::testing::HasSubstr(std::string("nubesko-emu: /tmp/zNubesko ") + row.said
                                                  + ", not ours: the plug-in's status writes fail and leave it as it is"));
         struct stat after;
@@ -217,6 +219,21 @@ TEST(PrivateTmp, SharedTmpLeavesAnotherUsersStatusFileAlone)
     }
     unlink(kStatusFile);
     EXPECT_EQ(chown("/tmp", tmp.st_uid, tmp.st_gid), 0);
+}
+
+// --watch of a library directly in /tmp: the private /tmp keeps that very file in view, so a
+// build renamed onto the name would go unseen; the run says so, and still loads it.
+TEST(PrivateTmp, WatchedLibraryDirectlyInTmpIsNamed)
+{
+    const std::string library = "/tmp/libnubesko-watched-" + std::to_string(getpid()) + ".so";
+    ASSERT_TRUE(writeFile(library, readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so")));
+    EmulatorHome home;
+    const RunResult run = runScript(home, "expect-plugin live\n", { "--library", library, "--name", "Nubesko", "--watch" });
+    unlink(library.c_str());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const bool isolated = currentTmpIsolation() == TmpIsolation::Private;
+    EXPECT_EQ(run.err.find(library + " is directly in /tmp: this run's private /tmp keeps the file it found") != std::string::npos,
+              isolated) << run.err;
 }
 
 // A test's emulator keeps off the default QCop place of whoever runs the tests: with their

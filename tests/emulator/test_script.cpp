@@ -168,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase { "wait_file_timeout_too_long", "wait-file f 5m1ms", nullptr, "bad timeout '5m1ms'" },
         LineCase { "wait_file_timeout_not_a_duration", "wait-file f soon", nullptr, "bad timeout 'soon'" },
         LineCase { "wait_file_three_arguments", "wait-file f 1s 2s", nullptr, "usage: wait-file PATH [TIMEOUT]" },
+        // settle [TIMEOUT]
+        LineCase { "settle_default_timeout", "settle", "settle ms=10000", nullptr },
+        LineCase { "settle_timeout", "settle 2s", "settle ms=2000", nullptr },
+        LineCase { "settle_timeout_too_long", "settle 5m1ms", nullptr, "bad timeout '5m1ms'" },
+        LineCase { "settle_two_arguments", "settle 1s 2s", nullptr, "usage: settle [TIMEOUT]" },
         // expect-file PATH [--contains] TEXT
         LineCase { "expect_file_first_line", "expect-file f ok", "expect-file path=f text=ok", nullptr },
         LineCase { "expect_file_contains", "expect-file f --contains ok", "expect-file path=f contains text=ok", nullptr },
@@ -283,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScriptLanguage, EveryCommandOfTheTableIsInTheTest)
 {
     // Each command has a good line above; a new command without rows fails here.
-    const std::string rows[] = { "advance", "qcop", "wait-file", "expect-file", "screenshot", "expect-screenshot",
+    const std::string rows[] = { "advance", "qcop", "wait-file", "settle", "expect-file", "screenshot", "expect-screenshot",
                                  "wallpaper", "lcd", "key", "settings", "suspend", "resume", "focus", "edit-mode",
                                  "move", "language", "expect-message", "expect-no-message", "expect-plugin", "reload",
                                  "quit" };

@@ -184,7 +184,9 @@ TEST_F(ShellCommands, InheritOnlyTheStandardDescriptors)
 {
     const std::string preload = home.root() + "/preload-fds";
     const std::string download = home.root() + "/download-fds";
-    home.writeConfig("PreloadDWNL = " + listInherited(preload) + "\nDWNL = " + listInherited(download) + "\n");
+    const std::string variable = home.root() + "/variable";
+    home.writeConfig("PreloadDWNL = " + listInherited(preload) + "; echo ${" + kSharedTmpLockVariable + "-unset} > "
+                     + variable + "\nDWNL = " + listInherited(download) + "\n");
     writeFile(home.workPath("script.txt"), "wait-file " + download + "\n");
     EmulatorProcess emulator;
     ASSERT_TRUE(emulator.start(home, { "--watch", "--script", "script.txt" }, { { kTmpIsolationVariable, "shared" } }));
@@ -192,6 +194,76 @@ TEST_F(ShellCommands, InheritOnlyTheStandardDescriptors)
     const std::set<int> expected = passedThrough();
     EXPECT_EQ(inherited(readFile(preload)), expected) << readFile(preload);
     EXPECT_EQ(inherited(readFile(download)), expected) << readFile(download);
+    EXPECT_EQ(readFile(variable), "unset\n");
+}
+
+// A background job that outlives the run keeps the emulator's clock for what it starts later:
+// the run's shared memory for libfaketime stays while it runs (a private /tmp's /dev/shm goes
+// with the last of them; in the machine's the run says that it leaves it).
+TEST_F(ShellCommands, JobThatOutlivesTheRunKeepsTheClock)
+{
+    for (const bool shared : { false, true }) {
+        SCOPED_TRACE(shared ? "the machine's /tmp" : "a /tmp of its own");
+        const std::string late = home.root() + (shared ? "/late-shared" : "/late-own");
+        home.writeConfig("DWNL = sleep 0.5; date +%s > " + late + ".new 2>&1; mv " + late + ".new " + late + "; true\n");
+        std::vector<std::string> arguments = { "--script", "script.txt" };
+        if (shared)
+            arguments.push_back("--shared-tmp");
+        writeFile(home.workPath("script.txt"), "advance 4h\n");
+        EmulatorProcess emulator;
+        const long long before = time(nullptr);
+        ASSERT_TRUE(emulator.start(home, arguments));
+        ASSERT_EQ(emulator.wait(), 0) << emulator.err();
+        // The virtual clock's four hours (the jobs of every fetch write it, the last ones after
+        // the run), not libfaketime's complaint.
+        EXPECT_TRUE(waitUntil([&] { return llabs(atoll(readFile(late).c_str()) - before - 4 * 3600) <= 10; }, 10000))
+            << readFile(late) << emulator.out() << emulator.err();
+        if (shared) {
+            EXPECT_THAT(emulator.out(), HasSubstr("of the plug-in's commands still run"));
+        }
+    }
+}
+
+// The download runs in the background, a while after the fetch that started it: settle waits
+// for it (and its time stamp beside it), and with --settle-jobs each advance does first, so
+// that each download's own clock is its fetch's moment, an hour apart. Without, the quick
+// advances run ahead of the downloads, whose clock is then the later moment's.
+TEST_F(ShellCommands, SettleWaitsForTheBackgroundJobsAndAdvanceWhenAsked)
+{
+    const std::string downloads = home.root() + "/downloads";
+    home.writeConfig("UpdateTime = 60\nDWNL = sleep 0.3; date +%s >> " + downloads + "; true\n");
+    RunResult settled = runScript(home, "settle\nexpect-file " + downloads + " --contains 1\n");
+    ASSERT_EQ(settled.status, 0) << settled.err;
+    EXPECT_THAT(settled.out, HasSubstr("settle: the plug-in's background jobs have ended, "));
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        bool anHourApart;
+    } cases[] = {
+        { "settle-jobs", { "--settle-jobs" }, true },
+        { "runs ahead", {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(downloads.c_str());
+        RunResult run = runScript(home, "advance 1h\nadvance 1h\nsettle\n", c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<long long> values;
+        std::istringstream in(readFile(downloads));
+        for (long long value; in >> value;)
+            values.push_back(value);
+        ASSERT_EQ(values.size(), 3u) << readFile(downloads);
+        const bool apart = std::abs(values[1] - values[0] - 3600) <= 2 && std::abs(values[2] - values[0] - 7200) <= 2;
+        EXPECT_EQ(apart, c.anHourApart) << values[0] << " " << values[1] << " " << values[2];
+    }
+
+    // A job that outlasts the bound is named.
+    home.writeConfig("DWNL = sleep 3; true\n");
+    RunResult late = runScript(home, "settle 200ms\n");
+    EXPECT_EQ(late.status, 1);
+    EXPECT_THAT(late.err, HasSubstr("settle: the plug-in's background jobs are still running after 200 ms: { sleep 3; true"));
 }
 
 } // namespace

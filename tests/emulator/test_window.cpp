@@ -179,35 +179,6 @@ protected:
         return pixels;
     }
 
-    // Where the first pixel of the colour `rgb` lies, reading the window's right `band` pixels
-    // row by row; false when there is none.
-    bool findColour(const std::string& window, unsigned long rgb, int band, int* x, int* y)
-    {
-        Display* display = XOpenDisplay(m_display.c_str());
-        if (!display)
-            return false;
-        bool found = false;
-        const Window id = Window(parseInteger(window, 0, LLONG_MAX).value_or(0));
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, id, &attributes)) {
-            if (XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                                          ZPixmap)) {
-                for (int row = 0; row < image->height && !found; ++row) {
-                    for (int column = std::max(0, image->width - band); column < image->width && !found; ++column) {
-                        if ((XGetPixel(image, column, row) & 0xffffff) == rgb) {
-                            *x = column;
-                            *y = row;
-                            found = true;
-                        }
-                    }
-                }
-                XDestroyImage(image);
-            }
-        }
-        XCloseDisplay(display);
-        return found;
-    }
-
     // The window's pixels once they stay the same for a while: what it shows after it has
     // drawn whatever it was going to draw (or nothing, when it waits for input).
     std::string settledPixels(const std::string& window)
@@ -500,7 +471,8 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
         }
         panel = shown.width - hidden.width;
         EXPECT_GT(panel, 0);
-        EXPECT_EQ(hidden.height, shown.height);
+        // Shown, the panel takes the desktop's height (nothing frames the window here).
+        EXPECT_EQ(shown.height, 1800);
         ASSERT_EQ(hidden.width % skin.width, 0) << hidden.width;
         const int zoom = hidden.width / skin.width;
         EXPECT_EQ(hidden.height, skin.height * zoom);
@@ -534,8 +506,6 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
 // the field holds and typing replaces it; quick BackSpaces each delete one character.
 TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
 {
-    // A button of the panel's dark style over its background.
-    constexpr unsigned long kButtonColour = 0x22446c;
     EmulatorHome home;
     EmulatorProcess emu;
     ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "shown" }));
@@ -545,7 +515,8 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
     // With the plug-in's focus a phone key would say so; "m" would open the settings screen.
     xdotool({ "type", "--delay", "5", "3m" });
-    xdotool({ "key", "ctrl+a" });
+    // Without a pause between its four events, as a quick hand gives them.
+    xdotool({ "key", "--delay", "0", "ctrl+a" });
     xdotool({ "type", "--delay", "5", "suspendxyz" });
     xdotool({ "key", "--delay", "0", "BackSpace", "BackSpace", "BackSpace", "Return" });
     ASSERT_TRUE(emu.waitForOutput("plug-in: suspend()")) << emu.out();
@@ -553,35 +524,105 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     EXPECT_THAT(emu.out(), Not(HasSubstr("settings: opening")));
     EXPECT_THAT(emu.out(), Not(HasSubstr("key 3")));
 
-    // A mistyped command, whose answer is the panel's alone (it sets off no event), run by a
-    // click on the Command field's button, the top one at the panel's right edge, let go a
-    // while after the press: nothing after the release would show what it did.
-    xdotool({ "type", "--delay", "5", "nxet" });
-    int x = 0, y = 0;
-    ASSERT_TRUE(findColour(m_window, kButtonColour, 60, &x, &y));
-    xdotool({ "mousemove", "--window", m_window, std::to_string(x + 4), std::to_string(y + 4), "mousedown", "1" });
-    poll(nullptr, 0, 300);
-    xdotool({ "mouseup", "1" });
-    for (int attempt = 0; attempt < 1000 && emu.err().find("unknown command 'nxet'") == std::string::npos; ++attempt)
-        poll(nullptr, 0, 20);
-    ASSERT_THAT(emu.err(), HasSubstr("unknown command 'nxet'"));
-    // The pointer moves to the panel's top right corner, where nothing changes under a hover,
-    // and back. The clock's minute may turn between the two looks: then they are taken again.
-    const std::string geometry = xdotool({ "getwindowgeometry", "--shell", m_window }).out;
-    std::smatch width;
-    ASSERT_TRUE(std::regex_search(geometry, width, std::regex("WIDTH=([0-9]+)"))) << geometry;
+    // A mistyped command, whose answer is the panel's alone (it sets off no event), run by
+    // Return held down: until it is let go nothing else would show what the command did. The
+    // clock's minute may turn between the two looks: then they are taken again.
     bool same = false;
     for (int attempt = 0; attempt < 2 && !same; ++attempt) {
+        const std::string typo = "nxet" + std::to_string(attempt);
+        xdotool({ "type", "--delay", "5", typo });
+        xdotool({ "keydown", "Return" });
+        for (int wait = 0; wait < 1000 && emu.err().find("unknown command '" + typo + "'") == std::string::npos; ++wait)
+            poll(nullptr, 0, 5);
         const std::string before = settledPixels(m_window);
+        xdotool({ "keyup", "Return" });
+        ASSERT_THAT(emu.err(), HasSubstr("unknown command '" + typo + "'"));
         ASSERT_FALSE(before.empty());
-        xdotool({ "mousemove", "--window", m_window, std::to_string(parseInteger(width[1].str(), 0, 100000).value_or(8) - 8), "4" });
         const std::string after = settledPixels(m_window);
-        xdotool({ "mousemove", "--window", m_window, std::to_string(x + 4), std::to_string(y + 4) });
         same = before == after;
     }
     EXPECT_TRUE(same) << "the window showed the panel as it was before the command";
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// What the plug-in and its shell commands write to standard output and error is in the panel's
+// log, each line stamped with the virtual time and named by its stream, and still on the
+// terminal; the log is cleared and exported by its commands.
+TEST_F(WindowTest, PluginOutputIsInTheLogAndTheLogExports)
+{
+    EmulatorHome home;
+    home.writeConfig("UpdateTime = 30\nPreloadDWNL = echo to-the-out; echo to-the-err >&2\n");
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "shown" }));
+    std::smatch found;
+    const std::string out = emu.out();
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("qcop socket: (.*)\n"))) << out;
+    const std::string socket = found[1];
+    auto run = [&](const std::string& line) {
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", line });
+        EXPECT_EQ(result.status, 0) << line << ": " << result.err;
+    };
+    run("advance 30m");
+    run("settle");
+    run("log export " + home.workPath("first.txt"));
+    const std::string first = readFile(home.workPath("first.txt"));
+    EXPECT_THAT(first, HasSubstr("00:00:00."));
+    EXPECT_TRUE(std::regex_search(first, std::regex("00:30:00\\.[0-9]{3} \\[stdout\\] to-the-out\n"))) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex("00:30:00\\.[0-9]{3} \\[stderr\\] to-the-err\n"))) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex("\n00:30:00\\.[0-9]{3} advance 30m: 1 timer event fired"))) << first;
+    // Not taken for the emulator's own: its transcript is not in the plug-in's streams.
+    EXPECT_THAT(first, Not(HasSubstr("[stdout] advance")));
+    EXPECT_THAT(emu.err(), HasSubstr("to-the-err"));
+    EXPECT_THAT(emu.out(), HasSubstr("to-the-out"));
+
+    run("log clear");
+    run("log export " + home.workPath("second.txt"));
+    const std::string second = readFile(home.workPath("second.txt"));
+    EXPECT_THAT(second, Not(HasSubstr("to-the-out")));
+    EXPECT_THAT(second, HasSubstr("control: log export " + home.workPath("second.txt")));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// A session in the window, recorded as a script, plays back in script mode to the same
+// screens: its screenshots are byte for byte the window's.
+TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
+{
+    EmulatorHome home;
+    ASSERT_EQ(mkdir(home.workPath("shots").c_str(), 0700), 0);
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "hidden", "--screenshot-dir", "shots",
+                                                    "--record-script", "session.txt" }));
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-001.png")) << emu.out();
+    // The settings screen, a step down its list, a shot; back to the idle screen, a shot.
+    xdotool({ "key", "m" });
+    ASSERT_TRUE(emu.waitForOutput("settings: opening")) << emu.out();
+    xdotool({ "key", "Down" });
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-002.png")) << emu.out();
+    xdotool({ "key", "F2" });
+    xdotool({ "key", "l" });
+    ASSERT_TRUE(emu.waitForOutput("lcd dim: ")) << emu.out();
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-003.png")) << emu.out();
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+    const std::string script = readFile(home.workPath("session.txt"));
+    ASSERT_THAT(script, HasSubstr("key menu\n")) << script;
+    EXPECT_THAT(script, HasSubstr("lcd dim\n"));
+    EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-003.png\n"));
+
+    RunResult played = runScript(home, script);
+    ASSERT_EQ(played.status, 0) << played.err << script;
+    for (const char* n : { "001", "002", "003" }) {
+        SCOPED_TRACE(n);
+        const std::string name = "nubesko-" + currentBuild() + "-" + n + ".png";
+        const std::string shown = readFile(home.workPath("shots/" + name));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown == readFile(home.workPath(name))) << "the playback's " << name << " differs";
+    }
 }
 
 // The window's own commands reach it from a shell as its keys and panel reach them, each
@@ -616,6 +657,12 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "speed", 3, "usage: speed N" },
         { "panel maybe", 3, "usage: panel on|off" },
         { "lcd bright", 3, "lcd takes on, dim or off, not 'bright'" },
+        { "diagnostics on", 0, "diagnostics on: repainted areas flash" },
+        { "diagnostics off", 0, "diagnostics off" },
+        { "diagnostics maybe", 3, "diagnostics takes on or off, not 'maybe'" },
+        { "log export log.txt", 0, "/work/log.txt, " },
+        { "log clear", 0, "control: log clear" },
+        { "log export", 3, "usage: log export FILE" },
         { "nxet", 3, "unknown command 'nxet'" },
     };
     for (const auto& c : cases) {

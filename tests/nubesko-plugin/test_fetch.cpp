@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -377,15 +378,26 @@ TEST_F(PluginTest, DirectoriesNamedInBytesAbove127AreTheOnesUsed)
 namespace {
 
 // The entries of /tmp that a status write may leave: its temporaries, zNubesko.XXXXXX.
-std::vector<std::string> statusTemporaries()
+std::set<std::string> statusTemporaries()
 {
-    std::vector<std::string> found;
+    std::set<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("zNubesko.", 0) == 0)
-            found.push_back(name);
+            found.insert(name);
     }
     return found;
+}
+
+// Those that were not among `before`: where this program shares /tmp (scripts/test
+// --no-namespaces), someone else's may be there.
+std::string newTemporaries(const std::set<std::string>& before)
+{
+    std::string added;
+    for (const std::string& name : statusTemporaries())
+        if (!before.count(name))
+            added += name + " ";
+    return added;
 }
 
 struct Entry {
@@ -431,6 +443,7 @@ TEST_F(PluginTest, StatusFileOfOursIsReplacedWhateverStandsThere)
         writeConfig({ { "DWNL", downloadCommand(record) } });
         ASSERT_TRUE(row.plant()) << strerror(errno);
         const Entry planted = entryAt(statusPath());
+        const std::set<std::string> temporaries = statusTemporaries();
 
         Instance instance = start();
         if (row.replaced) {
@@ -447,7 +460,7 @@ TEST_F(PluginTest, StatusFileOfOursIsReplacedWhateverStandsThere)
             EXPECT_NE(entry.path().filename().string().rfind("zNubesko", 0), 0u) << entry.path();
         destroy(instance);
         // The time-stamp job runs on in the background; nothing of it stays once it has ended.
-        EXPECT_TRUE(waitFor([] { return statusTemporaries().empty(); })) << statusTemporaries()[0];
+        EXPECT_TRUE(waitFor([&] { return newTemporaries(temporaries).empty(); })) << newTemporaries(temporaries);
     }
     std::error_code ignored;
     std::filesystem::remove_all(statusPath(), ignored);
@@ -506,6 +519,7 @@ TEST_F(PluginTest, StatusFileOfAnotherUserIsLeftAsItIs)
         ASSERT_EQ(planted.owner, attacker);
 
         // A write that waited on the FIFO would end in the child's alarm instead of an answer.
+        const std::set<std::string> temporaries = statusTemporaries();
         ChildTask run;
         ASSERT_TRUE(run.start([&] { start(); return "activated"; }, ChildTask::Stay::No, victim));
         EXPECT_EQ(run.answer(), "activated");
@@ -518,7 +532,7 @@ TEST_F(PluginTest, StatusFileOfAnotherUserIsLeftAsItIs)
         if (S_ISREG(planted.mode)) {
             EXPECT_EQ(readFile(statusPath()), "theirs\n");
         }
-        EXPECT_TRUE(statusTemporaries().empty()) << statusTemporaries()[0];
+        EXPECT_EQ(newTemporaries(temporaries), "");
         std::filesystem::remove_all(statusPath(), ignored);
     }
     unlink(victimsFile.c_str());

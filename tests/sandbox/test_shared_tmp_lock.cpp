@@ -95,6 +95,48 @@ TEST_F(SharedTmpLockTest, RunsTakeTurns)
     close(fd);
 }
 
+// A run that must wait says so first, and only then: once told, it waits its turn. The runs
+// signal through files: a forked child holds copies of the other's pipes.
+TEST_F(SharedTmpLockTest, WaitIsToldBeforeItBegins)
+{
+    const std::string held = m_base.path("held"), told = m_base.path("told"), go = m_base.path("go");
+    const auto holdTelling = [&] {
+        std::string lock;
+        std::string error;
+        if (!holdSharedTmpLock(&error, nullptr, base(), [&](const std::string& path) {
+                lock = path;
+                writeFile(told, "");
+            }))
+            return "failed " + error;
+        return "held; told " + lock;
+    };
+    const auto eventually = [](const std::string& path) {
+        for (int i = 0; i < 3000 && access(path.c_str(), F_OK) != 0; ++i)
+            usleep(10000);
+        return access(path.c_str(), F_OK) == 0;
+    };
+    ChildTask alone;
+    ASSERT_TRUE(alone.start(holdTelling, ChildTask::Stay::No));
+    EXPECT_EQ(alone.answer(), "held; told ");
+    EXPECT_EQ(alone.release(), 0);
+
+    ChildTask holder;
+    ASSERT_TRUE(holder.start([&] {
+        const std::string answer = holdIn(base());
+        writeFile(held, "");
+        return eventually(go) ? answer : "never let go";
+    }, ChildTask::Stay::No));
+    ASSERT_TRUE(eventually(held));
+    ChildTask waiter;
+    ASSERT_TRUE(waiter.start(holdTelling, ChildTask::Stay::No));
+    EXPECT_TRUE(eventually(told));
+    writeFile(go, "");
+    EXPECT_EQ(waiter.answer(), "held; told " + preferredFor(getuid()) + "/lock");
+    EXPECT_THAT(holder.answer(), StartsWith("held "));
+    EXPECT_EQ(waiter.release(), 0);
+    EXPECT_EQ(holder.release(), 0);
+}
+
 // A program that a holder starts inherits the hold (the descriptor survives exec) and runs at
 // once, where waiting for its parent would wait for ever; a run that merely finds the
 // variable set, naming a descriptor of something else, is not let through by it.

@@ -28,6 +28,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -356,6 +357,36 @@ TEST_F(QCopIpcTest, DefaultPlaceIsTakenOnceAndAStaleSocketIsReused)
 // The per-user directory under /tmp is where anyone could have put something first. What
 // holds the name is left as it was; the server listens in a directory of ours beside it, says
 // why, and the qcop tool's default place is there. A second server settles beside the same.
+// A runtime directory that cannot be made at all (here: on a read-only file system) is a
+// failure that names the directory and the cause, not a socket placed somewhere else.
+TEST_F(QCopIpcTest, RuntimeDirectoryThatCannotBeMadeIsAFailureNamingIt)
+{
+    if (currentTmpIsolation() != TmpIsolation::Private)
+        GTEST_SKIP() << "a mount needs this test's own namespace";
+    const TempDir base("qcop-test-readonly-");
+    const std::string runtime = base.path("runtime");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    if (mount("tmpfs", runtime.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a read-only tmpfs: " << strerror(errno);
+    struct Restore {
+        std::string mounted;
+        std::optional<std::string> variable;
+        ~Restore()
+        {
+            umount2(mounted.c_str(), MNT_DETACH);
+            if (variable)
+                setenv("XDG_RUNTIME_DIR", variable->c_str(), 1);
+            else
+                unsetenv("XDG_RUNTIME_DIR");
+        }
+    } restore { runtime, getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(getenv("XDG_RUNTIME_DIR")) : std::nullopt };
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    QCopServer server(QCopServer::Place::UserDefault);
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(std::string(server.errorString().data()),
+              "no place for the socket: cannot create " + runtime + "/nubesko: " + strerror(EROFS));
+}
+
 TEST_F(QCopIpcTest, RuntimeDirectoryThatIsNotOurOwnIsPassedOver)
 {
     if (currentTmpIsolation() != TmpIsolation::Private)

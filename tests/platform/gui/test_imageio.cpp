@@ -764,3 +764,151 @@ TEST(ImageIO, LongStripsDecode)
 }
 
 } // namespace
+
+// ---- compressed streams that zlib refuses and libdeflate takes ---------------------------------
+
+namespace {
+
+// Bits as deflate packs them: the first bit in the lowest place of each byte; Huffman codes
+// go most significant bit first.
+struct BitWriter
+{
+    Bytes bytes;
+    unsigned used { 8 };
+    void bits(uint32_t value, unsigned n)
+    {
+        for (unsigned i = 0; i < n; ++i) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            bytes.back() |= uint8_t(((value >> i) & 1u) << used++);
+        }
+    }
+    void code(uint32_t code, unsigned length)
+    {
+        for (unsigned i = length; i-- > 0;)
+            bits((code >> i) & 1u, 1);
+    }
+};
+
+// The canonical code words of a table of lengths.
+std::vector<uint32_t> canonicalCodes(const std::vector<int>& lengths)
+{
+    int count[16] = {};
+    for (int l : lengths)
+        ++count[l];
+    count[0] = 0;
+    uint32_t next[16] = {}, code = 0;
+    for (int l = 1; l < 16; ++l) {
+        code = (code + uint32_t(count[l - 1])) << 1;
+        next[l] = code;
+    }
+    std::vector<uint32_t> codes(lengths.size());
+    for (size_t s = 0; s < lengths.size(); ++s)
+        if (lengths[s])
+            codes[s] = next[lengths[s]]++;
+    return codes;
+}
+
+struct CodeLengthSymbol
+{
+    int symbol;
+    unsigned extraBits;
+    uint32_t extra;
+};
+
+// A zlib stream of one dynamic block: the code-length code (lengths for the 19 symbols), the
+// sequence of code lengths it writes, the literal/length and distance lengths that sequence
+// means, and the literals to write before the end of the block.
+Bytes dynamicStream(unsigned nlen, unsigned ndist, const std::vector<int>& codeLengthLengths,
+                    const std::vector<CodeLengthSymbol>& sequence, const std::vector<int>& literalLengths,
+                    const Bytes& literals)
+{
+    static const int order[19] = { 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15 };
+    BitWriter w;
+    w.bits(1, 1); // last block
+    w.bits(2, 2); // dynamic codes
+    w.bits(nlen - 257, 5);
+    w.bits(ndist - 1, 5);
+    w.bits(19 - 4, 4);
+    for (int s : order)
+        w.bits(uint32_t(codeLengthLengths[size_t(s)]), 3);
+    const std::vector<uint32_t> clen = canonicalCodes(codeLengthLengths);
+    for (const CodeLengthSymbol& c : sequence) {
+        w.code(clen[size_t(c.symbol)], unsigned(codeLengthLengths[size_t(c.symbol)]));
+        w.bits(c.extra, c.extraBits);
+    }
+    const std::vector<uint32_t> lit = canonicalCodes(literalLengths);
+    for (uint8_t b : literals)
+        w.code(lit[b], unsigned(literalLengths[b]));
+    w.code(lit[256], unsigned(literalLengths[256]));
+    Bytes stream { 0x78, 0x01 };
+    stream.insert(stream.end(), w.bytes.begin(), w.bytes.end());
+    appendBigEndian(stream, libdeflate_adler32(1, literals.data(), literals.size()));
+    return stream;
+}
+
+} // namespace
+
+// A 2x1 grey picture (rows: filter 0, then the two samples 65 and 0) whose one dynamic block
+// has codes that libdeflate takes and zlib refuses. Both readers refuse each, so that a picture
+// is shown or not whichever takes it; the sound stream beside them is taken by both.
+TEST(ImageIO, StreamsZlibRefusesAreRefusedByBothReaders)
+{
+    const Bytes rows { 0, 65, 0 };
+    // Literal/length lengths: 0 and 65 and the end of block, as `lengths` gives them.
+    auto literalLengths = [](int zero, int a, int end, unsigned nlen) {
+        std::vector<int> l(nlen, 0);
+        l[0] = zero;
+        l[65] = a;
+        l[256] = end;
+        return l;
+    };
+    std::vector<int> clen(19, 0);
+    clen[1] = clen[2] = clen[17] = clen[18] = 2; // four symbols, a complete code
+    // The lengths of 0 and 65, the runs of zeros, the end of block's, then the distances'.
+    auto sequence = [](int zero, int a, int end, std::vector<CodeLengthSymbol> tail) {
+        std::vector<CodeLengthSymbol> s { { zero, 0, 0 }, { 18, 7, 64 - 11 }, { a, 0, 0 },
+                                          { 18, 7, 138 - 11 }, { 18, 7, 52 - 11 }, { end, 0, 0 } };
+        s.insert(s.end(), tail.begin(), tail.end());
+        return s;
+    };
+    const struct { const char* name; Bytes stream; bool sound; bool libdeflateTakes; } cases[] = {
+        { "sound", dynamicStream(257, 1, clen, sequence(1, 2, 2, { { 1, 0, 0 } }), literalLengths(1, 2, 2, 257), rows),
+          true, true },
+        // Three code words of length 2: a quarter of the code space unused.
+        { "incomplete_literal_code",
+          dynamicStream(257, 1, clen, sequence(2, 2, 2, { { 1, 0, 0 } }), literalLengths(2, 2, 2, 257), rows), false,
+          false },
+        // Two distance lengths, then a run of three zeros where one length is left.
+        { "repeat_past_the_table",
+          dynamicStream(257, 2, clen, sequence(1, 2, 2, { { 1, 0, 0 }, { 17, 3, 0 } }), literalLengths(1, 2, 2, 257),
+                        rows),
+          false, true },
+        // 287 literal/length codes, one more than the format has symbols for.
+        { "too_many_length_codes",
+          dynamicStream(287, 1, clen, sequence(1, 2, 2, { { 18, 7, 30 - 11 }, { 1, 0, 0 } }),
+                        literalLengths(1, 2, 2, 287), rows),
+          false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes out(16);
+        size_t n = 0;
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        const libdeflate_result rc = libdeflate_zlib_decompress(d, c.stream.data(), c.stream.size(), out.data(), out.size(), &n);
+        libdeflate_free_decompressor(d);
+        // libdeflate alone takes the last two: only the walk tells them from the sound one.
+        EXPECT_EQ(rc == LIBDEFLATE_SUCCESS, c.libdeflateTakes);
+        if (rc == LIBDEFLATE_SUCCESS)
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + long(n)), rows);
+        const Bytes png = pngOf({ chunksOf(pngWithHeader(2, 1, c.stream, SPNG_COLOR_TYPE_GRAYSCALE)) });
+        QDecodedImage fast, general, automatic;
+        EXPECT_EQ(qt_decodePng(QPngDecoder::Fast, png.data(), png.size(), &fast), c.sound);
+        EXPECT_EQ(qt_decodePng(QPngDecoder::General, png.data(), png.size(), &general), c.sound);
+        EXPECT_EQ(qt_decodePng(QPngDecoder::Auto, png.data(), png.size(), &automatic), c.sound);
+        if (c.sound)
+            EXPECT_EQ(hex(general.pixels[0]), hex(qRgb(65, 65, 65)));
+    }
+}

@@ -10,6 +10,8 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
+
 #include <vector>
 
 namespace {
@@ -57,6 +59,13 @@ TEST(PixelStore, APictureSizedBlockIsTakenAgain)
     EXPECT_NE(c, b);
     QPixelStore::release(b);
     QPixelStore::release(c);
+    // A request a little larger than a kept block never gets it: its pixels would run past the
+    // end. The whole of what it asked for is writable.
+    const size_t larger = 240 * 320 * 4 + 240 * 320 * 4 / 32;
+    void* d = QPixelStore::allocate(larger);
+    EXPECT_NE(d, a);
+    std::memset(d, 0x5a, larger);
+    QPixelStore::release(d);
     // No more than Kept blocks stay, the longest-kept going first.
     std::vector<void*> many;
     for (size_t i = 0; i < QPixelStore::Kept + 3; ++i)

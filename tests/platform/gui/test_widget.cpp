@@ -411,6 +411,37 @@ TEST_F(WidgetTest, VerticalBoxLayoutStacksItsWidgets)
     EXPECT_EQ(rest->geometry(), QRect(0, 0, 120, 200));
 }
 
+// A widget whose size hint says how large it would be.
+class HintedWidget : public QWidget
+{
+public:
+    HintedWidget(QWidget* parent, QSize hint) : QWidget(parent), m_hint(hint) {}
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
+// The room the spacing between widgets leaves goes to the flexible items by stretch, the last
+// taking what rounding left, so that they fill the layout exactly; an aligned item takes its
+// hint's breadth across, at the side or in the middle it asks for.
+TEST_F(WidgetTest, HorizontalBoxLayoutSharesTheRoomAndAlignsAcross)
+{
+    auto* first = new QWidget(window.get());
+    auto* middle = new HintedWidget(window.get(), QSize(10, 20));
+    auto* last = new HintedWidget(window.get(), QSize(10, 20));
+    for (QWidget* w : { first, static_cast<QWidget*>(middle), static_cast<QWidget*>(last) })
+        w->show();
+    auto* layout = new QHBoxLayout(window.get(), 0, 4);
+    layout->addWidget(first);
+    layout->addWidget(middle, 0, Qt::AlignVCenter);
+    layout->addWidget(last, 0, Qt::AlignBottom);
+    // 100 less two spacings of 4 is 92: 30, 30 and the 32 that is left.
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 30, 80));
+    EXPECT_EQ(middle->geometry(), QRect(34, 30, 30, 20));
+    EXPECT_EQ(last->geometry(), QRect(68, 60, 32, 20));
+}
+
 // Deletes `victim` from the handler named by `when`, once.
 class SiblingKiller : public TestWidget
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -62,6 +64,29 @@ TEST(SettingsLint, MissingFileHasNoProblems)
     std::string error;
     EXPECT_TRUE(SettingsLint::check("/nonexistent/a.cfg", kRules, &problems, &error));
     EXPECT_TRUE(problems.empty());
+}
+
+// Read as the store reads it: a file past the store's bound is one problem saying what that
+// means for the reads, and a FIFO or a device is an error at once, never waited on or read
+// without end.
+TEST(SettingsLint, TooLargeOrNoRegularFile)
+{
+    TempDir dir;
+    const std::string large = dir.write("large.cfg", "[G]\n" + std::string(1024 * 1024, '#'));
+    std::vector<SettingsLint::Problem> problems;
+    std::string error;
+    EXPECT_TRUE(SettingsLint::check(large, kRules, &problems, &error)) << error;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, 1);
+    EXPECT_EQ(problems[0].message, "the file is larger than 1048576 bytes; every read gives its default");
+
+    ASSERT_EQ(mkfifo(dir.path("fifo.cfg").c_str(), 0600), 0);
+    for (const std::string& path : { dir.path("fifo.cfg"), std::string("/dev/zero") }) {
+        SCOPED_TRACE(path);
+        problems.clear();
+        EXPECT_FALSE(SettingsLint::check(path, kRules, &problems, &error));
+        EXPECT_EQ(error, path + ": not a regular file");
+    }
 }
 
 } // namespace
