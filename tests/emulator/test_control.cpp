@@ -503,7 +503,7 @@ TEST(HelpExamples, EveryExampleWorks)
 
 // Two emulators of one user: the second listens beside the first; qcop --list names both with
 // their builds, a qcop without --socket sends to neither and names them, and once the first
-// has ended it reaches the one left.
+// has died it reaches the one left.
 TEST(Instances, ListedWithTheirBuildsAndAPlainQcopReachesTheOnlyOne)
 {
     EmulatorHome first, second;
@@ -535,8 +535,9 @@ TEST(Instances, ListedWithTheirBuildsAndAPlainQcopReachesTheOnlyOne)
     EXPECT_THAT(asked.err, HasSubstr(socketTwo));
     EXPECT_THAT(one.out() + two.out(), Not(HasSubstr("lcd dim")));
 
-    one.signal(SIGTERM);
-    EXPECT_EQ(one.wait(), 0) << one.err();
+    // The first one dies: its socket file stays, and answers nobody.
+    one.signal(SIGKILL);
+    EXPECT_EQ(one.wait(), 128 + SIGKILL);
     const ProcessResult reached = qcop({ "--run", "lcd dim" });
     EXPECT_EQ(reached.status, 0) << reached.err;
     EXPECT_TRUE(two.waitForOutput("lcd dim: sent DPL_BKLGT_DIMMED")) << two.out();

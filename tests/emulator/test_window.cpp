@@ -611,6 +611,8 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
     EXPECT_EQ(emu.wait(), 0) << emu.err();
     const std::string script = readFile(home.workPath("session.txt"));
     ASSERT_THAT(script, HasSubstr("key menu\n")) << script;
+    // The time between the user's keys is in it, so that the timers fall where they fell.
+    EXPECT_TRUE(std::regex_search(script, std::regex("advance [1-9][0-9]*ms\nkey menu\n"))) << script;
     EXPECT_THAT(script, HasSubstr("lcd dim\n"));
     EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-003.png\n"));
 
@@ -658,7 +660,9 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "panel maybe", 3, "usage: panel on|off" },
         { "lcd bright", 3, "lcd takes on, dim or off, not 'bright'" },
         { "diagnostics on", 0, "diagnostics on: repainted areas flash" },
+        { "screenshot --window diagnosed.png", 0, "diagnosed.png, " },
         { "diagnostics off", 0, "diagnostics off" },
+        { "screenshot --window plain.png", 0, "plain.png, " },
         { "diagnostics maybe", 3, "diagnostics takes on or off, not 'maybe'" },
         { "log export log.txt", 0, "/work/log.txt, " },
         { "log clear", 0, "control: log clear" },
@@ -676,6 +680,21 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
     }
     EXPECT_THAT(waitForTitle(m_window, "zoom 1"), HasSubstr("×60"));
     EXPECT_GT(sizeOf(home.workPath("window.png")).first, currentBuildRow().screenWidth);
+    // The diagnostics outline the plug-in's rectangle in the window, and only while on.
+    auto outlined = [&home](const char* name) {
+        QPixmap shot;
+        if (!shot.load(QString::fromLocal8Bit(home.workPath(name).c_str())))
+            return false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if ((shot.pixel(x, y) & 0xffffff) == 0x00ff78)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(outlined("diagnosed.png"));
+    EXPECT_FALSE(outlined("plain.png"));
     EXPECT_TRUE(fileExists(home.workPath("session.gif")));
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
