@@ -17,6 +17,7 @@
 #include "framework/PluginLibrary.h"
 #include "framework/PluginReloader.h"
 #include "framework/PluginShell.h"
+#include <PathParts.h>
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
 #include "commands/CommandRegistry.h"
@@ -399,7 +400,7 @@ private:
         // name outside is never seen here.
         char real[PATH_MAX];
         if (m_inPrivateTmp && m_options.watch && realpath(m_libraryPath.c_str(), real)
-            && std::string(real).rfind('/') == 4 && std::string(real).compare(0, 5, "/tmp/") == 0)
+            && directoryOf(real) == "/tmp")
             warn("%s is directly in /tmp: this run's private /tmp keeps the file it found, so --watch does not see a new "
                  "build that replaces it (name a directory under /tmp, or run with --shared-tmp)",
                  m_libraryPath.c_str());

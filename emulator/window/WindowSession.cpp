@@ -735,7 +735,7 @@ bool WindowSession::screenshot(std::string* error)
     }
     say("screenshot: %s", path.c_str());
     // Played back, the shot goes to the script's working directory under the same name.
-    recordLine("screenshot " + path.substr(path.rfind('/') + 1));
+    recordLine("screenshot " + lastComponent(path));
     return true;
 }
 
