@@ -639,14 +639,18 @@ TEST(ImageIO, FastPngReaderRefusesDamagedRows)
         { "empty_idat", pngOf({ chunksOf(png)[0], { "IDAT", {}, chunkCrc({ "IDAT", {}, 0 }) }, chunksOf(png).back() }) },
         { "no_idat", pngOf({ chunksOf(png)[0], chunksOf(png).back() }) },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each of the readers refuses `data`; what they left in the image is given back.
+    const auto everyReaderRefuses = [](const Bytes& data) {
         QDecodedImage image;
         std::string error;
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
-        EXPECT_TRUE(image.isNull());
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, data.data(), data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, data.data(), data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodeImage(data.data(), data.size(), &image, &error));
+        return image;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(everyReaderRefuses(c.data).isNull());
     }
     // More than the rows, or bytes after the stream inside the IDAT: libspng alone takes the
     // rows and ignores the rest, but the stream is not what the header announces, so every
@@ -657,11 +661,7 @@ TEST(ImageIO, FastPngReaderRefusesDamagedRows)
     };
     for (const auto& c : overlong) {
         SCOPED_TRACE(c.name);
-        QDecodedImage image;
-        std::string error;
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
+        everyReaderRefuses(c.data);
     }
 }
 
