@@ -57,11 +57,6 @@ size_t findChunk(const Bytes& png, const char* type)
     return 0;
 }
 
-uint32_t getBe32(const Bytes& b, size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
 struct Chunk
 {
     std::string type;
@@ -73,15 +68,10 @@ struct Chunk
 std::vector<Chunk> chunksOf(const Bytes& png)
 {
     std::vector<Chunk> out;
-    size_t at = 8;
-    while (at + 12 <= png.size()) {
-        const uint32_t len = getBe32(png, at);
-        if (at + 12 + len > png.size())
-            break;
-        Chunk c { std::string(png.begin() + long(at + 4), png.begin() + long(at + 8)),
-                  Bytes(png.begin() + long(at + 8), png.begin() + long(at + 8 + len)), getBe32(png, at + 8 + len) };
-        out.push_back(c);
-        at += 12 + len;
+    for (const ChunkSpan& s : chunkSpans(png)) {
+        const auto data = png.begin() + long(s.at + 8);
+        out.push_back({ std::string(data - 4, data), Bytes(data, data + long(s.length)),
+                        readBigEndian32(&png[s.at + 8 + s.length]) });
     }
     return out;
 }
