@@ -7,6 +7,7 @@
 #include "plantings.h"
 #include "qcop_ipc_processes.h"
 #include "qcop_ipc_support.h"
+#include "qcopframes.h"
 #include "tempdir.h"
 
 #include <PathParts.h>
@@ -102,18 +103,6 @@ void writeAll(int fd, const std::string& bytes)
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
 }
 
-std::string frame(QCopFrame::Type type, const char* channel, const char* msg = "", const QByteArray& data = {})
-{
-    QCopFrame f;
-    f.type = type;
-    f.channel = channel;
-    f.message = msg;
-    f.data = data;
-    std::string out;
-    f.encode(&out);
-    return out;
-}
-
 std::string lengthPrefix(Q_UINT32 size)
 {
     return std::string { char(size >> 24), char(size >> 16), char(size >> 8), char(size) };
@@ -166,7 +155,7 @@ TEST_F(QCopIpcTest, FrameSurvivesByteByByteArrival)
 {
     QByteArray data;
     data.duplicate(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload);
-    std::string whole = frame(QCopFrame::Deliver, "EZX/HSFRAMEWORK", "activePlugIn()", data);
+    std::string whole = encodedFrame(QCopFrame::Deliver, "EZX/HSFRAMEWORK", "activePlugIn()", data);
 
     std::string buffer;
     QCopFrame f;
@@ -532,7 +521,7 @@ TEST_F(QCopIpcTest, SendFromServerReachesBothSidesButNotDuringSend)
     int fd = rawConnect(server.socketPath().data());
     ASSERT_GE(fd, 0);
     // Frames are served in order: once the marker is known, so is test/both.
-    writeAll(fd, frame(QCopFrame::Register, "test/both") + frame(QCopFrame::Register, "test/marker"));
+    writeAll(fd, encodedFrame(QCopFrame::Register, "test/both") + encodedFrame(QCopFrame::Register, "test/marker"));
     ASSERT_TRUE(waitUntil([] { return QCopChannel::isRegistered("test/marker"); }));
 
     QCopChannel::send("test/both", "hello");
@@ -612,7 +601,7 @@ TEST_F(QCopIpcTest, MalformedFrameDropsOnlyThatClient)
         int bad = rawConnect(server.socketPath().data());
         ASSERT_GE(good, 0);
         ASSERT_GE(bad, 0);
-        writeAll(good, frame(QCopFrame::Register, "test/fromserver"));
+        writeAll(good, encodedFrame(QCopFrame::Register, "test/fromserver"));
         ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 2 && QCopChannel::isRegistered("test/fromserver"); }));
 
         WarningCapture warnings;
@@ -630,7 +619,7 @@ TEST_F(QCopIpcTest, MalformedFrameDropsOnlyThatClient)
         // The other client still sends and receives, and nothing reached the server's channel
         // from the bad one.
         EXPECT_TRUE(local.messages.empty());
-        writeAll(good, frame(QCopFrame::Send, "test/good", "still here"));
+        writeAll(good, encodedFrame(QCopFrame::Send, "test/good", "still here"));
         ASSERT_TRUE(waitUntil([&] { return local.has("still here"); }));
         QCopChannel::send("test/fromserver", "and you");
         std::string buffer;
@@ -651,7 +640,7 @@ TEST_F(QCopIpcTest, ClientThatStopsReadingIsDropped)
     ASSERT_TRUE(server.isListening());
     int idle = rawConnect(server.socketPath().data());
     ASSERT_GE(idle, 0);
-    writeAll(idle, frame(QCopFrame::Register, "test/flood"));
+    writeAll(idle, encodedFrame(QCopFrame::Register, "test/flood"));
     ASSERT_TRUE(waitUntil([] { return QCopChannel::isRegistered("test/flood"); }));
 
     WarningCapture warnings;
@@ -803,6 +792,18 @@ rlimit noDescriptorLeft(const rlimit& old)
     return none;
 }
 
+// runServerBesideAWaitingClient for a `starved` that lowers the descriptor limit: it gets the
+// loop and the limit as it was, to lower it from and to give back.
+void runServerBesideAWaitingClientFromTheLimit(
+    const std::function<int(QCopServer&, QEventLoop*, const rlimit&)>& starved, std::optional<int>* status)
+{
+    runServerBesideAWaitingClient([&starved](QCopServer& server) {
+        rlimit old {};
+        getrlimit(RLIMIT_NOFILE, &old);
+        return starved(server, QEventLoop::instance(), old);
+    }, status);
+}
+
 TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -813,10 +814,8 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
     // In a child, since it lowers its descriptor limit. On a virtual clock a loop that stays
     // busy never reaches its timers, so a spinning server never gets its descriptors back.
     std::optional<int> status;
-    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClient([](QCopServer& server) {
-        QEventLoop* loop = QEventLoop::instance();
-        rlimit old {};
-        getrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClientFromTheLimit([](QCopServer& server, QEventLoop* loop,
+                                                                         const rlimit& old) {
         At restore(500, [&] { setrlimit(RLIMIT_NOFILE, &old); });
         // The pause runs on real time; looked at every 10 real ms, for at most 5 s.
         const long long deadline = QEventLoopUnix::monotonicMs() + 5000;
@@ -844,10 +843,8 @@ TEST_F(QCopIpcTest, ServerAcceptsAgainAfterDescriptorsRanOutWhileTheVirtualClock
     GTEST_SKIP() << "needs a process without sanitizers";
 #endif
     std::optional<int> status;
-    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClient([](QCopServer& server) {
-        QEventLoop* loop = QEventLoop::instance();
-        rlimit old {};
-        getrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClientFromTheLimit([](QCopServer& server, QEventLoop* loop,
+                                                                         const rlimit& old) {
         const rlimit none = noDescriptorLeft(old);
         const long long clock = loop->now();
         if (setrlimit(RLIMIT_NOFILE, &none) != 0)
