@@ -804,13 +804,17 @@ void runServerBesideAWaitingClientFromTheLimit(
     }, status);
 }
 
+// The sanitizers check objects by reading the process's maps, which needs a descriptor: with
+// none left they report every virtual call as invalid.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITH_SANITIZERS() GTEST_SKIP() << "needs a process without sanitizers"
+#else
+#define SKIP_WITH_SANITIZERS() (void)0
+#endif
+
 TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers check objects by reading the process's maps, which needs a descriptor:
-    // with none left they report every virtual call as invalid.
-    GTEST_SKIP() << "needs a process without sanitizers";
-#endif
+    SKIP_WITH_SANITIZERS();
     // In a child, since it lowers its descriptor limit. On a virtual clock a loop that stays
     // busy never reaches its timers, so a spinning server never gets its descriptors back.
     std::optional<int> status;
@@ -839,9 +843,7 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 // clock would never end, so the pause runs on real time.
 TEST_F(QCopIpcTest, ServerAcceptsAgainAfterDescriptorsRanOutWhileTheVirtualClockStandsStill)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "needs a process without sanitizers";
-#endif
+    SKIP_WITH_SANITIZERS();
     std::optional<int> status;
     ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClientFromTheLimit([](QCopServer& server, QEventLoop* loop,
                                                                          const rlimit& old) {
