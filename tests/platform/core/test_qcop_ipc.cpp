@@ -85,13 +85,32 @@ private:
 
 // ---- raw clients --------------------------------------------------------------------------
 
-int rawConnect(const char* path)
+sockaddr_un unixAddress(const char* path)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, path, sizeof address.sun_path - 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return address;
+}
+
+int rawConnect(const char* path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = unixAddress(path);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket listening at `path` that nobody serves, with room for `backlog` waiting
+// connections; -1 when it cannot be set up.
+int rawListen(const char* path, int backlog)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = unixAddress(path);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0) {
         close(fd);
         return -1;
     }
@@ -553,12 +572,8 @@ TEST_F(QCopIpcTest, IsRegisteredGivesUpOnAServerThatDoesNotAnswer)
     // A listening socket that nobody serves: connect succeeds, the question stays unanswered.
     TempDir dir("qcop-test-mute-");
     const std::string path = dir.path("socket");
-    int mute = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(mute, 4), 0);
+    const int mute = rawListen(path.c_str(), 4);
+    ASSERT_GE(mute, 0);
 
     QCopClient client;
     QCString error;
@@ -875,17 +890,14 @@ TEST_F(QCopIpcTest, ConnectGivesUpOnAServerWhoseBacklogIsFull)
     char directory[] = "/tmp/qcop-test-full-XXXXXX";
     ASSERT_TRUE(mkdtemp(directory));
     std::string path = std::string(directory) + "/socket";
-    int stopped = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(stopped, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(stopped, 0), 0);
+    const int stopped = rawListen(path.c_str(), 0);
+    ASSERT_GE(stopped, 0);
+    const sockaddr_un address = unixAddress(path.c_str());
     std::vector<int> waiting;
     int last = 0;
     for (int i = 0; i < 16 && last == 0; ++i) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        last = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        last = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         if (last != 0) {
             ASSERT_EQ(errno, EAGAIN);
         }
