@@ -393,6 +393,9 @@ void BM_ViewActivationHeapFirst(benchmark::State& state)
         // The largest: the first iteration's, unless the glyphs of an earlier run are cached.
         peak = std::max(peak, first.firstHeapPeak());
     }
+    // An object that allocated nothing was not counted at all.
+    if (peak == 0)
+        benchFail(state, "the first plug-in object's heap was not counted");
     state.counters["heap_peak"] = double(peak);
 }
 BENCHMARK(BM_ViewActivationHeapFirst)->Iterations(3);

@@ -145,6 +145,11 @@ bool setRecord(Options& options, const std::string& value, std::string* error)
     return takeText(value, &options.window.record, error);
 }
 
+bool setRecordScript(Options& options, const std::string& value, std::string* error)
+{
+    return takeText(value, &options.window.recordScript, error);
+}
+
 bool setPhoneClock(Options& options, const std::string& value, std::string* error)
 {
     if (parseInteger(value, 10, 5000, &options.phoneMhz))
@@ -246,6 +251,10 @@ const std::vector<Option>& Options::table()
           "plays the virtual clock N times faster",
           setSpeed },
         { "record", "FILE", "record what the screen shows, in the window or a script, as an animated GIF", setRecord },
+        { "record-script", "FILE",
+          "in the window, record the user's keys, clicks and commands as a script (each preceded by the virtual time "
+          "gone by as advance), written to FILE when the window closes; --script FILE plays it back",
+          setRecordScript },
         { "screenshot-dir", "DIR",
           "where the window's screenshots go (F12, the panel's, the window's screenshot command without a file; "
           "default: the working directory)",

@@ -17,6 +17,7 @@
 #include "framework/PluginLibrary.h"
 #include "framework/PluginReloader.h"
 #include "framework/PluginShell.h"
+#include <PathParts.h>
 #include <PrivateTmp.h>
 #include "screen/Recorder.h"
 #include "commands/CommandRegistry.h"
@@ -26,6 +27,7 @@
 #include "script/ScriptRunner.h"
 #include "window/EventLog.h"
 #include "system/OutputCapture.h"
+#include "system/OutputFile.h"
 #include "framework/DescriptorWatch.h"
 #include "window/SdlWindow.h"
 #include "window/Skin.h"
@@ -195,6 +197,33 @@ ExitStatus runInfo(const Options& options)
 // status the run ends with. The members are declared so that each outlives what uses it:
 // the home everything (the plug-in's files are in it until the end), the application and the
 // library everything made from them, the QCop server the channels of the home screen.
+// The note beside an emulator's socket that names its build for qcop --list; removed when the
+// run ends (one left by a run that died beside a socket that no longer answers is not listed).
+class InstanceNote
+{
+public:
+    InstanceNote() = default;
+    ~InstanceNote()
+    {
+        if (!m_path.empty())
+            unlink(m_path.c_str());
+    }
+    InstanceNote(const InstanceNote&) = delete;
+    InstanceNote& operator=(const InstanceNote&) = delete;
+
+    bool write(const std::string& path, const std::string& text, std::string* error)
+    {
+        OutputFile file;
+        if (!file.open(path, error) || !file.write(text.data(), text.size(), error) || !file.commit(error))
+            return false;
+        m_path = path;
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
+
 class EmulatorRun
 {
 public:
@@ -371,7 +400,7 @@ private:
         // name outside is never seen here.
         char real[PATH_MAX];
         if (m_inPrivateTmp && m_options.watch && realpath(m_libraryPath.c_str(), real)
-            && std::string(real).rfind('/') == 4 && std::string(real).compare(0, 5, "/tmp/") == 0)
+            && directoryOf(real) == "/tmp")
             warn("%s is directly in /tmp: this run's private /tmp keeps the file it found, so --watch does not see a new "
                  "build that replaces it (name a directory under /tmp, or run with --shared-tmp)",
                  m_libraryPath.c_str());
@@ -397,6 +426,15 @@ private:
             say("qcop socket: /proc/%d/root%s", int(getpid()), server.socketPath().data());
         else if (server.isListening())
             say("qcop socket: %s", server.socketPath().data());
+        // Beside the socket, what qcop --list tells of this instance; gone with the run.
+        if (server.isListening()) {
+            std::string error;
+            const std::string text = "build " + m_options.build + "\nplug-in " + m_homeScreen->pluginName() + "\npid "
+                + std::to_string(int(getpid())) + "\nhome " + m_home.path() + "\nfront end "
+                + (m_scripted ? "script" : "window") + "\n";
+            if (!m_instanceNote.write(std::string(server.socketPath().data()) + ".info", text, &error))
+                warn("qcop: %s; qcop --list does not name this emulator's build", error.c_str());
+        }
         else
             warn("no QCop server, messages stay within the emulator: %s", server.errorString().data());
         server.setUnheardHandler([](const QCString& channel, const QCString& msg) {
@@ -634,6 +672,7 @@ private:
     std::unique_ptr<DescriptorWatch> m_captureWatch;
     PluginLibrary m_library;
     std::unique_ptr<QCopServer> m_server;
+    InstanceNote m_instanceNote;
     std::unique_ptr<HomeScreen> m_homeScreen;
     // Every front end's commands: the home screen's rows, and the window's while it is open.
     CommandRegistry m_registry;

@@ -527,8 +527,13 @@ CommandResult runExpectNoMessage(EmulatorCommands& self, const Command& command)
 
 CommandResult runExpectPlugin(EmulatorCommands& self, const Command& command)
 {
-    if (self.home().isPluginLive() != command.on)
-        return failed(std::string("expect-plugin: a plug-in object is ") + (self.home().isPluginLive() ? "live" : "not live"));
+    if (self.home().isPluginLive() != command.on) {
+        if (self.home().isPluginLive())
+            return failed("expect-plugin: a plug-in object is live");
+        // Why not, as the panel says it: a build that did not load names its error.
+        const std::string why = self.home().noPluginReason();
+        return failed("expect-plugin: a plug-in object is not live" + (why.empty() ? std::string() : " (" + why + ")"));
+    }
     say("expect-plugin %s: ok", command.words[1].c_str());
     return ok();
 }

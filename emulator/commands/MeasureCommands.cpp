@@ -10,6 +10,7 @@
 #include "system/WallClock.h"
 
 #include <FilePaths.h>
+#include <PathParts.h>
 #include <SETUP_SET_Manager.h>
 #include <qeventloop.h>
 
@@ -137,8 +138,7 @@ std::string hostOf(const std::string& url)
 // The picture the address asks for, where it is one of ours; else the cloud.
 std::string pictureOf(const std::string& url)
 {
-    const std::string::size_type slash = url.rfind('/');
-    const std::string name = slash == std::string::npos ? std::string() : url.substr(slash + 1);
+    const std::string name = url.find('/') == std::string::npos ? std::string() : lastComponent(url);
     const std::string dir = runningProgramDirectory() + "/../samples/";
     return !name.empty() && name.find_first_of("?#") == std::string::npos && access((dir + name).c_str(), R_OK) == 0
         ? name

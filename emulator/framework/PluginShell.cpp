@@ -5,6 +5,7 @@
 #include "system/WallClock.h"
 
 #include <DurableFile.h>
+#include <Integers.h>
 #include <PrivateTmp.h>
 
 #include <qeventloop.h>
@@ -12,6 +13,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <signal.h>
@@ -338,7 +340,8 @@ int processesCarrying(const std::string& variable)
         return 0;
     const std::string wanted = variable + '\0';
     while (const dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || atoi(entry->d_name) == int(getpid()))
+        int pid = 0;
+        if (!parseInteger(entry->d_name, 1, INT_MAX, &pid) || pid == int(getpid()))
             continue;
         const std::string path = std::string("/proc/") + entry->d_name + "/environ";
         struct stat info;

@@ -163,7 +163,90 @@ struct Contents
     std::vector<std::string> versions;
     std::vector<Symbol> symbols;
     std::set<std::string> defined;     // every defined symbol, of .symtab too
+    GElf_Word flags { 0 };
+    int armArchitecture { -1 };        // Tag_CPU_arch of .ARM.attributes; -1: none given
 };
+
+// Tag_CPU_arch values (the ARM EABI's build attributes): 4 is ARMv5TE, 5 ARMv5TEJ, 6 ARMv6.
+constexpr int kArmV5TEJ = 5;
+constexpr GElf_Word kArmHardFloat = 0x400; // EF_ARM_ABI_FLOAT_HARD
+constexpr unsigned kArmAttributes = 0x70000003; // SHT_ARM_ATTRIBUTES
+
+// An unsigned LEB128 number at `at`, moving `at` past it; false at the end of the data.
+bool readUleb(const unsigned char* data, size_t size, size_t* at, unsigned long long* value)
+{
+    *value = 0;
+    for (unsigned shift = 0; *at < size && shift < 64; shift += 7) {
+        const unsigned char byte = data[(*at)++];
+        *value |= static_cast<unsigned long long>(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// Tag_CPU_arch from the "aeabi" file attributes of an .ARM.attributes section, or -1. The
+// section: 'A', then per vendor a 32-bit length (little-endian, as every ARM EABI file the
+// phones take), the vendor's name, and sub-sections of a tag, a 32-bit length and attributes:
+// tag numbers with an integer, or a text for tags 4, 5, 67 and the odd ones above 32.
+int armArchitecture(const unsigned char* data, size_t size)
+{
+    auto word = [&](size_t at) {
+        return static_cast<unsigned long long>(data[at]) | static_cast<unsigned long long>(data[at + 1]) << 8
+            | static_cast<unsigned long long>(data[at + 2]) << 16 | static_cast<unsigned long long>(data[at + 3]) << 24;
+    };
+    if (size < 1 || data[0] != 'A')
+        return -1;
+    size_t vendor = 1;
+    while (vendor + 4 <= size) {
+        const unsigned long long length = word(vendor);
+        if (length < 4 || length > size - vendor)
+            return -1;
+        const size_t end = vendor + size_t(length);
+        const size_t name = vendor + 4;
+        const void* nul = memchr(data + name, '\0', end - name);
+        if (!nul)
+            return -1;
+        if (strcmp(reinterpret_cast<const char*>(data + name), "aeabi") == 0) {
+            size_t sub = size_t(static_cast<const unsigned char*>(nul) - data) + 1;
+            while (sub + 5 <= end) {
+                const unsigned char kind = data[sub];
+                const unsigned long long subLength = word(sub + 1);
+                if (subLength < 5 || subLength > end - sub)
+                    return -1;
+                const size_t subEnd = sub + size_t(subLength);
+                size_t at = sub + 5;
+                while (kind == 1 && at < subEnd) { // 1: the attributes of the whole file
+                    unsigned long long tag = 0;
+                    unsigned long long value = 0;
+                    if (!readUleb(data, subEnd, &at, &tag))
+                        return -1;
+                    if (tag == 4 || tag == 5 || tag == 67 || (tag > 32 && tag % 2 == 1)) {
+                        const void* textEnd = memchr(data + at, '\0', subEnd - at);
+                        if (!textEnd)
+                            return -1;
+                        at = size_t(static_cast<const unsigned char*>(textEnd) - data) + 1;
+                        continue;
+                    }
+                    if (!readUleb(data, subEnd, &at, &value))
+                        return -1;
+                    if (tag == 32) { // Tag_compatibility: a number and a text
+                        const void* textEnd = memchr(data + at, '\0', subEnd - at);
+                        if (!textEnd)
+                            return -1;
+                        at = size_t(static_cast<const unsigned char*>(textEnd) - data) + 1;
+                        continue;
+                    }
+                    if (tag == 6)
+                        return int(value);
+                }
+                sub = subEnd;
+            }
+        }
+        vendor = end;
+    }
+    return -1;
+}
 
 // DT_NEEDED, DT_RPATH and DT_RUNPATH of the dynamic section.
 void readDynamic(Elf* elf, const GElf_Shdr& sh, Elf_Data* data, Contents* contents)
@@ -267,6 +350,7 @@ bool readContents(Elf* elf, Contents* contents)
         return false;
     contents->machine = header.e_machine;
     contents->shared = header.e_type == ET_DYN;
+    contents->flags = header.e_flags;
 
     Elf_Scn* dynsym = nullptr;
     GElf_Shdr dynsymHeader {};
@@ -288,6 +372,8 @@ bool readContents(Elf* elf, Contents* contents)
             versym = readVersionIndexes(data);
         } else if (sh.sh_type == SHT_GNU_verneed) {
             readVersionNeeds(elf, sh, data, contents, &neededVersionIndexes);
+        } else if (sh.sh_type == kArmAttributes && header.e_machine == EM_ARM) {
+            contents->armArchitecture = armArchitecture(static_cast<const unsigned char*>(data->d_buf), data->d_size);
         } else if (sh.sh_type == SHT_SYMTAB) {
             readDefinedSymbols(elf, sh, data, contents);
         }
@@ -327,6 +413,20 @@ void checkNeeded(const Contents& contents, const Options& options, Report* repor
     for (const std::string& path : contents.searchPaths)
         report->findings.push_back("has a library search path of its own (" + path
             + "): the phones' framework loads a plug-in with the process's libraries only");
+}
+
+// The phones' CPUs are ARMv5TE and ARMv6 cores with no floating-point unit: code for a newer
+// architecture faults on the older ones, and the hard-float ABI passes values in registers
+// they do not have.
+void checkArm(const Contents& contents, Report* report)
+{
+    if (contents.machine != EM_ARM)
+        return;
+    if (contents.armArchitecture > kArmV5TEJ)
+        report->findings.push_back("is built for a newer ARM architecture (Tag_CPU_arch " + std::to_string(contents.armArchitecture)
+            + ") than the phones' ARMv5TE: build with -march=armv5te");
+    if (contents.flags & kArmHardFloat)
+        report->findings.push_back("uses the hard-float ABI; the phones' is soft-float: build with -mfloat-abi=soft");
 }
 
 void checkVersions(const Contents& contents, Report* report)
@@ -465,6 +565,7 @@ Report check(const std::string& path, const Options& options)
         return report;
     checkNeeded(contents, options, &report);
     checkVersions(contents, &report);
+    checkArm(contents, &report);
     checkSymbols(contents, options, &report);
     return report;
 }

@@ -35,6 +35,7 @@
 #include "messages/ControlProtocol.h"
 #include "messages/QCopArguments.h"
 #include "system/CommandLine.h"
+#include "system/InputFile.h"
 
 #include <NubeskoBuilds.h>
 
@@ -71,6 +72,7 @@ struct Settings
     bool socketGiven { false };
     bool help { false };
     bool version { false };
+    bool list { false };
     std::string run;            // a command line for the emulator, "-" for standard input's
     // The data options append to it in their order.
     std::unique_ptr<QCopArguments> arguments { new QCopArguments };
@@ -84,8 +86,9 @@ bool addData(Settings& settings, const char* option, const std::string& value, s
 const std::vector<CommandLine::Option<Settings>>& optionTable()
 {
     static const std::vector<CommandLine::Option<Settings>> rows = {
-        { "socket", "PATH", "the emulator's socket (default: the environment's NUBESKO_QCOP_SOCKET, else "
-          "$XDG_RUNTIME_DIR/nubesko/qcop or /tmp/nubesko-UID/qcop, where the first emulator listens)",
+        { "socket", "PATH", "the emulator's socket (default: the environment's NUBESKO_QCOP_SOCKET, else the one "
+          "emulator of this user's that answers, at $XDG_RUNTIME_DIR/nubesko/qcop or /tmp/nubesko-UID/qcop, where "
+          "the first one listens, or beside it; with several, qcop names them and sends nothing)",
           [](Settings& s, const std::string& value, std::string* error) {
               if (value.empty()) {
                   *error = "names no PATH";
@@ -115,6 +118,10 @@ const std::vector<CommandLine::Option<Settings>>& optionTable()
               s.run = value;
               return true;
           } },
+        { "list", nullptr,
+          "name every emulator of this user's that answers now: its socket, build, plug-in, process and home, one a "
+          "line, and exit",
+          [](Settings& s, const std::string&, std::string*) { return s.list = true; } },
         { "help", nullptr, "print this manual and exit",
           [](Settings& s, const std::string&, std::string*) { return s.help = true; } },
         { "version", nullptr, "print the version and exit",
@@ -225,6 +232,28 @@ bool runCommand(QCopClient& client, AnswerChannel& answer, const std::string& li
     return answer.answered;
 }
 
+// What the emulator at `socket` wrote of itself beside it ("build gen1", "plug-in Nubesko", ...),
+// as one line; empty when there is no such note.
+std::string describeInstance(const std::string& socket)
+{
+    std::string text, error;
+    if (!readRegularFile(socket + ".info", 4096, &text, &error))
+        return std::string();
+    std::string line;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        line += (line.empty() ? "" : ", ") + text.substr(start, end - start);
+    return line;
+}
+
+void printInstances(FILE* out, const std::vector<QCString>& sockets)
+{
+    for (const QCString& socket : sockets) {
+        const std::string about = describeInstance(socket.data());
+        fprintf(out, "%s%s%s\n", socket.data(), about.empty() ? "" : "  ", about.c_str());
+    }
+}
+
 enum class LineRead { Line, TooLong, End };
 
 // One line of `input` without its newline, read no further than kMaxLineBytes into it: an
@@ -326,8 +355,16 @@ bool findSocket(const Settings& settings, std::string* socketPath)
         *socketPath = exported;
         return true;
     }
+    // The one emulator that answers, wherever it listens; with several, which one is the
+    // user's to say.
+    const std::vector<QCString> live = QCopClient::liveSockets();
+    if (live.size() > 1) {
+        fprintf(stderr, "qcop: %zu emulators answer; name one with --socket PATH:\n", live.size());
+        printInstances(stderr, live);
+        return false;
+    }
     QCString refusal;
-    const QCString fallback = QCopClient::defaultSocketPath(&refusal);
+    const QCString fallback = live.size() == 1 ? live.front() : QCopClient::defaultSocketPath(&refusal);
     if (fallback.isNull()) {
         fprintf(stderr, "qcop: no emulator to send to: %s (use --socket PATH)\n", refusal.data());
         return false;
@@ -369,6 +406,15 @@ int main(int argc, char** argv)
     }
     if (settings.version) {
         printf("qcop (Nubesko) %s\n", NUBESKO_VERSION);
+        return ExitOk;
+    }
+    if (settings.list) {
+        const std::vector<QCString> sockets = QCopClient::liveSockets();
+        if (sockets.empty()) {
+            fprintf(stderr, "qcop: no emulator of this user's answers\n");
+            return ExitUnreachable;
+        }
+        printInstances(stdout, sockets);
         return ExitOk;
     }
     QCopArguments& arguments = *settings.arguments;

@@ -130,7 +130,23 @@ SdlWindow::~SdlWindow()
 void SdlWindow::setPanel(int width, bool shown)
 {
     m_panelWidth = width;
+    m_minPanelWidth = width;
     m_panelShown = shown;
+}
+
+void SdlWindow::fitPanelWidth()
+{
+    SDL_Rect usable;
+    const int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
+    if (m_minPanelWidth <= 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (m_window && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    // Another emulator's window stands beside the first one's: each keeps to its half.
+    const int room = (m_shareDesktop ? usable.w / 2 : usable.w) - left - right;
+    m_panelWidth = std::max(m_minPanelWidth, std::min(kMaxPanelWidth, room - logicalWidth() * m_zoom));
+    m_panelHeight = usable.h - top - bottom;
 }
 
 int SdlWindow::logicalWidth() const
@@ -145,6 +161,9 @@ int SdlWindow::logicalHeight() const
 
 int SdlWindow::fitZoom() const
 {
+    // With the narrowest panel: the panel then takes the width that the zoom leaves.
+    const int panel = m_panelShown ? m_minPanelWidth : 0;
+    auto windowWidth = [this, panel](int zoom) { return logicalWidth() * zoom + panel; };
     SDL_Rect usable;
     const int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
@@ -155,7 +174,7 @@ int SdlWindow::fitZoom() const
         top = left = bottom = right = 0;
     int zoom = 1;
     while (zoom < WindowSettings::kMaxZoom && windowWidth(zoom + 1) + left + right <= usable.w
-           && windowHeight(zoom + 1) + top + bottom <= usable.h)
+           && logicalHeight() * (zoom + 1) + top + bottom <= usable.h)
         ++zoom;
     return zoom;
 }
@@ -179,6 +198,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     m_zoom = zoom == 0 ? fitZoom() : zoom;
     m_scale = m_zoom;
+    fitPanelWidth();
     if (!createPictures(renderer, title, error))
         return false;
     startPanelGui();
@@ -280,12 +300,23 @@ void SdlWindow::startPanelGui()
 void SdlWindow::show(bool firstInstance)
 {
     DriverAllocations quiet;
+    if (!firstInstance) {
+        m_shareDesktop = true;
+        fitPanelWidth();
+        SDL_SetWindowSize(m_window, windowWidth(m_zoom), windowHeight(m_zoom));
+        updateScale();
+    }
     SDL_Rect usable;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
     if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
         int width = 0, height = 0;
         SDL_GetWindowSize(m_window, &width, &height);
-        const int x = firstInstance ? usable.x : std::max(usable.x, usable.x + usable.w - width);
+        // The frame the window manager puts around it counts too, or the second window's
+        // left edge would lie over the first one's right.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        const int x = firstInstance ? usable.x + left : std::max(usable.x, usable.x + usable.w - width - right);
         const int y = usable.y + std::max(0, (usable.h - height) / 2);
         SDL_SetWindowPosition(m_window, x, y);
     }
@@ -327,6 +358,7 @@ void SdlWindow::setPanelShown(bool shown)
 void SdlWindow::updateSize()
 {
     DriverAllocations quiet;
+    fitPanelWidth();
     SDL_SetWindowSize(m_window, windowWidth(m_zoom), windowHeight(m_zoom));
     updateScale();
     m_needsRepaint = true;
@@ -357,6 +389,20 @@ bool SdlWindow::hasQueuedEvents()
     DriverAllocations quiet;
     SDL_PumpEvents();
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+bool SdlWindow::screenPointUnderMouse(int* x, int* y) const
+{
+    if (m_mouseX < 0 || onPanel(m_mouseX))
+        return false;
+    const QRect screen = m_skin ? m_skin->screenRect() : QRect(0, 0, m_width, m_height);
+    const int sx = int(floor(m_mouseX / m_scale)) - screen.left();
+    const int sy = int(floor(m_mouseY / m_scale)) - screen.top();
+    if (sx < 0 || sy < 0 || sx >= m_width || sy >= m_height)
+        return false;
+    *x = sx;
+    *y = sy;
+    return true;
 }
 
 bool SdlWindow::onPanel(int x) const
@@ -510,6 +556,13 @@ bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
             }
         }
         break;
+    case SDL_MOUSEMOTION:
+        m_mouseX = event.motion.x;
+        m_mouseY = event.motion.y;
+        // The pixel under the mouse is shown while the diagnostics are on.
+        if (m_trackMouse && !onPanel(event.motion.x))
+            m_needsRepaint = true;
+        break;
     case SDL_MOUSEBUTTONUP:
         if (m_pressedKey >= 0 && event.button.button == SDL_BUTTON_LEFT) {
             m_pressedKey = -1;
@@ -581,6 +634,36 @@ void SdlWindow::present(const QPixmap& frame, const std::function<void()>& build
     } else {
         const SDL_Rect at = scaled(0, 0, m_width, m_height);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &at);
+    }
+    // The screen's own rectangle in the window, where the overlay's pixels lie.
+    const QRect screen = m_skin ? m_skin->screenRect() : QRect(0, 0, m_width, m_height);
+    auto onScreen = [&](const QRect& r) {
+        return scaled(screen.left() + r.left(), screen.top() + r.top(), r.width(), r.height());
+    };
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    if (m_overlay.covered) {
+        // Another application's screen: the idle screen dimmed under it, a window on top.
+        const SDL_Rect all = onScreen(QRect(0, 0, m_width, m_height));
+        SDL_SetRenderDrawColor(m_renderer, 20, 24, 32, 200);
+        SDL_RenderFillRect(m_renderer, &all);
+        const SDL_Rect window = onScreen(QRect(m_width / 8, m_height / 6, m_width * 3 / 4, m_height * 2 / 3));
+        SDL_SetRenderDrawColor(m_renderer, 70, 80, 100, 255);
+        SDL_RenderFillRect(m_renderer, &window);
+        const SDL_Rect bar = onScreen(QRect(m_width / 8, m_height / 6, m_width * 3 / 4, std::max(1, m_height / 16)));
+        SDL_SetRenderDrawColor(m_renderer, 110, 130, 170, 255);
+        SDL_RenderFillRect(m_renderer, &bar);
+    }
+    for (const QRect& r : m_overlay.repainted) {
+        const SDL_Rect area = onScreen(r);
+        SDL_SetRenderDrawColor(m_renderer, 255, 0, 200, 70);
+        SDL_RenderFillRect(m_renderer, &area);
+        SDL_SetRenderDrawColor(m_renderer, 255, 0, 200, 220);
+        SDL_RenderDrawRect(m_renderer, &area);
+    }
+    if (m_overlay.outline && m_overlay.plugin.isValid()) {
+        const SDL_Rect area = onScreen(m_overlay.plugin);
+        SDL_SetRenderDrawColor(m_renderer, 0, 255, 120, 255);
+        SDL_RenderDrawRect(m_renderer, &area);
     }
     if (panel)
         ImGui_ImplSDLRenderer_RenderDrawData(const_cast<ImDrawData*>(panel));

@@ -3,9 +3,13 @@
 
 #include "window/WindowSettings.h"
 
+#include <qrect.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -44,8 +48,11 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // The panel's width in the window's pixels, and whether it starts shown; before open().
+    // The panel's narrowest width in the window's pixels, and whether it starts shown; before
+    // open(). The panel takes the width the desktop leaves beside the phone at its zoom (half
+    // the desktop's for another emulator's window), up to kMaxPanelWidth.
     void setPanel(int width, bool shown);
+    static constexpr int kMaxPanelWidth = 1100;
 
     // False with *error set to one line when there is no display or the window cannot be
     // made. Without a display SDL would fall back to a driver that draws nowhere; those
@@ -90,6 +97,22 @@ public:
     // settles (a frame draws what the one before drew), at most kMaxPanelFrames times, so
     // that what is shown is never a frame behind the input or the state.
     void present(const QPixmap& frame, const std::function<void()>& buildPanel);
+    // Drawn over the phone's screen in the window only (never in the framebuffer, so
+    // screenshots stay what the phone shows), in the screen's pixels: the areas repainted
+    // since the last frame, the plug-in's rectangle outlined, and while another application
+    // is in front a covering screen over it all.
+    struct Overlay
+    {
+        std::vector<QRect> repainted;
+        bool outline { false };
+        QRect plugin;
+        bool covered { false };
+    };
+    void setOverlay(const Overlay& overlay) { m_overlay = overlay; m_needsRepaint = true; }
+    // The screen's pixel under the mouse, or false when the mouse is not over the screen.
+    bool screenPointUnderMouse(int* x, int* y) const;
+    // Whether a move of the mouse over the phone asks for a frame (the pixel under it shown).
+    void setTrackMouse(bool track) { m_trackMouse = track; }
     // How many layouts the last present() took.
     int panelFrames() const { return m_panelFrames; }
     static constexpr int kMaxPanelFrames = 8;
@@ -109,13 +132,16 @@ private:
     bool offerToPanel(const SDL_Event& event, bool* stopAfter);
     bool handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers);
     void updateSize();
+    void fitPanelWidth();
     void updateScale();
     int logicalWidth() const;
     int logicalHeight() const;
     int panelWidth() const { return m_panelShown ? m_panelWidth : 0; }
     // The window's size at a whole zoom.
     int windowWidth(int zoom) const { return logicalWidth() * zoom + panelWidth(); }
-    int windowHeight(int zoom) const { return logicalHeight() * zoom; }
+    // With the panel shown, the window is as tall as the desktop lets it be: the panel's
+    // sections need the height more than the phone does.
+    int windowHeight(int zoom) const { return std::max(logicalHeight() * zoom, m_panelShown ? m_panelHeight : 0); }
     // Whether a mouse event at x (window pixels) is the panel's.
     bool onPanel(int x) const;
     // Hands one event to the panel's GUI.
@@ -131,6 +157,9 @@ private:
     int m_zoom { 1 };
     double m_scale { 1 };
     int m_panelWidth { 0 };
+    int m_minPanelWidth { 0 };
+    int m_panelHeight { 0 };
+    bool m_shareDesktop { false };
     bool m_panelShown { false };
     // Whether the panel's GUI has seen input since its last frame, and whether the mouse was
     // over it (moving off it must take its hover away).
@@ -138,6 +167,10 @@ private:
     bool m_mouseOnPanel { false };
     // A held key's repeat, handed to the GUI after a frame that saw the key up.
     std::unique_ptr<SDL_Event> m_heldKey;
+    Overlay m_overlay;
+    bool m_trackMouse { false };
+    int m_mouseX { -1 };
+    int m_mouseY { -1 };
     // What the panel's last frame drew (frameHash), and how many layouts it took.
     size_t m_panelDrawn { 0 };
     int m_panelFrames { 0 };

@@ -126,15 +126,30 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     ImGui::SameLine(110);
     ImGui::TextWrapped("%s", state.instance.c_str());
     commandSection(state, commands);
+    // A panel that has the room for it shows the controls in a column of their own, and the
+    // views (the budget, the configuration, the log) beside them at full height, so that long
+    // log lines and values need no sideways scrolling and nothing needs the panel scrolled.
+    const bool twoColumns = ImGui::GetContentRegionAvail().x >= 2 * kControlsWidth;
+    if (twoColumns)
+        ImGui::BeginChild("controls", ImVec2(kControlsWidth, 0));
     clockSection(state, commands);
     pluginSection(state, commands);
-    budgetSection(state);
+    if (!twoColumns)
+        budgetSection(state);
     measureSection(commands);
     displaySection(state, commands);
     messageSection(state, commands);
     captureSection(state, commands);
+    if (twoColumns) {
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("views");
+        budgetSection(state);
+    }
     configurationSection(state);
     logSection(state);
+    if (twoColumns)
+        ImGui::EndChild();
     ImGui::End();
 }
 
@@ -250,6 +265,15 @@ void SidePanel::displaySection(const State& state, std::vector<std::string>* com
             ask("backlight", light.command);
     }
     answer("backlight", state);
+    bool diagnostics = state.diagnostics;
+    if (ImGui::Checkbox("paint diagnostics", &diagnostics))
+        ask("diagnostics", std::string("diagnostics ") + onOff(diagnostics));
+    if (state.diagnostics) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("%lu paints", state.paints);
+        field("pixel", state.pixel);
+    }
+    answer("diagnostics", state);
 
     ImGui::TextUnformatted("wallpaper");
     if (fieldWithButton("##wallpaper", &m_wallpaper, "set##wallpaper")) {
@@ -329,6 +353,9 @@ void SidePanel::captureSection(const State& state, std::vector<std::string>* com
     if (fieldWithButton("##record", &m_record, state.recording ? "stop recording" : "start recording", buttonWidth))
         ask("record", state.recording ? std::string("record stop") : "record " + quoted(m_record));
     answer("record", state);
+    if (fieldWithButton("##script", &m_script, state.scripting ? "stop script" : "record script", buttonWidth))
+        ask("script", state.scripting ? std::string("record-script stop") : "record-script " + quoted(m_script));
+    answer("script", state);
 }
 
 // One row per kind of plug-in call; each figure's last, worst and total one above another.

@@ -67,8 +67,15 @@ public:
         };
         std::vector<BudgetRow> budget;
         std::string lastLine;           // that command's line
+        bool diagnostics { false };
+        bool scripting { false };       // the session recorded as a script
+        unsigned long paints { 0 };
+        std::string pixel;              // under the mouse, in the display's depth
         bool lastFailed { false };
     };
+
+    // The controls' column, where the panel is wide enough for two.
+    static constexpr float kControlsWidth = 420;
 
     explicit SidePanel(const EventLog& log);
 
@@ -120,6 +127,7 @@ private:
     std::string m_arguments;
     std::string m_windowShot { "window.png" };
     std::string m_record { "session.gif" };
+    std::string m_script { "session.txt" };
     std::string m_command;
     bool m_focusCommand { false };
     std::string m_filter;

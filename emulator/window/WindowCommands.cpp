@@ -111,6 +111,24 @@ CommandResult runRecord(WindowSession& session, const Command& command)
     return outcome(done, error);
 }
 
+CommandResult runRecordScript(WindowSession& session, const Command& command)
+{
+    std::string error;
+    const bool done = session.recordScript(command.path, &error);
+    return outcome(done, error);
+}
+
+CommandResult runDiagnostics(WindowSession& session, const Command& command)
+{
+    session.setDiagnostics(command.on);
+    return ok();
+}
+
+bool checkDiagnostics(const CommandWords& arguments, Command* command, std::string* error)
+{
+    return CommandArguments::parseOnOff("diagnostics", "on", "off", arguments[0], command, error);
+}
+
 CommandResult runLogClear(WindowSession& session, const Command&)
 {
     std::string error;
@@ -139,6 +157,16 @@ const CommandRow<WindowSession> kRows[] = {
       checkWindowShot, runWindowShot },
     { "record", 1, 1, "record FILE|stop", "start recording the screen as an animated GIF, or end the recording",
       checkRecord, runRecord },
+    { "record-script", 1, 1, "record-script FILE|stop",
+      "record the user's keys, clicks and commands from now on as a script, each after an advance by the virtual "
+      "time gone by (what came before is one advance from the start), or end the recording and write FILE; "
+      "--script FILE plays it back, its screenshots written by name in its working directory",
+      checkRecord, runRecordScript },
+    { "diagnostics", 1, 1, "diagnostics on|off",
+      "paint diagnostics in the window: each repainted area flashes over the phone, the plug-in's rectangle is "
+      "outlined, paints are counted and the pixel under the mouse is shown in the display's depth (screenshots "
+      "stay what the phone shows)",
+      checkDiagnostics, runDiagnostics },
     { "log clear", 0, 0, "log clear", "empty the panel's log", nullptr, runLogClear },
     { "log export", 1, 1, "log export FILE",
       "write the panel's log to FILE as text, each line with its virtual time and its source (stdout, stderr, warning)",

@@ -9,6 +9,7 @@
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
 #include "system/FileWatch.h"
+#include "system/OutputFile.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
 #include "screen/PhoneKeys.h"
@@ -26,6 +27,7 @@
 #include <PathParts.h>
 #include <HSPlugin.h>
 #include <qevent.h>
+#include <qscreen_p.h>
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
@@ -113,7 +115,10 @@ std::string receiverText(const QObject& object)
 // The sample pictures drawn at build time beside bin/ (samples/), as wallpapers to pick.
 std::vector<std::string> wallpaperSamples()
 {
-    const std::string dir = runningProgramDirectory() + "/../samples";
+    // As the user would write it: "…/build/release/samples", not "…/bin/../samples".
+    const std::string named = runningProgramDirectory() + "/../samples";
+    char resolved[PATH_MAX];
+    const std::string dir = realpath(named.c_str(), resolved) ? std::string(resolved) : named;
     std::vector<std::string> samples;
     if (DIR* listing = opendir(dir.c_str())) {
         while (dirent* entry = readdir(listing)) {
@@ -150,6 +155,7 @@ WindowSession::WindowSession(HomeScreen& home, SdlWindow& window, const WindowSe
 
 WindowSession::~WindowSession()
 {
+    QScreen::instance()->setPaintObserver(nullptr);
     m_registry.setObservers(nullptr, nullptr);
     QEventLoop::instance()->setIdleHandler(nullptr);
     if (m_ownRecorder && m_ownRecorder->isOpen()) {
@@ -157,6 +163,9 @@ WindowSession::~WindowSession()
         if (!record("stop", &error))
             warn("record: %s", error.c_str());
     }
+    std::string unwritten;
+    if (m_scripting && !finishScript(&unwritten))
+        warn("record-script: %s", unwritten.c_str());
 }
 
 void WindowSession::setLog(EventLog* log)
@@ -181,6 +190,10 @@ void WindowSession::setInstance(const std::string& socketPath, bool first)
 
 int WindowSession::run()
 {
+    if (!m_settings.recordScript.empty()) {
+        std::string error;
+        recordScript(m_settings.recordScript, &error);
+    }
     if (m_instance.empty())
         setInstance(std::string(), true);
     if (m_verbose)
@@ -221,6 +234,10 @@ void WindowSession::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() == m_pumpTimer) {
         pumpDisplay();
+    } else if (e->timerId() == m_flashTimer) {
+        QEventLoop::instance()->unregisterTimer(m_flashTimer);
+        m_flashTimer = 0;
+        m_window.setNeedsRepaint();
     } else if (e->timerId() == m_titleTimer) {
         // Restarted on each tick, so that it keeps to whole minutes of the clock whatever
         // the speed and however the clock jumped.
@@ -276,7 +293,13 @@ void WindowSession::idle()
                 state = panelState();
                 build = [this, &state] { m_panel->build(state, &m_panelCommands); };
             }
+            m_window.setOverlay(overlay());
+            const bool flashed = m_diagnostics && !m_repainted.empty();
+            m_repainted.clear();
             m_window.present(panel, build);
+            // The repainted areas flash: a frame without them follows a moment later.
+            if (flashed && !m_flashTimer)
+                m_flashTimer = loop->registerTimer(this, kFlashMs, QEventLoop::TimerClock::RealTime);
             if (screenChanged) {
                 if (m_recorder && m_recorder->isOpen())
                     m_recorder->addFrame(panel, QEventLoopUnix::monotonicMs());
@@ -395,6 +418,7 @@ void WindowSession::phoneKey(const PhoneKey& key)
     const int dx = name == "left" ? -kMoveStep : name == "right" ? kMoveStep : 0;
     const int dy = name == "up" ? -kMoveStep : name == "down" ? kMoveStep : 0;
     if (!m_home.isEditMode() || (dx == 0 && dy == 0)) {
+        recordLine(std::string("key ") + key.name);
         m_home.pressKey(key);
         return;
     }
@@ -410,6 +434,114 @@ void WindowSession::phoneKey(const PhoneKey& key)
     }
     m_dragTo += QPoint(dx, dy);
     runLine("move " + std::to_string(m_dragTo.x()) + " " + std::to_string(m_dragTo.y()));
+}
+
+SdlWindow::Overlay WindowSession::overlay() const
+{
+    SdlWindow::Overlay overlay;
+    // Another application in front covers the idle screen, as it would on the phone.
+    overlay.covered = m_home.isInBackground();
+    if (!m_diagnostics)
+        return overlay;
+    overlay.repainted = m_repainted;
+    if (HSPlugin* plugin = m_home.plugin()) {
+        overlay.outline = true;
+        overlay.plugin = plugin->pluginRect();
+    }
+    return overlay;
+}
+
+void WindowSession::setDiagnostics(bool on)
+{
+    m_diagnostics = on;
+    m_repainted.clear();
+    m_window.setTrackMouse(on);
+    m_window.setNeedsRepaint();
+    QScreen::instance()->setPaintObserver(on ? std::function<void(const QRect&)>([this](const QRect& area) {
+        ++m_paints;
+        // Enough to show where a frame's paints went; a burst beyond it shows its first ones.
+        if (m_repainted.size() < kMaxRepaintedAreas)
+            m_repainted.push_back(area);
+    }) : std::function<void(const QRect&)>());
+    say("diagnostics %s", on ? "on: repainted areas flash, the plug-in's rectangle outlined, paints counted, the pixel under the mouse shown" : "off");
+}
+
+std::string WindowSession::pixelUnderMouse() const
+{
+    int x = 0, y = 0;
+    if (!m_window.screenPointUnderMouse(&x, &y))
+        return "-";
+    const QPixmap& frame = PhoneScreen::framebuffer();
+    if (x >= frame.width() || y >= frame.height() || !frame.constBits())
+        return "-";
+    const QRgb pixel = frame.constBits()[size_t(y) * size_t(frame.bytesPerLine() / 4) + size_t(x)];
+    char text[96];
+    const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+    if (m_settings.depth == 16)
+        snprintf(text, sizeof text, "%d,%d  #%02x%02x%02x  RGB565 0x%04x", x, y, r, g, b,
+                 unsigned(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
+    else
+        snprintf(text, sizeof text, "%d,%d  #%02x%02x%02x", x, y, r, g, b);
+    return text;
+}
+
+bool WindowSession::isScriptLine(const std::string& line) const
+{
+    std::vector<std::string> words;
+    std::string error;
+    if (!CommandLine::splitWords(line, &words, &error) || words.empty())
+        return false;
+    // The window's numbered screenshot is recorded with the name it wrote.
+    if (words[0] == "screenshot" && words.size() == 1)
+        return false;
+    for (const std::string& name : m_registry.names(CommandReach::Everywhere)) {
+        if (name == words[0])
+            return true;
+    }
+    return false;
+}
+
+void WindowSession::recordLine(const std::string& line)
+{
+    if (!m_scripting)
+        return;
+    const long long now = QEventLoop::instance()->now();
+    if (now > m_scriptAt)
+        m_script += "advance " + std::to_string(now - m_scriptAt) + "ms\n";
+    m_scriptAt = now;
+    m_script += line + "\n";
+}
+
+bool WindowSession::recordScript(const std::string& argument, std::string* error)
+{
+    if (argument == "stop") {
+        if (!m_scripting) {
+            *error = "no script is being recorded";
+            return false;
+        }
+        return finishScript(error);
+    }
+    if (m_scripting) {
+        *error = "a script is being recorded already: record-script stop ends it";
+        return false;
+    }
+    m_scriptPath = argument;
+    m_scripting = true;
+    // The script plays from the emulator's start: what came before is one advance.
+    m_scriptAt = 0;
+    m_script = "# recorded in the window (" + m_build + "); plays back with --script\n";
+    say("record-script: %s", argument.c_str());
+    return true;
+}
+
+bool WindowSession::finishScript(std::string* error)
+{
+    m_scripting = false;
+    OutputFile file;
+    if (!file.open(m_scriptPath, error) || !file.write(m_script.data(), m_script.size(), error) || !file.commit(error))
+        return false;
+    say("record-script stopped: %s", m_scriptPath.c_str());
+    return true;
 }
 
 bool WindowSession::clearLog(std::string* error)
@@ -438,7 +570,18 @@ bool WindowSession::exportLog(const std::string& path, std::string* error)
 
 bool WindowSession::runLine(const std::string& line)
 {
+    // A command of the script's language is the session's script too (the window's own are
+    // not: what they do to the clock is in the next advance). Written before it runs, since
+    // one that opens a modal screen returns only after the lines that closed it; taken back
+    // when it failed at once, so that the script plays back without the user's slips.
+    const std::string mark = m_script;
+    const bool scripted = m_scripting && isScriptLine(line);
+    if (scripted)
+        recordLine(line);
+    const size_t recorded = m_script.size();
     const CommandResult result = m_registry.run(line);
+    if (scripted && !result.ok && m_script.size() == recorded)
+        m_script = mark;
     m_lastLine = line;
     m_lastFailed = !result.ok;
     if (result.ok) {
@@ -591,6 +734,8 @@ bool WindowSession::screenshot(std::string* error)
         return false;
     }
     say("screenshot: %s", path.c_str());
+    // Played back, the shot goes to the script's working directory under the same name.
+    recordLine("screenshot " + lastComponent(path));
     return true;
 }
 
@@ -700,7 +845,7 @@ std::string WindowSession::panelSignature()
         + std::to_string(loop->clockSpeed()) + " " + zoomText() + " " + std::to_string(int(PhoneScreen::backlight()))
         + " " + std::to_string(m_home.isPluginLive()) + std::to_string(m_home.isPluginSuspended())
         + std::to_string(m_home.isCovered()) + std::to_string(m_home.isPluginFocused()) + std::to_string(m_home.isEditMode())
-        + m_lastResult;
+        + m_lastResult + (m_diagnostics ? " diagnostics " + std::to_string(m_paints) + " " + pixelUnderMouse() : std::string());
     for (const std::string& line : deadlines())
         text += "\n" + line;
     if (HSPlugin* plugin = m_home.plugin()) {
@@ -767,6 +912,10 @@ SidePanel::State WindowSession::panelState()
     static const std::vector<std::string> samples = wallpaperSamples();
     state.wallpaperSamples = samples;
     state.lastResult = m_lastResult;
+    state.diagnostics = m_diagnostics;
+    state.scripting = m_scripting;
+    state.paints = m_paints;
+    state.pixel = m_diagnostics ? pixelUnderMouse() : std::string();
     state.budget = budgetRows();
     state.lastLine = m_lastLine;
     state.lastFailed = m_lastFailed;

@@ -1,6 +1,7 @@
 #ifndef NUBESKO_EMU_WINDOWSESSION_H
 #define NUBESKO_EMU_WINDOWSESSION_H
 
+#include "window/SdlWindow.h"
 #include "window/SidePanel.h"
 #include "window/WindowSettings.h"
 
@@ -44,7 +45,8 @@ struct PhoneKey;
 class WindowSession : public QObject
 {
 public:
-    // The panel's width in the window's pixels: room for its longest rows in its 15-pixel face.
+    // The panel's narrowest width in the window's pixels: room for its longest rows in its
+    // 15-pixel face. It takes what the desktop leaves beside the phone (SdlWindow::setPanel).
     static constexpr int kPanelWidth = 420;
 
     // Adds the window's commands to `registry`, which must not run them once the session has gone.
@@ -72,6 +74,14 @@ public:
     // Runs one command line as a key or a control gives it; a failure is said in one line
     // (and shown in the panel). False when it failed.
     bool runLine(const std::string& line);
+    // The paint diagnostics (diagnostics on|off): the areas each repaint covers flash over
+    // the phone, the plug-in's rectangle outlined, paints counted, the pixel under the mouse.
+    void setDiagnostics(bool on);
+    // The session as a script (record-script FILE|stop, --record-script FILE): every key,
+    // click and command of the script's language from then on, each after an advance by the
+    // virtual time gone by since the last, so that the script mode plays it back to the same
+    // screens; written to FILE when it stops or the window closes.
+    bool recordScript(const std::string& argument, std::string* error);
     // The log's commands (log clear, log export FILE).
     bool clearLog(std::string* error);
     bool exportLog(const std::string& path, std::string* error);
@@ -122,6 +132,22 @@ private:
     EventLog* m_log { nullptr };
     std::vector<std::string> m_panelCommands;
     std::string m_lastResult;
+    SdlWindow::Overlay overlay() const;
+    std::string pixelUnderMouse() const;
+    static constexpr int kFlashMs = 250;
+    static constexpr size_t kMaxRepaintedAreas = 64;
+    bool m_diagnostics { false };
+    // Appends a line of the session's script, after the time gone by since the last one.
+    void recordLine(const std::string& line);
+    bool isScriptLine(const std::string& line) const;
+    bool finishScript(std::string* error);
+    std::string m_scriptPath;
+    std::string m_script;
+    long long m_scriptAt { 0 };
+    bool m_scripting { false };
+    std::vector<QRect> m_repainted;
+    unsigned long m_paints { 0 };
+    int m_flashTimer { 0 };
     // The configuration as the live plug-in read it, at the activation counted.
     std::vector<ConfigurationRow> m_inEffect;
     unsigned long m_readAtActivation { 0 };

@@ -31,6 +31,7 @@ struct WindowSettings
     std::string skin;           // empty: the default skin for the screen's size, if there is one
     bool noSkin { false };
     std::string record;         // empty: no recording; else an animated GIF written there
+    std::string recordScript;   // empty: none; else the window's session recorded there as a script
     std::string screenshotDir;  // where the numbered screenshots go; empty: the working directory
     int speed { 1 };            // the clock runs this many times faster than real time
 };

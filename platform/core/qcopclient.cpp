@@ -438,6 +438,58 @@ QCString QCopClient::defaultSocketPath(QCString* error)
     return QCString(beside.front().c_str()) + "/qcop";
 }
 
+namespace {
+
+// Whether a server takes a connection at `path` now; refused at once where nobody listens.
+bool answers(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != getuid()
+        || path.size() >= sizeof(sockaddr_un::sun_path))
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return taken;
+}
+
+} // namespace
+
+std::vector<QCString> QCopClient::liveSockets()
+{
+    std::vector<std::string> places;
+    const QCString preferred = runtimeDirectoryPath();
+    if (isPrivateDirectory(preferred, nullptr))
+        places.push_back(preferred.data());
+    for (const std::string& beside : PrivateDirectory::directoriesBeside(preferred.data()))
+        places.push_back(beside);
+    std::vector<QCString> live;
+    for (const std::string& place : places) {
+        std::vector<std::string> candidates { place + "/qcop" };
+        std::vector<std::string> fresh;
+        if (DIR* listing = opendir(place.c_str())) {
+            while (dirent* entry = readdir(listing)) {
+                const std::string name = entry->d_name;
+                if (name.compare(0, 5, "qcop-") == 0)
+                    fresh.push_back(place + "/" + name + "/socket");
+            }
+            closedir(listing);
+        }
+        std::sort(fresh.begin(), fresh.end());
+        candidates.insert(candidates.end(), fresh.begin(), fresh.end());
+        for (const std::string& candidate : candidates) {
+            if (answers(candidate))
+                live.push_back(QCString(candidate.c_str()));
+        }
+    }
+    return live;
+}
+
 QCopClient* QCopClient::automatic()
 {
     Automatic& state = automaticState();

@@ -3,6 +3,8 @@
 
 #include "qobject.h"
 #include "qcstring.h"
+
+#include <vector>
 #include "qcopchannel_p.h"
 
 #include <string>
@@ -70,6 +72,11 @@ public:
     // `error`, when there is neither; a path that may not exist (no emulator running)
     // otherwise.
     static QCString defaultSocketPath(QCString* error = 0);
+    // The sockets of the emulators that answer now, at the default place and beside it (a
+    // second emulator's "qcop-XXXXXX/socket"), in the order of their places: a socket
+    // answers when a connection to it is taken. A socket left by an emulator that died does
+    // not answer.
+    static std::vector<QCString> liveSockets();
 
     // The transport chosen from the environment, made on the first call: a connected client,
     // or null (no server named, or the connection failed). Installing it is the caller's job.

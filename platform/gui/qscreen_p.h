@@ -20,6 +20,7 @@
 #include "qpixmap.h"
 #include "qsize.h"
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -49,6 +50,15 @@ public:
     unsigned long changeCount() const { return m_changes; }
     void markChanged() { ++m_changes; }
 
+    // Told of every paint event a widget is sent, with the area it repaints on the screen
+    // (the emulator's paint diagnostics); null for none.
+    void setPaintObserver(std::function<void(const QRect& onScreen)> observer) { m_paintObserver = std::move(observer); }
+    void notePaint(const QRect& onScreen)
+    {
+        if (m_paintObserver)
+            m_paintObserver(onScreen);
+    }
+
     // For QWidget: keeping the stacking order.
     void addTopLevel(QWidget* w);
     void removeTopLevel(QWidget* w);
@@ -65,6 +75,7 @@ private:
     std::vector<QWidget*> m_stack;
     unsigned long m_changes { 1 };
     unsigned long m_composedAt { 0 };
+    std::function<void(const QRect&)> m_paintObserver;
 };
 
 #endif

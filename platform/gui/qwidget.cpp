@@ -139,6 +139,7 @@ bool QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
     w->m_paintClip = area;
     w->m_painting = true;
     QPaintEvent pe(area, erase);
+    QScreen::instance()->notePaint(QRect(w->mapToGlobal(area.topLeft()), area.size()));
     QEventLoop::sendEvent(w, &pe);
     if (!isAlive(ref))
         return false;

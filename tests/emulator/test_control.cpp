@@ -118,6 +118,17 @@ TEST_F(Control, ScriptCommandsRunInARunningWindowAndAnswer)
         usleep(50000);
     EXPECT_THAT(emulator.err(), HasSubstr("the command line is 17004 bytes, longer than the limit of " + limit));
 
+    // A peer's working directory must be absolute: a relative one would be taken from the
+    // emulator's own, which the peer does not know.
+    ProcessResult relative = runProcess({ qcopTool(), "--socket", socket, "EMU/Control", "run(QString,QString,QString)",
+                                          "screenshot rel.png", "", "some/dir" });
+    EXPECT_EQ(relative.status, 0) << relative.err;
+    for (int i = 0; i < 200 && emulator.err().find("is not an absolute path") == std::string::npos; ++i)
+        usleep(50000);
+    EXPECT_THAT(emulator.err(), HasSubstr("the working directory 'some/dir' is not an absolute path"));
+    EXPECT_FALSE(fileExists(home.workPath("some/dir/rel.png")));
+    EXPECT_FALSE(fileExists(home.workPath("rel.png")));
+
     EXPECT_EQ(run("quit", socket).status, 0);
     EXPECT_EQ(emulator.wait(), 0) << emulator.err();
 }
@@ -219,6 +230,11 @@ TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
         usleep(50000);
     ASSERT_THAT(emulator.err(), HasSubstr("is not a plug-in library")) << emulator.out();
     EXPECT_EQ(run("expect-plugin none", socket).status, 0);
+    // Why there is none is the build's own error, as the panel shows it.
+    ProcessResult why = run("expect-plugin live", socket);
+    EXPECT_EQ(why.status, 3);
+    EXPECT_THAT(why.err, HasSubstr("a plug-in object is not live (" + library + " did not load: "));
+    EXPECT_THAT(why.err, HasSubstr("is not a plug-in library"));
     ProcessResult settings = run("settings", socket);
     EXPECT_EQ(settings.status, 0) << settings.err;
 
@@ -483,4 +499,51 @@ TEST(HelpExamples, EveryExampleWorks)
     ProcessResult setup = runProcess({ std::string(NUBESKO_SOURCE_DIR) + "/scripts/setup", "--help" });
     EXPECT_EQ(setup.status, 0) << setup.err;
     EXPECT_THAT(setup.out, HasSubstr("Usage: scripts/setup"));
+}
+
+// Two emulators of one user: the second listens beside the first; qcop --list names both with
+// their builds, a qcop without --socket sends to neither and names them, and once the first
+// has died it reaches the one left.
+TEST(Instances, ListedWithTheirBuildsAndAPlainQcopReachesTheOnlyOne)
+{
+    EmulatorHome first, second;
+    const std::map<std::string, std::string> shared = { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" },
+                                                        { "SDL_VIDEODRIVER", "offscreen" },
+                                                        { "XDG_RUNTIME_DIR", first.runtime() } };
+    EmulatorProcess one, two;
+    ASSERT_TRUE(one.start(first, {}, shared));
+    ASSERT_TRUE(one.waitForOutput("window: ")) << one.err();
+    ASSERT_TRUE(two.start(second, {}, shared));
+    ASSERT_TRUE(two.waitForOutput("window: ")) << two.err();
+    const std::string socketOne = socketOf(one), socketTwo = socketOf(two);
+    ASSERT_NE(socketOne, socketTwo);
+    auto qcop = [&first](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = { "/usr/bin/env", "-u", "NUBESKO_QCOP_SOCKET", "XDG_RUNTIME_DIR=" + first.runtime(),
+                                             qcopTool() };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return runProcess(command);
+    };
+    const ProcessResult list = qcop({ "--list" });
+    EXPECT_EQ(list.status, 0) << list.err;
+    const std::string build = "build " + currentBuild() + ", plug-in Nubesko, pid ";
+    EXPECT_THAT(list.out, HasSubstr(socketOne + "  " + build + std::to_string(one.pid())));
+    EXPECT_THAT(list.out, HasSubstr(socketTwo + "  " + build + std::to_string(two.pid())));
+
+    const ProcessResult asked = qcop({ "--run", "lcd dim" });
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_THAT(asked.err, HasSubstr("2 emulators answer; name one with --socket PATH"));
+    EXPECT_THAT(asked.err, HasSubstr(socketTwo));
+    EXPECT_THAT(one.out() + two.out(), Not(HasSubstr("lcd dim")));
+
+    // The first one dies: its socket file stays, and answers nobody.
+    one.signal(SIGKILL);
+    EXPECT_EQ(one.wait(), 128 + SIGKILL);
+    const ProcessResult reached = qcop({ "--run", "lcd dim" });
+    EXPECT_EQ(reached.status, 0) << reached.err;
+    EXPECT_TRUE(two.waitForOutput("lcd dim: sent DPL_BKLGT_DIMMED")) << two.out();
+    const ProcessResult left = qcop({ "--list" });
+    EXPECT_THAT(left.out, Not(HasSubstr(socketOne + "  ")));
+    EXPECT_THAT(left.out, HasSubstr(socketTwo));
+    two.signal(SIGTERM);
+    EXPECT_EQ(two.wait(), 0) << two.err();
 }

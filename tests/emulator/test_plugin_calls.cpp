@@ -6,6 +6,8 @@
 
 #include "emulator_run.h"
 
+#include <Integers.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -126,6 +128,13 @@ TEST(PluginCalls, BudgetOfARefreshIsShownAndChecked)
     }
     // Without --verbose the transcript holds no budget lines.
     EXPECT_THAT(runScript(home, "lcd on\n").out, Not(HasSubstr("budget:")));
+
+    // A download still running after the tick is a child the tick left; a paint leaves none.
+    home.writeConfig("DWNL = " + testDownloadTool() + " --hang 2 --png " + samplePicture("cloud.png") + "\n");
+    RunResult slow = runScript(home, "advance 1h\n", { "--verbose" });
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: timerEvent: [^\n]*, children \\+[1-9]"))) << slow.out;
+    EXPECT_TRUE(std::regex_search(slow.out, std::regex("budget: paint: [^\n]*, children \\+0\n"))) << slow.out;
 }
 
 // On the phones' CPU under qemu-arm with the project's instruction counter, the budget counts
@@ -265,8 +274,9 @@ TEST(PluginCalls, CurlFetchesUnderEveryNetworkProfile)
     std::smatch rectangle;
     const std::string started = emulator.out();
     ASSERT_TRUE(std::regex_search(started, rectangle, std::regex("rectangle ([0-9]+),([0-9]+) ([0-9]+),([0-9]+)")));
-    const int x = (std::stoi(rectangle[1]) + std::stoi(rectangle[3])) / 2;
-    const int y = std::stoi(rectangle[2]) + (std::stoi(rectangle[4]) - std::stoi(rectangle[2])) / 4;
+    auto number = [&](int i) { return int(parseInteger(rectangle[size_t(i)].str(), 0, 100000).value_or(0)); };
+    const int x = (number(1) + number(3)) / 2;
+    const int y = number(2) + (number(4) - number(2)) / 4;
 
     // One fetch: the profile, a tick, curl's end, a refresh and the screen.
     int shots = 0;

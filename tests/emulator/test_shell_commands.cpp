@@ -4,6 +4,7 @@
 
 #include "emulator_run.h"
 
+#include <Integers.h>
 #include <PrivateTmp.h>
 
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -153,7 +155,7 @@ std::set<int> passedThrough()
     std::set<int> fds = { 0, 1, 2 };
     const char* lock = getenv(kSharedTmpLockVariable);
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        const int fd = atoi(entry.path().filename().c_str());
+        const int fd = int(parseInteger(entry.path().filename().string(), 0, INT_MAX).value_or(-1));
         const int flags = fcntl(fd, F_GETFD);
         if (fd > 2 && flags >= 0 && !(flags & FD_CLOEXEC) && !(lock && std::to_string(fd) == lock))
             fds.insert(fd);

@@ -471,7 +471,8 @@ TEST_F(WindowTest, PanelTogglesAndIsRememberedAndTheZoomFitsTheDesktop)
         }
         panel = shown.width - hidden.width;
         EXPECT_GT(panel, 0);
-        EXPECT_EQ(hidden.height, shown.height);
+        // Shown, the panel takes the desktop's height (nothing frames the window here).
+        EXPECT_EQ(shown.height, 1800);
         ASSERT_EQ(hidden.width % skin.width, 0) << hidden.width;
         const int zoom = hidden.width / skin.width;
         EXPECT_EQ(hidden.height, skin.height * zoom);
@@ -584,6 +585,48 @@ TEST_F(WindowTest, PluginOutputIsInTheLogAndTheLogExports)
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
 
+// A session in the window, recorded as a script, plays back in script mode to the same
+// screens: its screenshots are byte for byte the window's.
+TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
+{
+    EmulatorHome home;
+    ASSERT_EQ(mkdir(home.workPath("shots").c_str(), 0700), 0);
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "hidden", "--screenshot-dir", "shots",
+                                                    "--record-script", "session.txt" }));
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-001.png")) << emu.out();
+    // The settings screen, a step down its list, a shot; back to the idle screen, a shot.
+    xdotool({ "key", "m" });
+    ASSERT_TRUE(emu.waitForOutput("settings: opening")) << emu.out();
+    xdotool({ "key", "Down" });
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-002.png")) << emu.out();
+    xdotool({ "key", "F2" });
+    xdotool({ "key", "l" });
+    ASSERT_TRUE(emu.waitForOutput("lcd dim: ")) << emu.out();
+    xdotool({ "key", "F12" });
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-003.png")) << emu.out();
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+    const std::string script = readFile(home.workPath("session.txt"));
+    ASSERT_THAT(script, HasSubstr("key menu\n")) << script;
+    // The time between the user's keys is in it, so that the timers fall where they fell.
+    EXPECT_TRUE(std::regex_search(script, std::regex("advance [1-9][0-9]*ms\nkey menu\n"))) << script;
+    EXPECT_THAT(script, HasSubstr("lcd dim\n"));
+    EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-003.png\n"));
+
+    RunResult played = runScript(home, script);
+    ASSERT_EQ(played.status, 0) << played.err << script;
+    for (const char* n : { "001", "002", "003" }) {
+        SCOPED_TRACE(n);
+        const std::string name = "nubesko-" + currentBuild() + "-" + n + ".png";
+        const std::string shown = readFile(home.workPath("shots/" + name));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown == readFile(home.workPath(name))) << "the playback's " << name << " differs";
+    }
+}
+
 // The window's own commands reach it from a shell as its keys and panel reach them, each
 // answering its status; a mistyped one answers its error and the window goes on.
 TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
@@ -616,6 +659,14 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "speed", 3, "usage: speed N" },
         { "panel maybe", 3, "usage: panel on|off" },
         { "lcd bright", 3, "lcd takes on, dim or off, not 'bright'" },
+        { "diagnostics on", 0, "diagnostics on: repainted areas flash" },
+        { "screenshot --window diagnosed.png", 0, "diagnosed.png, " },
+        { "diagnostics off", 0, "diagnostics off" },
+        { "screenshot --window plain.png", 0, "plain.png, " },
+        { "diagnostics maybe", 3, "diagnostics takes on or off, not 'maybe'" },
+        { "log export log.txt", 0, "/work/log.txt, " },
+        { "log clear", 0, "control: log clear" },
+        { "log export", 3, "usage: log export FILE" },
         { "nxet", 3, "unknown command 'nxet'" },
     };
     for (const auto& c : cases) {
@@ -629,6 +680,21 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
     }
     EXPECT_THAT(waitForTitle(m_window, "zoom 1"), HasSubstr("×60"));
     EXPECT_GT(sizeOf(home.workPath("window.png")).first, currentBuildRow().screenWidth);
+    // The diagnostics outline the plug-in's rectangle in the window, and only while on.
+    auto outlined = [&home](const char* name) {
+        QPixmap shot;
+        if (!shot.load(QString::fromLocal8Bit(home.workPath(name).c_str())))
+            return false;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if ((shot.pixel(x, y) & 0xffffff) == 0x00ff78)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(outlined("diagnosed.png"));
+    EXPECT_FALSE(outlined("plain.png"));
     EXPECT_TRUE(fileExists(home.workPath("session.gif")));
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();

@@ -144,11 +144,14 @@ for bad in linked:'needs libnubesko-platform-gen1.so' sized:'references sized op
         || { cat "$work/warn-$name.txt"; echo "FAIL: no warning for $name.so" >&2; exit 1; }
 done
 
-# For the phones' CPU, with the installed toolchain file and with pkg-config; checked.
+# For the phones' CPU, with the installed toolchain file and with pkg-config; checked. The targets
+# carry the phones' code flags over a project's own (-march=armv7-a here); without them the
+# check names the newer architecture.
 if command -v arm-linux-gnueabi-g++ >/dev/null; then
     cmake -S "$work/cmake-src" -B "$work/armel-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
         -DCMAKE_TOOLCHAIN_FILE="$prefix/share/nubesko/sdk/arm-linux-gnueabi.cmake" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-        -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" -DCLOCKLINE_BUILDS="gen1;gen3-y90" >"$work/armel-configure.log"
+        -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror -march=armv7-a" -DCLOCKLINE_BUILDS="gen1;gen3-y90" \
+        >"$work/armel-configure.log"
     cmake --build "$work/armel-build" >"$work/armel-build.log"
     cp -r "$work/pc-src" "$work/pc-armel-src"
     make -s -C "$work/pc-armel-src" clean
@@ -159,6 +162,33 @@ if command -v arm-linux-gnueabi-g++ >/dev/null; then
     "$prefix/bin/nubesko-check-plugin" --build gen3-y90 "$work/armel-build/libclockline-gen3-y90.so" \
         "$work/pc-armel-src/libclockline-gen3-y90.so" >>"$work/armel-check.txt"
     grep -c ': ok: platform .*, ARM;' "$work/armel-check.txt" | grep -qx 3 || { cat "$work/armel-check.txt"; echo "FAIL: armel check" >&2; exit 1; }
+    # A cross consumer gets the headers' targets and the host tools, never the host's platform libraries.
+    mkdir -p "$work/cross-targets"
+    cat >"$work/cross-targets/CMakeLists.txt" <<'CROSS'
+cmake_minimum_required(VERSION 3.25)
+project(CrossTargets LANGUAGES CXX)
+find_package(NubeskoPlatform 0.1 REQUIRED COMPONENTS gen1)
+foreach(target NubeskoPlatform::headers-gen1 NubeskoPlatform::moc NubeskoPlatform::check-plugin)
+    if(NOT TARGET ${target})
+        message(FATAL_ERROR "no ${target}")
+    endif()
+endforeach()
+if(TARGET NubeskoPlatform::gen1)
+    message(FATAL_ERROR "the host's platform library imported into a cross build")
+endif()
+CROSS
+    cmake -S "$work/cross-targets" -B "$work/cross-targets/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/share/nubesko/sdk/arm-linux-gnueabi.cmake" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+        >"$work/cross-targets.log" 2>&1 || { cat "$work/cross-targets.log"; echo "FAIL: the cross consumer's targets" >&2; exit 1; }
+
+    cp -r "$work/pc-armel-src" "$work/pc-armel-v7-src"
+    make -s -C "$work/pc-armel-v7-src" clean
+    PKG_CONFIG_PATH=$prefix/lib/pkgconfig make -s -C "$work/pc-armel-v7-src" BUILD=gen3-y90 CXX=arm-linux-gnueabi-g++ \
+        CXXFLAGS="-O2 -march=armv7-a" >"$work/pc-armel-v7-build.log"
+    if "$prefix/bin/nubesko-check-plugin" "$work/pc-armel-v7-src/libclockline-gen3-y90.so" >"$work/armel-v7.txt"; then
+        cat "$work/armel-v7.txt"; echo "FAIL: the check passed an ARMv7 library" >&2; exit 1
+    fi
+    grep -qF 'is built for a newer ARM architecture' "$work/armel-v7.txt" || { cat "$work/armel-v7.txt"; exit 1; }
     # Sized delete takes an unsigned int on the phones' 32-bit CPU: found there too.
     cp -r "$work/pc-armel-src" "$work/pc-armel-sized-src"
     make -s -C "$work/pc-armel-sized-src" clean
