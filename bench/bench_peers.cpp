@@ -113,20 +113,6 @@ bool readLine(Child* child, std::string* line)
     }
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // The pictures the view benchmarks give the plug-in, for a widget of w × h, and the wallpaper's
 // pattern of that size for its region; written once per size.
 std::string filesFor(int w, int h, std::string* error)
@@ -159,7 +145,7 @@ bool askChild(const std::string& request, std::string* result, std::string* erro
         return false;
     }
     std::string answer;
-    if (!writeAll(g_child.fd, request + "\n") || !readLine(&g_child, &answer)) {
+    if (!writeAllTo(g_child.fd, request + "\n") || !readLine(&g_child, &answer)) {
         endChild(&g_child);
         *error = g_program + " stopped answering";
         return false;

@@ -4,6 +4,8 @@
 
 #include "benchsupport.h"
 
+#include <typicalconfig.h>
+
 #include <SETUP_SET_Manager.h>
 #include <qstring.h>
 
@@ -11,30 +13,13 @@
 
 namespace {
 
-const char* const kTypicalConfig =
-    "# Nubesko idle-screen plug-in\n"
-    "[NubeskoPlugin]\n"
-    "Activated = 1\n"
-    "SizeW = 200\n"
-    "SizeH = 100\n"
-    "PositionY = 90\n"
-    "UpdateTime = 60\n"
-    "UPDonluwiev = 0\n"
-    "ShowUpdTime = 1\n"
-    "PreloadDWNL = \n"
-    "URL = https://weather.nubesko.invalid/minsk/2.png\n"
-    "DWNL = wget -q -O\n"
-    "\n"
-    "[Other]\n"
-    "Activated = yes\n";
-
 // A directory holding the typical file, for the length of one benchmark.
 class ConfigDir
 {
 public:
     ConfigDir()
     {
-        if (!m_dir.root().empty() && writeFile(path(), kTypicalConfig))
+        if (!m_dir.root().empty() && writeFile(path(), kTypicalPluginConfig))
             m_ok = true;
     }
     ConfigDir(const ConfigDir&) = delete;

@@ -12,6 +12,8 @@
 
 #include "imagefixtures.h"
 #include "pngflips.h"
+#include "qcopframes.h"
+#include "typicalconfig.h"
 
 #include <cstdio>
 #include <cstring>
@@ -144,17 +146,7 @@ void imageSeeds()
 
 void settingsSeeds()
 {
-    write("settings", "plugin.cfg",
-          "[NubeskoPlugin]\n"
-          "Activated = 1\n"
-          "SizeW = 200\n"
-          "SizeH = 100\n"
-          "PositionY = 90\n"
-          "UpdateTime = 60\n"
-          "UPDonluwiev = 0\n"
-          "ShowUpdTime = 1\n"
-          "URL = https://weather.nubesko.invalid/minsk/2.png\n"
-          "DWNL = wget -q -O\n");
+    write("settings", "plugin.cfg", kTypicalPluginConfig);
     write("settings", "comments-crlf.cfg",
           "# written on another system\r\n"
           "; a second comment style\r\n"
@@ -186,13 +178,8 @@ void settingsSeeds()
 
 std::string frameOf(QCopFrame::Type type, const char* channel, const char* message, const QByteArray& data)
 {
-    QCopFrame frame;
-    frame.type = type;
-    frame.channel = channel;
-    frame.message = message;
-    frame.data = data;
-    std::string out;
-    if (!frame.encode(&out))
+    const std::string out = encodedFrame(type, channel, message, data);
+    if (out.empty())
         fail("a QCop frame");
     return out;
 }

@@ -15,30 +15,16 @@ namespace pngflips {
 
 namespace {
 
-uint32_t readBigEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
+using fixtures::readBigEndian32;
+using Span = fixtures::ChunkSpan;
 
 // The offsets of every IDAT chunk's data and their lengths, in order.
-struct Span
-{
-    size_t at;
-    size_t length;
-};
-
 std::vector<Span> idatSpans(const Bytes& png)
 {
     std::vector<Span> spans;
-    size_t at = 8;
-    while (at + 12 <= png.size()) {
-        const size_t length = readBigEndian32(&png[at]);
-        if (length > png.size() - at - 12)
-            break;
-        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
-            spans.push_back({ at + 8, length });
-        at += 12 + length;
-    }
+    for (const Span& chunk : fixtures::chunkSpans(png))
+        if (std::memcmp(&png[chunk.at + 4], "IDAT", 4) == 0)
+            spans.push_back({ chunk.at + 8, chunk.length });
     return spans;
 }
 
@@ -52,15 +38,10 @@ Bytes idatStream(const Bytes& png)
 
 void fixCrcs(Bytes* png)
 {
-    size_t at = 8;
-    while (at + 12 <= png->size()) {
-        const size_t length = readBigEndian32(&(*png)[at]);
-        if (length > png->size() - at - 12)
-            break;
-        const uint32_t crc = fixtures::crc32(&(*png)[at + 4], 4 + length);
+    for (const Span& chunk : fixtures::chunkSpans(*png)) {
+        const uint32_t crc = fixtures::crc32(&(*png)[chunk.at + 4], 4 + chunk.length);
         for (int i = 0; i < 4; ++i)
-            (*png)[at + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
-        at += 12 + length;
+            (*png)[chunk.at + 8 + chunk.length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
     }
 }
 
@@ -142,15 +123,11 @@ std::vector<Picture> pictures()
 
 bool chunkCrcsRight(const Bytes& png)
 {
-    for (size_t at = 8; at + 12 <= png.size();) {
-        const size_t length = readBigEndian32(&png[at]);
-        if (length > png.size() - at - 12)
+    bool cut = false;
+    for (const Span& chunk : fixtures::chunkSpans(png, &cut))
+        if (fixtures::crc32(&png[chunk.at + 4], 4 + chunk.length) != readBigEndian32(&png[chunk.at + 8 + chunk.length]))
             return false;
-        if (fixtures::crc32(&png[at + 4], 4 + length) != readBigEndian32(&png[at + 8 + length]))
-            return false;
-        at += 12 + length;
-    }
-    return true;
+    return !cut;
 }
 
 bool changedOnlyInsideIdat(const Bytes& png, const Bytes& original, bool* changed)

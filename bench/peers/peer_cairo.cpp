@@ -88,26 +88,28 @@ private:
         cairo_surface_destroy(image);
     }
 
-    void refreshBackground()
+    // `target` made a copy of `base` with the PNG at `path` laid over it; the context is left
+    // drawing over, for more on top, and is the caller's to destroy.
+    static cairo_t* layered(cairo_surface_t* target, cairo_surface_t* base, const std::string& path)
     {
-        cairo_t* cr = cairo_create(m_background);
+        cairo_t* cr = cairo_create(target);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, m_wallpaper, 0, 0);
+        cairo_set_source_surface(cr, base, 0, 0);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        over(cr, m_overlayPath);
-        cairo_destroy(cr);
+        over(cr, path);
+        return cr;
+    }
+
+    void refreshBackground()
+    {
+        cairo_destroy(layered(m_background, m_wallpaper, m_overlayPath));
         refreshPicture();
     }
 
     void refreshPicture()
     {
-        cairo_t* cr = cairo_create(m_picture);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, m_background, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        over(cr, m_weatherPath);
+        cairo_t* cr = layered(m_picture, m_background, m_weatherPath);
         cairo_set_font_face(cr, m_face);
         cairo_set_font_size(cr, m_fontSize);
         cairo_set_source_rgb(cr, 168 / 255.0, 168 / 255.0, 168 / 255.0);

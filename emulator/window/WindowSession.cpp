@@ -463,7 +463,12 @@ void WindowSession::setDiagnostics(bool on)
         if (m_repainted.size() < kMaxRepaintedAreas)
             m_repainted.push_back(area);
     }) : std::function<void(const QRect&)>());
-    say("diagnostics %s", on ? "on: repainted areas flash, the plug-in's rectangle outlined, paints counted, the pixel under the mouse shown" : "off");
+    if (on) {
+        m_paints = 0;
+        say("diagnostics on: repainted areas flash, the plug-in's rectangle outlined, paints counted, the pixel under the mouse shown");
+    } else {
+        say("diagnostics off: %lu paint%s while on", m_paints, m_paints == 1 ? "" : "s");
+    }
 }
 
 std::string WindowSession::pixelUnderMouse() const

@@ -425,6 +425,20 @@ bool unfilterAndConvert(uchar* filtered, size_t w, size_t h, QRgb* pixels,
 // pixel put together from the registers, instead of a store and a second load per byte for
 // the conversion. The unfiltered bytes are stored back only when the next row's filter reads
 // the row above (Up, Average, Paeth). Other filters take the general path.
+// One unfiltered RGBA pixel out as ARGB; kept in the row too when the next row is filtered
+// against it.
+template<bool Keep>
+inline void putUnfiltered(uchar* cur, QRgb* out, unsigned r, unsigned g, unsigned b, unsigned a)
+{
+    *out = (a << 24) | (r << 16) | (g << 8) | b;
+    if (Keep) {
+        cur[0] = uchar(r);
+        cur[1] = uchar(g);
+        cur[2] = uchar(b);
+        cur[3] = uchar(a);
+    }
+}
+
 template<bool Keep>
 void subRowToArgb(uchar* cur, QRgb* out, size_t w)
 {
@@ -434,13 +448,7 @@ void subRowToArgb(uchar* cur, QRgb* out, size_t w)
         g = (g + cur[1]) & 0xffu;
         b = (b + cur[2]) & 0xffu;
         a = (a + cur[3]) & 0xffu;
-        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        if (Keep) {
-            cur[0] = uchar(r);
-            cur[1] = uchar(g);
-            cur[2] = uchar(b);
-            cur[3] = uchar(a);
-        }
+        putUnfiltered<Keep>(cur, out + x, r, g, b, a);
     }
 }
 
@@ -450,13 +458,7 @@ void upRowToArgb(uchar* cur, const uchar* above, QRgb* out, size_t w)
     for (size_t x = 0; x < w; ++x, cur += 4, above += 4) {
         const unsigned r = (cur[0] + above[0]) & 0xffu, g = (cur[1] + above[1]) & 0xffu;
         const unsigned b = (cur[2] + above[2]) & 0xffu, a = (cur[3] + above[3]) & 0xffu;
-        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        if (Keep) {
-            cur[0] = uchar(r);
-            cur[1] = uchar(g);
-            cur[2] = uchar(b);
-            cur[3] = uchar(a);
-        }
+        putUnfiltered<Keep>(cur, out + x, r, g, b, a);
     }
 }
 

@@ -665,7 +665,9 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         { "lcd bright", 3, "lcd takes on, dim or off, not 'bright'" },
         { "diagnostics on", 0, "diagnostics on: repainted areas flash" },
         { "screenshot --window diagnosed.png", 0, "diagnosed.png, " },
-        { "diagnostics off", 0, "diagnostics off" },
+        { "lcd dim", 0, "lcd dim: " },
+        { "lcd on", 0, "lcd on: " },
+        { "diagnostics off", 0, " while on\n" },
         { "screenshot --window plain.png", 0, "plain.png, " },
         { "diagnostics maybe", 3, "diagnostics takes on or off, not 'maybe'" },
         { "log export log.txt", 0, "/work/log.txt, " },
@@ -698,6 +700,8 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
         return false;
     };
     EXPECT_TRUE(outlined("diagnosed.png"));
+    // The backlight's steps repaint the plug-in, each paint counted.
+    EXPECT_TRUE(std::regex_search(emu.out(), std::regex("diagnostics off: [1-9][0-9]* paints? while on"))) << emu.out();
     EXPECT_FALSE(outlined("plain.png"));
     EXPECT_TRUE(fileExists(home.workPath("session.gif")));
     emu.signal(SIGTERM);

@@ -3,6 +3,7 @@
 
 #include "TestHost.h"
 #include "otheruser.h"
+#include "plantings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -400,21 +401,6 @@ std::string newTemporaries(const std::set<std::string>& before)
     return added;
 }
 
-struct Entry {
-    bool exists { false };
-    mode_t mode { 0 };
-    uid_t owner { 0 };
-    ino_t inode { 0 };
-};
-
-Entry entryAt(const std::string& path)
-{
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
-        return Entry();
-    return Entry { true, info.st_mode, info.st_uid, info.st_ino };
-}
-
 } // namespace
 
 // Whatever an earlier run of ours left at the name (a link, a FIFO, a file that nobody may
@@ -442,17 +428,17 @@ TEST_F(PluginTest, StatusFileOfOursIsReplacedWhateverStandsThere)
         const std::string record = homeFile(std::string("record-") + row.name);
         writeConfig({ { "DWNL", downloadCommand(record) } });
         ASSERT_TRUE(row.plant()) << strerror(errno);
-        const Entry planted = entryAt(statusPath());
+        const PathEntry planted = pathEntry(statusPath());
         const std::set<std::string> temporaries = statusTemporaries();
 
         Instance instance = start();
         if (row.replaced) {
-            EXPECT_TRUE(S_ISREG(entryAt(statusPath()).mode));
+            EXPECT_TRUE(S_ISREG(pathEntry(statusPath()).mode));
             EXPECT_TRUE(waitForTimeStamp()) << firstLine(statusPath());
         } else {
             ASSERT_TRUE(waitForFile(record));
-            EXPECT_EQ(entryAt(statusPath()).inode, planted.inode);
-            EXPECT_EQ(entryAt(statusPath()).mode, planted.mode);
+            EXPECT_EQ(pathEntry(statusPath()).inode, planted.inode);
+            EXPECT_EQ(pathEntry(statusPath()).mode, planted.mode);
         }
         EXPECT_EQ(readFile(victim), "victim's\n");
         // The directory, or the one the link names, gained nothing.
@@ -476,7 +462,7 @@ TEST_F(PluginTest, StatusFileStaysItsOwnersUnderAStrictUmask)
         const mode_t saved = umask(mask);
         Instance instance = start();
         umask(saved);
-        const Entry status = entryAt(statusPath());
+        const PathEntry status = pathEntry(statusPath());
         ASSERT_TRUE(status.exists);
         EXPECT_EQ(status.mode & 0600, 0600u);
         EXPECT_EQ(readFile(statusPath()), std::string(kResetLine) + "\n");
@@ -515,7 +501,7 @@ TEST_F(PluginTest, StatusFileOfAnotherUserIsLeftAsItIs)
         ASSERT_TRUE(planter.start([&] { return row.plant() ? "planted" : strerror(errno); }, ChildTask::Stay::No, attacker));
         ASSERT_EQ(planter.answer(), "planted");
         EXPECT_EQ(planter.release(), 0);
-        const Entry planted = entryAt(statusPath());
+        const PathEntry planted = pathEntry(statusPath());
         ASSERT_EQ(planted.owner, attacker);
 
         // A write that waited on the FIFO would end in the child's alarm instead of an answer.
@@ -524,7 +510,7 @@ TEST_F(PluginTest, StatusFileOfAnotherUserIsLeftAsItIs)
         ASSERT_TRUE(run.start([&] { start(); return "activated"; }, ChildTask::Stay::No, victim));
         EXPECT_EQ(run.answer(), "activated");
         EXPECT_EQ(run.release(), 0);
-        const Entry after = entryAt(statusPath());
+        const PathEntry after = pathEntry(statusPath());
         EXPECT_EQ(after.inode, planted.inode);
         EXPECT_EQ(after.mode, planted.mode);
         EXPECT_EQ(after.owner, attacker);

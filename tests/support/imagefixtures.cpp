@@ -117,6 +117,30 @@ void appendBigEndian(Bytes& out, uint32_t value)
         out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
+uint32_t readBigEndian32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+std::vector<ChunkSpan> chunkSpans(const Bytes& png, bool* cut)
+{
+    std::vector<ChunkSpan> spans;
+    if (cut)
+        *cut = false;
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const size_t length = readBigEndian32(&png[at]);
+        if (length > png.size() - at - 12) {
+            if (cut)
+                *cut = true;
+            break;
+        }
+        spans.push_back({ at, length });
+        at += 12 + length;
+    }
+    return spans;
+}
+
 void appendChunk(Bytes& png, const char* type, const Bytes& data)
 {
     appendBigEndian(png, uint32_t(data.size()));

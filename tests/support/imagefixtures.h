@@ -59,6 +59,15 @@ Bytes encodeJpeg(const JpegDescription& description);
 // The PNG checksum (CRC-32) of `size` bytes.
 uint32_t crc32(const unsigned char* data, size_t size);
 void appendBigEndian(Bytes& out, uint32_t value);
+uint32_t readBigEndian32(const unsigned char* p);
+// Where each chunk after the signature lies, in order: `at` is its length field, `length` its
+// data's. The walk stops at a chunk that runs past the end, and sets *cut when there is one.
+struct ChunkSpan
+{
+    size_t at;
+    size_t length;
+};
+std::vector<ChunkSpan> chunkSpans(const Bytes& png, bool* cut = nullptr);
 // A chunk: length, type, data, checksum over type and data.
 void appendChunk(Bytes& png, const char* type, const Bytes& data);
 // The eight signature bytes and a well-formed IHDR announcing width × height (8-bit, of

@@ -1,5 +1,7 @@
 #include "otheruser.h"
 
+#include "tempdir.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -8,24 +10,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-namespace {
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-} // namespace
 
 bool canActAsOtherUsers()
 {
@@ -74,7 +58,7 @@ bool ChildTask::start(const std::function<std::string()>& body, Stay stay, uid_t
             text = "cannot become uid " + std::to_string(user);
         else
             text = body();
-        if (!writeAll(answer[1], text))
+        if (!writeAllTo(answer[1], text))
             _exit(2);
         close(answer[1]);
         char c;

@@ -34,3 +34,11 @@ std::vector<Planting> hostilePlantings(const std::string& ourDirectory)
           "belongs to uid 65534", true },
     };
 }
+
+PathEntry pathEntry(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return PathEntry();
+    return PathEntry { true, info.st_mode, info.st_uid, info.st_ino };
+}

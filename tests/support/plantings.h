@@ -1,6 +1,8 @@
 #ifndef NUBESKO_TEST_PLANTINGS_H
 #define NUBESKO_TEST_PLANTINGS_H
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,5 +21,17 @@ struct Planting
 
 // `ourDirectory` is an existing directory of ours, the target of the symbolic link row.
 std::vector<Planting> hostilePlantings(const std::string& ourDirectory);
+
+// What is at a path itself (a link not followed): enough to tell that a planted thing was
+// left as it was, or that something of ours took its place.
+struct PathEntry
+{
+    bool exists { false };
+    mode_t mode { 0 };
+    uid_t owner { 0 };
+    ino_t inode { 0 };
+};
+
+PathEntry pathEntry(const std::string& path);
 
 #endif

@@ -43,6 +43,11 @@ std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 
+// Writes all of `bytes` to a pipe or a socket, through interruptions and short writes; false
+// when the descriptor fails first. On a socket a reader that has gone is a failure here, not
+// a SIGPIPE.
+bool writeAllTo(int fd, const std::string& bytes);
+
 // How these helpers report a directory they cannot make or a file they cannot write. Each
 // program that links them defines it once: the test main fails the running test, the
 // benchmarks fail the run. So they need nothing of GoogleTest themselves.

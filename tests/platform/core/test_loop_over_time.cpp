@@ -234,38 +234,38 @@ TEST_F(LoopOverTimeTest, DeferredDeletionWaitsForTheLevelItWasAskedAtAndNoLonger
         std::function<void(Victim*, std::vector<std::string>&, std::list<std::unique_ptr<Later>>&)> scene;
         std::vector<std::string> expected;
     };
-    const auto nested = [](std::list<std::unique_ptr<Later>>& steps, std::vector<std::string>& log,
-                           std::function<void()> inside) {
-        steps.emplace_back(new Later(10, [&steps, &log, inside] {
+    using Steps = std::list<std::unique_ptr<Later>>;
+    const auto endOuterLoop = [](Steps& steps, std::vector<std::string>& log) {
+        steps.emplace_back(new Later(10, [&log] {
+            log.push_back("outer loop ends");
+            loop()->exitLoop();
+        }));
+    };
+    // Run from a handler of the outer loop: a nested loop that ends `after` ms on, then the
+    // outer loop ending once the nested one has returned.
+    const auto runNestedLoop = [endOuterLoop](Steps& steps, std::vector<std::string>& log, int after) {
+        steps.emplace_back(new Later(after, [&log] {
+            log.push_back("nested loop ends");
+            loop()->exitLoop();
+        }));
+        loop()->enterLoop();
+        log.push_back("back in the outer loop");
+        endOuterLoop(steps, log);
+    };
+    const auto nested = [runNestedLoop](Steps& steps, std::vector<std::string>& log,
+                                        std::function<void()> inside) {
+        steps.emplace_back(new Later(10, [&steps, &log, inside, runNestedLoop] {
             steps.emplace_back(new Later(10, inside));
-            steps.emplace_back(new Later(20, [&log] {
-                log.push_back("nested loop ends");
-                loop()->exitLoop();
-            }));
-            loop()->enterLoop();
-            log.push_back("back in the outer loop");
-            steps.emplace_back(new Later(10, [&log] {
-                log.push_back("outer loop ends");
-                loop()->exitLoop();
-            }));
+            runNestedLoop(steps, log, 20);
         }));
     };
     const Row rows[] = {
         { "asked by a handler of the outer loop that then runs a nested loop",
           [&](Victim* victim, std::vector<std::string>& log, std::list<std::unique_ptr<Later>>& steps) {
-              steps.emplace_back(new Later(10, [&steps, &log, victim] {
+              steps.emplace_back(new Later(10, [&steps, &log, victim, runNestedLoop] {
                   victim->deleteLater();
                   log.push_back("asked");
-                  steps.emplace_back(new Later(10, [&log] {
-                      log.push_back("nested loop ends");
-                      loop()->exitLoop();
-                  }));
-                  loop()->enterLoop();
-                  log.push_back("back in the outer loop");
-                  steps.emplace_back(new Later(10, [&log] {
-                      log.push_back("outer loop ends");
-                      loop()->exitLoop();
-                  }));
+                  runNestedLoop(steps, log, 10);
               }));
           },
           { "asked", "nested loop ends", "back in the outer loop", "deleted at level 1", "outer loop ends" } },
@@ -278,13 +278,10 @@ TEST_F(LoopOverTimeTest, DeferredDeletionWaitsForTheLevelItWasAskedAtAndNoLonger
           },
           { "asked", "deleted at level 2", "nested loop ends", "back in the outer loop", "outer loop ends" } },
         { "asked before any loop runs",
-          [](Victim* victim, std::vector<std::string>& log, std::list<std::unique_ptr<Later>>& steps) {
+          [&](Victim* victim, std::vector<std::string>& log, std::list<std::unique_ptr<Later>>& steps) {
               victim->deleteLater();
               log.push_back("asked");
-              steps.emplace_back(new Later(10, [&log] {
-                  log.push_back("outer loop ends");
-                  loop()->exitLoop();
-              }));
+              endOuterLoop(steps, log);
           },
           { "asked", "deleted at level 1", "outer loop ends" } },
         { "asked by the outer loop's idle handler",

@@ -7,6 +7,7 @@
 #include "plantings.h"
 #include "qcop_ipc_processes.h"
 #include "qcop_ipc_support.h"
+#include "qcopframes.h"
 #include "tempdir.h"
 
 #include <PathParts.h>
@@ -84,13 +85,32 @@ private:
 
 // ---- raw clients --------------------------------------------------------------------------
 
-int rawConnect(const char* path)
+sockaddr_un unixAddress(const char* path)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, path, sizeof address.sun_path - 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return address;
+}
+
+int rawConnect(const char* path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = unixAddress(path);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket listening at `path` that nobody serves, with room for `backlog` waiting
+// connections; -1 when it cannot be set up.
+int rawListen(const char* path, int backlog)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = unixAddress(path);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0) {
         close(fd);
         return -1;
     }
@@ -100,18 +120,6 @@ int rawConnect(const char* path)
 void writeAll(int fd, const std::string& bytes)
 {
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
-}
-
-std::string frame(QCopFrame::Type type, const char* channel, const char* msg = "", const QByteArray& data = {})
-{
-    QCopFrame f;
-    f.type = type;
-    f.channel = channel;
-    f.message = msg;
-    f.data = data;
-    std::string out;
-    f.encode(&out);
-    return out;
 }
 
 std::string lengthPrefix(Q_UINT32 size)
@@ -166,7 +174,7 @@ TEST_F(QCopIpcTest, FrameSurvivesByteByByteArrival)
 {
     QByteArray data;
     data.duplicate(reinterpret_cast<const char*>(kNubeskoPayload), sizeof kNubeskoPayload);
-    std::string whole = frame(QCopFrame::Deliver, "EZX/HSFRAMEWORK", "activePlugIn()", data);
+    std::string whole = encodedFrame(QCopFrame::Deliver, "EZX/HSFRAMEWORK", "activePlugIn()", data);
 
     std::string buffer;
     QCopFrame f;
@@ -532,7 +540,7 @@ TEST_F(QCopIpcTest, SendFromServerReachesBothSidesButNotDuringSend)
     int fd = rawConnect(server.socketPath().data());
     ASSERT_GE(fd, 0);
     // Frames are served in order: once the marker is known, so is test/both.
-    writeAll(fd, frame(QCopFrame::Register, "test/both") + frame(QCopFrame::Register, "test/marker"));
+    writeAll(fd, encodedFrame(QCopFrame::Register, "test/both") + encodedFrame(QCopFrame::Register, "test/marker"));
     ASSERT_TRUE(waitUntil([] { return QCopChannel::isRegistered("test/marker"); }));
 
     QCopChannel::send("test/both", "hello");
@@ -564,12 +572,8 @@ TEST_F(QCopIpcTest, IsRegisteredGivesUpOnAServerThatDoesNotAnswer)
     // A listening socket that nobody serves: connect succeeds, the question stays unanswered.
     TempDir dir("qcop-test-mute-");
     const std::string path = dir.path("socket");
-    int mute = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(mute, 4), 0);
+    const int mute = rawListen(path.c_str(), 4);
+    ASSERT_GE(mute, 0);
 
     QCopClient client;
     QCString error;
@@ -612,7 +616,7 @@ TEST_F(QCopIpcTest, MalformedFrameDropsOnlyThatClient)
         int bad = rawConnect(server.socketPath().data());
         ASSERT_GE(good, 0);
         ASSERT_GE(bad, 0);
-        writeAll(good, frame(QCopFrame::Register, "test/fromserver"));
+        writeAll(good, encodedFrame(QCopFrame::Register, "test/fromserver"));
         ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 2 && QCopChannel::isRegistered("test/fromserver"); }));
 
         WarningCapture warnings;
@@ -630,7 +634,7 @@ TEST_F(QCopIpcTest, MalformedFrameDropsOnlyThatClient)
         // The other client still sends and receives, and nothing reached the server's channel
         // from the bad one.
         EXPECT_TRUE(local.messages.empty());
-        writeAll(good, frame(QCopFrame::Send, "test/good", "still here"));
+        writeAll(good, encodedFrame(QCopFrame::Send, "test/good", "still here"));
         ASSERT_TRUE(waitUntil([&] { return local.has("still here"); }));
         QCopChannel::send("test/fromserver", "and you");
         std::string buffer;
@@ -651,7 +655,7 @@ TEST_F(QCopIpcTest, ClientThatStopsReadingIsDropped)
     ASSERT_TRUE(server.isListening());
     int idle = rawConnect(server.socketPath().data());
     ASSERT_GE(idle, 0);
-    writeAll(idle, frame(QCopFrame::Register, "test/flood"));
+    writeAll(idle, encodedFrame(QCopFrame::Register, "test/flood"));
     ASSERT_TRUE(waitUntil([] { return QCopChannel::isRegistered("test/flood"); }));
 
     WarningCapture warnings;
@@ -803,20 +807,34 @@ rlimit noDescriptorLeft(const rlimit& old)
     return none;
 }
 
+// runServerBesideAWaitingClient for a `starved` that lowers the descriptor limit: it gets the
+// loop and the limit as it was, to lower it from and to give back.
+void runServerBesideAWaitingClientFromTheLimit(
+    const std::function<int(QCopServer&, QEventLoop*, const rlimit&)>& starved, std::optional<int>* status)
+{
+    runServerBesideAWaitingClient([&starved](QCopServer& server) {
+        rlimit old {};
+        getrlimit(RLIMIT_NOFILE, &old);
+        return starved(server, QEventLoop::instance(), old);
+    }, status);
+}
+
+// The sanitizers check objects by reading the process's maps, which needs a descriptor: with
+// none left they report every virtual call as invalid.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITH_SANITIZERS() GTEST_SKIP() << "needs a process without sanitizers"
+#else
+#define SKIP_WITH_SANITIZERS() (void)0
+#endif
+
 TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers check objects by reading the process's maps, which needs a descriptor:
-    // with none left they report every virtual call as invalid.
-    GTEST_SKIP() << "needs a process without sanitizers";
-#endif
+    SKIP_WITH_SANITIZERS();
     // In a child, since it lowers its descriptor limit. On a virtual clock a loop that stays
     // busy never reaches its timers, so a spinning server never gets its descriptors back.
     std::optional<int> status;
-    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClient([](QCopServer& server) {
-        QEventLoop* loop = QEventLoop::instance();
-        rlimit old {};
-        getrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClientFromTheLimit([](QCopServer& server, QEventLoop* loop,
+                                                                         const rlimit& old) {
         At restore(500, [&] { setrlimit(RLIMIT_NOFILE, &old); });
         // The pause runs on real time; looked at every 10 real ms, for at most 5 s.
         const long long deadline = QEventLoopUnix::monotonicMs() + 5000;
@@ -840,14 +858,10 @@ TEST_F(QCopIpcTest, ServerOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 // clock would never end, so the pause runs on real time.
 TEST_F(QCopIpcTest, ServerAcceptsAgainAfterDescriptorsRanOutWhileTheVirtualClockStandsStill)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "needs a process without sanitizers";
-#endif
+    SKIP_WITH_SANITIZERS();
     std::optional<int> status;
-    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClient([](QCopServer& server) {
-        QEventLoop* loop = QEventLoop::instance();
-        rlimit old {};
-        getrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_NO_FATAL_FAILURE(runServerBesideAWaitingClientFromTheLimit([](QCopServer& server, QEventLoop* loop,
+                                                                         const rlimit& old) {
         const rlimit none = noDescriptorLeft(old);
         const long long clock = loop->now();
         if (setrlimit(RLIMIT_NOFILE, &none) != 0)
@@ -876,17 +890,14 @@ TEST_F(QCopIpcTest, ConnectGivesUpOnAServerWhoseBacklogIsFull)
     char directory[] = "/tmp/qcop-test-full-XXXXXX";
     ASSERT_TRUE(mkdtemp(directory));
     std::string path = std::string(directory) + "/socket";
-    int stopped = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(stopped, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(stopped, 0), 0);
+    const int stopped = rawListen(path.c_str(), 0);
+    ASSERT_GE(stopped, 0);
+    const sockaddr_un address = unixAddress(path.c_str());
     std::vector<int> waiting;
     int last = 0;
     for (int i = 0; i < 16 && last == 0; ++i) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        last = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        last = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         if (last != 0) {
             ASSERT_EQ(errno, EAGAIN);
         }

@@ -57,11 +57,6 @@ size_t findChunk(const Bytes& png, const char* type)
     return 0;
 }
 
-uint32_t getBe32(const Bytes& b, size_t at)
-{
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
 struct Chunk
 {
     std::string type;
@@ -73,15 +68,10 @@ struct Chunk
 std::vector<Chunk> chunksOf(const Bytes& png)
 {
     std::vector<Chunk> out;
-    size_t at = 8;
-    while (at + 12 <= png.size()) {
-        const uint32_t len = getBe32(png, at);
-        if (at + 12 + len > png.size())
-            break;
-        Chunk c { std::string(png.begin() + long(at + 4), png.begin() + long(at + 8)),
-                  Bytes(png.begin() + long(at + 8), png.begin() + long(at + 8 + len)), getBe32(png, at + 8 + len) };
-        out.push_back(c);
-        at += 12 + len;
+    for (const ChunkSpan& s : chunkSpans(png)) {
+        const auto data = png.begin() + long(s.at + 8);
+        out.push_back({ std::string(data - 4, data), Bytes(data, data + long(s.length)),
+                        readBigEndian32(&png[s.at + 8 + s.length]) });
     }
     return out;
 }
@@ -639,14 +629,18 @@ TEST(ImageIO, FastPngReaderRefusesDamagedRows)
         { "empty_idat", pngOf({ chunksOf(png)[0], { "IDAT", {}, chunkCrc({ "IDAT", {}, 0 }) }, chunksOf(png).back() }) },
         { "no_idat", pngOf({ chunksOf(png)[0], chunksOf(png).back() }) },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each of the readers refuses `data`; what they left in the image is given back.
+    const auto everyReaderRefuses = [](const Bytes& data) {
         QDecodedImage image;
         std::string error;
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
-        EXPECT_TRUE(image.isNull());
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, data.data(), data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, data.data(), data.size(), &image, &error));
+        EXPECT_FALSE(qt_decodeImage(data.data(), data.size(), &image, &error));
+        return image;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(everyReaderRefuses(c.data).isNull());
     }
     // More than the rows, or bytes after the stream inside the IDAT: libspng alone takes the
     // rows and ignores the rest, but the stream is not what the header announces, so every
@@ -657,11 +651,7 @@ TEST(ImageIO, FastPngReaderRefusesDamagedRows)
     };
     for (const auto& c : overlong) {
         SCOPED_TRACE(c.name);
-        QDecodedImage image;
-        std::string error;
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::Fast, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodePng(QPngDecoder::General, c.data.data(), c.data.size(), &image, &error));
-        EXPECT_FALSE(qt_decodeImage(c.data.data(), c.data.size(), &image, &error));
+        everyReaderRefuses(c.data);
     }
 }
 

@@ -242,15 +242,21 @@ QRgb blitModel(const QPixmap& src, const QPixmap& dstBefore, const BlitCase& c, 
     return dstBefore.pixel(x, y);
 }
 
+// Blits `c` from `src` onto a w × h pixmap of sentinels and compares every pixel with the model.
+void expectBlitOntoSentinels(const QPixmap& src, const BlitCase& c, int w, int h)
+{
+    const QPixmap before = filled(w, h, kSentinel);
+    QPixmap dst = before;
+    bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
+    expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });
+}
+
 TEST(Raster, BitBltCopiesExactlyTheClippedRectangle)
 {
     const QPixmap src = patterned(8, 6);
     for (const BlitCase& c : kBlits) {
         SCOPED_TRACE(c.name);
-        const QPixmap before = filled(10, 8, kSentinel);
-        QPixmap dst = before;
-        bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
-        expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });
+        expectBlitOntoSentinels(src, c, 10, 8);
     }
 }
 
@@ -262,10 +268,7 @@ TEST(Raster, BitBltCopiesRowsOfEveryWidth)
     for (int w : { 1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 35, 47 }) {
         SCOPED_TRACE(w);
         const BlitCase c { "width", 1, 2, 1, 1, w, 3 };
-        const QPixmap before = filled(50, 6, kSentinel);
-        QPixmap dst = before;
-        bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
-        expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });
+        expectBlitOntoSentinels(src, c, 50, 6);
     }
 }
 
@@ -282,10 +285,7 @@ TEST(Raster, BitBltOfWholeRowsCopiesTheBandOnly)
     };
     for (const BlitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QPixmap before = filled(40, 6, kSentinel);
-        QPixmap dst = before;
-        bitBlt(&dst, c.dx, c.dy, &src, c.sx, c.sy, c.sw, c.sh, Qt::CopyROP, TRUE);
-        expectPixels(dst, [&](int x, int y) { return blitModel(src, before, c, x, y); });
+        expectBlitOntoSentinels(src, c, 40, 6);
     }
 }
 

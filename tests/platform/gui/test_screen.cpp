@@ -5,9 +5,6 @@
 namespace {
 
 const QRgb Black = qRgb(0, 0, 0);
-const QRgb Red = qRgb(255, 0, 0);
-const QRgb Green = qRgb(0, 255, 0);
-const QRgb Blue = qRgb(0, 0, 255);
 
 class ScreenTest : public ::testing::Test
 {

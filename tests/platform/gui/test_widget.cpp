@@ -9,27 +9,8 @@
 
 namespace {
 
-const QRgb Red = qRgb(255, 0, 0);
-const QRgb Green = qRgb(0, 255, 0);
-const QRgb Blue = qRgb(0, 0, 255);
-
-class WidgetTest : public ::testing::Test
+class WidgetTest : public WindowTest
 {
-protected:
-    void SetUp() override
-    {
-        window = std::make_unique<TestWidget>();
-        window->setGeometry(10, 20, 100, 80);
-        window->show();
-        flushEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        flushEvents();
-    }
-
-    std::unique_ptr<TestWidget> window;
 };
 
 TEST_F(WidgetTest, UpdatesBeforeDeliveryMergeIntoOnePaintEventOfTheirUnion)

@@ -8,28 +8,11 @@
 
 namespace {
 
-const QRgb Red = qRgb(255, 0, 0);
-const QRgb Green = qRgb(0, 255, 0);
-const QRgb Blue = qRgb(0, 0, 255);
-
-class WidgetChildrenTest : public ::testing::Test
+// The window is blue, so what a child leaves shows as blue.
+class WidgetChildrenTest : public WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<TestWidget>();
-        window->setGeometry(10, 20, 100, 80);
-        window->fill = QColor(0, 0, 255);
-        window->show();
-        flushEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        flushEvents();
-    }
-
-    std::unique_ptr<TestWidget> window;
+    WidgetChildrenTest() : WindowTest(QColor(0, 0, 255)) {}
 };
 
 // A red child in a blue holder on the blue window, gone one way or another: blue shows there.

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
+
+// The colours the widget tests paint with and read back.
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb Green = qRgb(0, 255, 0);
+const QRgb Blue = qRgb(0, 0, 255);
 
 // Delivers everything that is queued, as a pass of the event loop would.
 inline void flushEvents()
@@ -85,6 +91,31 @@ protected:
         else
             e->ignore();
     }
+};
+
+// A shown 100x80 window at (10, 20), its events delivered; filled in `windowFill` when that is
+// valid. Torn down with what its going posted delivered, so no test sees another's events.
+class WindowTest : public ::testing::Test
+{
+protected:
+    explicit WindowTest(const QColor& windowFill = QColor()) : windowFill(windowFill) {}
+
+    void SetUp() override
+    {
+        window = std::make_unique<TestWidget>();
+        window->setGeometry(10, 20, 100, 80);
+        window->fill = windowFill;
+        window->show();
+        flushEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushEvents();
+    }
+
+    const QColor windowFill;
+    std::unique_ptr<TestWidget> window;
 };
 
 #endif
