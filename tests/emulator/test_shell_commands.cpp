@@ -101,6 +101,19 @@ TEST_F(ShellCommands, SayHowEachCommandEnded)
     EXPECT_THAT(killed.out, HasSubstr("shell: kill -TERM $$: killed by signal 15"));
 }
 
+// The entries of this program's /dev/shm that the run `pid` made for its commands' clock.
+std::string runsSharedMemory(pid_t pid)
+{
+    std::string found;
+    const std::string run = "-" + std::to_string(pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("nubesko-clock-") != std::string::npos && name.find(run) != std::string::npos)
+            found += name + " ";
+    }
+    return found;
+}
+
 // libfaketime keeps a semaphore and a shared memory object in /dev/shm for a process that was
 // handed none: named by its pid, never removed. A day of fetches in the machine's /tmp (this
 // program's, with its /dev/shm) leaves none in /dev/shm, neither under the shells' pids nor the
@@ -112,13 +125,16 @@ TEST_F(ShellCommands, LeaveNothingInSharedMemory)
     const std::string pids = home.root() + "/pids";
     home.writeConfig("UpdateTime = 30\nPreloadDWNL = echo $$ >> " + pids + "\nDWNL = true\n");
     EmulatorProcess emulator;
-    writeFile(home.workPath("script.txt"), "advance 24h\n");
+    writeFile(home.workPath("script.txt"), "advance 24h\nsettle\n");
     const time_t started = time(nullptr);
     ASSERT_TRUE(emulator.start(home, { "--shared-tmp", "--script", "script.txt" }));
     ASSERT_EQ(emulator.wait(), 0) << emulator.err();
     EXPECT_THAT(emulator.out(), HasSubstr("advance 24h: 48 timer events fired"));
     EXPECT_THAT(emulator.err(), Not(HasSubstr("libfaketime")));
-    // Pids come round again: a file of another process's by that name is older than the run.
+    // Pids come round again: a file of another process's by that name is older than the run,
+    // unless this program shares the machine's /dev/shm (where no namespace can be had), in
+    // which another process may be given a pid of ours once it has ended, and make its file.
+    const bool ownSharedMemory = currentTmpIsolation() == TmpIsolation::Private;
     const auto madeSince = [](const std::string& path, time_t since) {
         struct stat info;
         return stat(path.c_str(), &info) == 0 && info.st_mtime >= since;
@@ -126,17 +142,13 @@ TEST_F(ShellCommands, LeaveNothingInSharedMemory)
     std::istringstream in(readFile(pids));
     int shells = 0;
     for (std::string pid; in >> pid; ++shells) {
-        EXPECT_FALSE(madeSince("/dev/shm/faketime_shm_" + pid, started)) << pid;
-        EXPECT_FALSE(madeSince("/dev/shm/sem.faketime_sem_" + pid, started)) << pid;
+        EXPECT_FALSE(ownSharedMemory && madeSince("/dev/shm/faketime_shm_" + pid, started)) << pid;
+        EXPECT_FALSE(ownSharedMemory && madeSince("/dev/shm/sem.faketime_sem_" + pid, started)) << pid;
     }
     EXPECT_EQ(shells, 49);
-    // The run's own set, named after it, went with it (unless the run said that a job of the
-    // plug-in's still ran).
-    const std::string run = "nubesko-clock-shm-" + std::to_string(emulator.pid()) + "-";
-    bool left = false;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
-        left = left || entry.path().filename().string().rfind(run, 0) == 0;
-    EXPECT_EQ(left, emulator.out().find("commands still run") != std::string::npos) << emulator.out();
+    // The run's own pair, named after it, went with it: the script waited for the last jobs.
+    EXPECT_THAT(emulator.out(), Not(HasSubstr("commands still run")));
+    EXPECT_EQ(runsSharedMemory(emulator.pid()), "");
 }
 
 // The descriptors this program would hand to any child (open, not closed on exec) beyond the
@@ -220,8 +232,13 @@ TEST_F(ShellCommands, JobThatOutlivesTheRunKeepsTheClock)
         // the run), not libfaketime's complaint.
         EXPECT_TRUE(waitUntil([&] { return llabs(atoll(readFile(late).c_str()) - before - 4 * 3600) <= 10; }, 10000))
             << readFile(late) << emulator.out() << emulator.err();
-        if (shared) {
+        // In the machine's /dev/shm the pair stays for the job, as said; a private one went
+        // with the run's namespace once the job had ended. (Where no namespace can be had,
+        // both runs share this program's.)
+        if (shared || currentTmpIsolation() != TmpIsolation::Private) {
             EXPECT_THAT(emulator.out(), HasSubstr("of the plug-in's commands still run"));
+        } else {
+            EXPECT_EQ(runsSharedMemory(emulator.pid()), "");
         }
     }
 }

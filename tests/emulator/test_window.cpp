@@ -591,6 +591,9 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
 {
     EmulatorHome home;
     ASSERT_EQ(mkdir(home.workPath("shots").c_str(), 0700), 0);
+    // The first picture shows the status file as the run finds it: where no namespace can be
+    // had, the two runs share this program's /tmp, and each must find none.
+    unlink(kStatusFile);
     EmulatorProcess emu;
     ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "hidden", "--screenshot-dir", "shots",
                                                     "--record-script", "session.txt" }));
@@ -616,6 +619,7 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
     EXPECT_THAT(script, HasSubstr("lcd dim\n"));
     EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-003.png\n"));
 
+    unlink(kStatusFile);
     RunResult played = runScript(home, script);
     ASSERT_EQ(played.status, 0) << played.err << script;
     for (const char* n : { "001", "002", "003" }) {
