@@ -57,7 +57,11 @@ TEST(PluginCalls, CrashEndsTheScriptWithOneLineNamingCallSignalAndFrames)
     EXPECT_THAT(run.out, HasSubstr("advance 30s: 0 timer events fired"));
     EXPECT_THAT(run.out, Not(HasSubstr("advance 10m")));
     ASSERT_THAT(run.err, HasSubstr(kCrashLine));
-    EXPECT_THAT(run.err, HasSubstr("libtest-plugin-crash.so+0x"));
+    // Each frame by its source line where the fixture has line tables (a debug or sanitizer
+    // build), else by its library and offset.
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("refreshPicture\\(\\) \\((misbehaving_plugin\\.cpp:[0-9]+|"
+                                                      "libtest-plugin-crash\\.so\\+0x[0-9a-f]+)\\) < ")))
+        << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
