@@ -6,6 +6,7 @@
 #include "framework/NetworkStandIn.h"
 #include "framework/PluginShell.h"
 #include "framework/Soak.h"
+#include "system/HeapCounter.h"
 #include "system/Transcript.h"
 #include "system/WallClock.h"
 
@@ -201,6 +202,9 @@ CommandResult runExpectHeap(MeasureCommands&, const Command& command)
                 largest = &figures;
         }
     }
+    // Not a pass: the check was not made.
+    if (!HeapCounter::available())
+        return failed(std::string("expect-heap: ") + HeapCounter::kNotCounted);
     if (!largest)
         return failed("expect-heap: no call into the plug-in was made");
     const long long peak = largest->worst.heapPeak;

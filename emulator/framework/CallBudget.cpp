@@ -67,9 +67,12 @@ std::string costText(const CallBudget::Cost& cost, int mhz)
     char counted[96] = "";
     if (cost.instructions >= 0)
         snprintf(counted, sizeof counted, "%lld instructions, %.3f ms at %d MHz, ", cost.instructions, cost.phoneMs, mhz);
-    snprintf(text, sizeof text, "%s%.2f ms CPU, heap %s at its peak and %s%s after, descriptors %+d, children %+d", counted,
-             cost.cpuMs, ("+" + sizeText(cost.heapPeak)).c_str(), cost.heapLive < 0 ? "-" : "+",
-             sizeText(cost.heapLive < 0 ? -cost.heapLive : cost.heapLive).c_str(), cost.descriptors, cost.children);
+    std::string heap = HeapCounter::kNotCounted;
+    if (HeapCounter::available())
+        heap = "heap +" + sizeText(cost.heapPeak) + " at its peak and " + (cost.heapLive < 0 ? "-" : "+")
+               + sizeText(cost.heapLive < 0 ? -cost.heapLive : cost.heapLive) + " after";
+    snprintf(text, sizeof text, "%s%.2f ms CPU, %s, descriptors %+d, children %+d", counted, cost.cpuMs, heap.c_str(),
+             cost.descriptors, cost.children);
     return text;
 }
 

@@ -243,6 +243,8 @@ void installHandlers()
     // backtrace() loads the unwinder on its first call: not inside a handler.
     void* warm[4];
     backtrace(warm, 4);
+    // Installed after a sanitizer runtime's own handlers (which come at start-up), and the
+    // runtime lets a program's handler replace its own: ours is the one that names the call.
     struct sigaction action {};
     action.sa_sigaction = crashed;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

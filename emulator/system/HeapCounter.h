@@ -12,10 +12,12 @@
 // malloc is the first a link meets; the benchmarks and the emulator's budget measure with it.
 //
 // Not available under the sanitizers, whose own allocator must not be replaced: available()
-// is then false and the peaks are zero.
+// is then false, the peaks are zero and what shows a figure says kNotCounted instead: a zero
+// there would read as a measurement.
 class HeapCounter
 {
 public:
+    static constexpr const char* kNotCounted = "heap not counted in a sanitizer build";
     static bool available();
     // Starts counting from the heap's current size.
     static void start();

@@ -9,6 +9,7 @@
 #include "framework/HomeScreen.h"
 #include "framework/PluginShell.h"
 #include "system/FileWatch.h"
+#include "system/HeapCounter.h"
 #include "system/OutputFile.h"
 #include "system/Interrupt.h"
 #include "window/KeyMap.h"
@@ -832,9 +833,13 @@ std::vector<SidePanel::State::BudgetRow> WindowSession::budgetRows()
         row.cpu[0] = ms(figures->last.cpuMs);
         row.cpu[1] = ms(figures->worst.cpuMs);
         row.cpu[2] = ms(figures->total.cpuMs);
-        row.heapPeak = "+" + sizeText(figures->worst.heapPeak);
-        const long long live = figures->total.heapLive;
-        row.heapLive = (live < 0 ? "-" : "+") + sizeText(live < 0 ? -live : live);
+        if (HeapCounter::available()) {
+            row.heapPeak = "+" + sizeText(figures->worst.heapPeak);
+            const long long live = figures->total.heapLive;
+            row.heapLive = (live < 0 ? "-" : "+") + sizeText(live < 0 ? -live : live);
+        } else {
+            row.heapPeak = row.heapLive = "not counted";
+        }
         row.left = std::to_string(figures->total.descriptors) + ", " + std::to_string(figures->total.children);
         rows.push_back(std::move(row));
     }

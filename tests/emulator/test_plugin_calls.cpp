@@ -57,7 +57,11 @@ TEST(PluginCalls, CrashEndsTheScriptWithOneLineNamingCallSignalAndFrames)
     EXPECT_THAT(run.out, HasSubstr("advance 30s: 0 timer events fired"));
     EXPECT_THAT(run.out, Not(HasSubstr("advance 10m")));
     ASSERT_THAT(run.err, HasSubstr(kCrashLine));
-    EXPECT_THAT(run.err, HasSubstr("libtest-plugin-crash.so+0x"));
+    // Each frame by its source line where the fixture has line tables (a debug or sanitizer
+    // build), else by its library and offset.
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("refreshPicture\\(\\) \\((misbehaving_plugin\\.cpp:[0-9]+|"
+                                                      "libtest-plugin-crash\\.so\\+0x[0-9a-f]+)\\) < ")))
+        << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
@@ -98,17 +102,33 @@ TEST(PluginCalls, WatchedWindowSurvivesACrashAndLoadsTheNextBuild)
     EXPECT_EQ(crashes, 1u) << err;
 }
 
+// A sanitizer build keeps its own allocator, so the heap goes uncounted there: its lines say so
+// in place of a figure, and expect-heap fails for want of one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapCounted = false;
+#else
+constexpr bool kHeapCounted = true;
+#endif
+
 // A refresh of the real plug-in within its budget and over it: the failures name the call
 // and the figure; a call never made is named with the ones that were.
 TEST(PluginCalls, BudgetOfARefreshIsShownAndChecked)
 {
     EmulatorHome home;
-    RunResult within = runScript(home, "lcd on\nexpect-budget slotSystemMessage 20s\nexpect-heap 64M\n", { "--verbose" });
+    RunResult within = runScript(home, std::string("lcd on\nexpect-budget slotSystemMessage 20s\n")
+                                           + (kHeapCounted ? "expect-heap 64M\n" : ""), { "--verbose" });
     ASSERT_EQ(within.status, 0) << within.out << within.err;
     EXPECT_THAT(within.out, HasSubstr("budget: activate: "));
     EXPECT_THAT(within.out, HasSubstr("budget: slotSystemMessage: "));
     EXPECT_THAT(within.out, HasSubstr("expect-budget slotSystemMessage: ok, "));
-    EXPECT_THAT(within.out, HasSubstr(" at the most (activate)"));
+    if (kHeapCounted) {
+        EXPECT_THAT(within.out, HasSubstr(" at the most (activate)"));
+        EXPECT_TRUE(std::regex_search(within.out, std::regex("budget: activate: [^\n]*, heap \\+[0-9][^ ]* at its peak and [-+]")))
+            << within.out;
+    } else {
+        EXPECT_THAT(within.out, HasSubstr("ms CPU, heap not counted in a sanitizer build, descriptors "));
+        EXPECT_THAT(within.out, Not(HasSubstr("at its peak")));
+    }
 
     struct Over
     {
@@ -116,7 +136,8 @@ TEST(PluginCalls, BudgetOfARefreshIsShownAndChecked)
         const char* says;
     } const overs[] = {
         { "expect-budget slotSystemMessage 1us", "expect-budget: slotSystemMessage took " },
-        { "expect-heap 1k", "expect-heap: activate grew the heap by " },
+        { "expect-heap 1k",
+          kHeapCounted ? "expect-heap: activate grew the heap by " : "expect-heap: heap not counted in a sanitizer build" },
         { "expect-budget refreshPicture 4ms", "expect-budget: no call refreshPicture was made (calls so far: " },
         { "expect-budget slotSystemMessage 3M", "expect-budget: slotSystemMessage: instructions are counted only on the armel" },
     };
