@@ -14,9 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
-#include <linux/capability.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,16 +220,15 @@ TEST(NamedFiles, StrictUmaskStillStartsAndNamesAFailedWrite)
         unlink(work.path("shot.png").c_str());
         ChildTask run;
         ASSERT_TRUE(run.start([&] {
-            for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
-                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                    return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
-            }
+            const std::string dropped = dropFileModeOverrides();
+            if (!dropped.empty())
+                return dropped;
             unsetenv("XDG_RUNTIME_DIR");
             unsetenv("TMPDIR");
             const ProcessResult result = runProcess({ "/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" \"$@\"",
                                                       NUBESKO_EMU, "--build", currentBuild(), "--script", "script.txt" },
                                                     work.root());
-            return std::to_string(result.status) + "\n" + result.out + result.err;
+            return statusThenOutput(result);
         }, ChildTask::Stay::No));
         const std::string answer = run.answer();
         EXPECT_EQ(run.release(), 0);

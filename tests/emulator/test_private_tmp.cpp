@@ -19,8 +19,6 @@
 #include <string.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,14 +184,13 @@ TEST(PrivateTmp, SharedTmpLeavesAnotherUsersStatusFileAlone)
 
         ChildTask run;
         ASSERT_TRUE(run.start([&] {
-            for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
-                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                    return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
-            }
+            const std::string dropped = dropFileModeOverrides();
+            if (!dropped.empty())
+                return dropped;
             const ProcessResult result = runProcess({ NUBESKO_EMU, "--build", currentBuild(), "--home", home.home(),
                                                       "--shared-tmp", "--script", "script.txt" },
                                                     home.work());
-            return std::to_string(result.status) + "\n" + result.out + result.err;
+            return statusThenOutput(result);
         }, ChildTask::Stay::No));
         const std::string answer = run.answer();
         EXPECT_EQ(run.release(), 0);
