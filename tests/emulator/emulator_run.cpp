@@ -1,6 +1,7 @@
 #include "emulator_run.h"
 
 #include "screen/Screenshots.h"
+#include "otheruser.h"
 #include "testtime.h"
 
 #include <qeventloop_unix_p.h>
@@ -286,16 +287,20 @@ std::string socketOf(const EmulatorProcess& emulator)
     return std::regex_search(out, found, std::regex("qcop socket: (.*)\n")) ? found[1].str() : std::string();
 }
 
-std::string dropFileModeOverrides()
+bool runWithoutFileModeOverrides(const std::function<ProcessResult()>& run, std::string* answer)
 {
-    for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
-        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-            return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
-    }
-    return std::string();
-}
-
-std::string statusThenOutput(const ProcessResult& result)
-{
-    return std::to_string(result.status) + "\n" + result.out + result.err;
+    ChildTask child;
+    const bool started = child.start([&] {
+        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
+            if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
+        }
+        const ProcessResult result = run();
+        return std::to_string(result.status) + "\n" + result.out + result.err;
+    }, ChildTask::Stay::No);
+    if (!started)
+        return false;
+    *answer = child.answer();
+    EXPECT_EQ(child.release(), 0);
+    return true;
 }

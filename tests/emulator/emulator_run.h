@@ -127,12 +127,11 @@ extern const std::map<std::string, std::string> kInvisibleWindow;
 // The QCop socket a started emulator says it serves; empty until it has said so.
 std::string socketOf(const EmulatorProcess& emulator);
 
-// For a forked child of a test run as root: gives up the capabilities by which root passes
-// over file modes, so that the run meets the modes as any user would. Empty once they are
-// gone, else the line that names the one that stayed (the child's answer, which fails the test).
-std::string dropFileModeOverrides();
-// What such a child answers for a run: the exit status on the first line, then its output.
-std::string statusThenOutput(const ProcessResult& result);
+// For a test run as root: runs `run` in a forked child that first gives up the capabilities by
+// which root passes over file modes, so that the run meets the modes as any user would.
+// `answer` is the run's exit status on the first line, then its output, or the line that names
+// a capability that stayed. False when the child did not start; that it ended well is checked here.
+bool runWithoutFileModeOverrides(const std::function<ProcessResult()>& run, std::string* answer);
 
 // Pixel of a PNG file as 0xAARRGGBB; 0 if the file does not load.
 unsigned int pixelOf(const std::string& png, int x, int y);

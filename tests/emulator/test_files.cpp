@@ -218,20 +218,14 @@ TEST(NamedFiles, StrictUmaskStillStartsAndNamesAFailedWrite)
     for (const char* mask : { "0222", "0277", "0777" }) {
         SCOPED_TRACE(std::string("umask ") + mask);
         unlink(work.path("shot.png").c_str());
-        ChildTask run;
-        ASSERT_TRUE(run.start([&] {
-            const std::string dropped = dropFileModeOverrides();
-            if (!dropped.empty())
-                return dropped;
+        std::string answer;
+        ASSERT_TRUE(runWithoutFileModeOverrides([&] {
             unsetenv("XDG_RUNTIME_DIR");
             unsetenv("TMPDIR");
-            const ProcessResult result = runProcess({ "/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" \"$@\"",
-                                                      NUBESKO_EMU, "--build", currentBuild(), "--script", "script.txt" },
-                                                    work.root());
-            return statusThenOutput(result);
-        }, ChildTask::Stay::No));
-        const std::string answer = run.answer();
-        EXPECT_EQ(run.release(), 0);
+            return runProcess({ "/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" \"$@\"",
+                                NUBESKO_EMU, "--build", currentBuild(), "--script", "script.txt" },
+                              work.root());
+        }, &answer));
         EXPECT_EQ(answer.substr(0, 2), "1\n") << answer;
         EXPECT_THAT(answer, HasSubstr("expect-plugin live: ok"));
         EXPECT_THAT(answer, HasSubstr("settings: closed"));

@@ -113,22 +113,16 @@ TEST(Home, WatchStartsUnderAStrictUmaskAndOverALeftoverCopy)
         std::error_code ignored;
         std::filesystem::remove_all(copies, ignored);
         ASSERT_TRUE(writeFile(home.home() + "/.plugin-builds-leftover", "not a library"));
-        ChildTask run;
-        ASSERT_TRUE(run.start([&] {
-            const std::string dropped = dropFileModeOverrides();
-            if (!dropped.empty())
-                return dropped;
+        std::string answer;
+        ASSERT_TRUE(runWithoutFileModeOverrides([&] {
             setenv("XDG_RUNTIME_DIR", home.runtime().c_str(), 1);
             // The first run leaves the copies' directory; a copy left in it stands for a kill.
             const std::string command = std::string("umask ") + mask + "; \"$0\" \"$@\" && cp " + home.home()
                 + "/.plugin-builds-leftover " + copies + "/plugin-1.so && exec \"$0\" \"$@\"";
-            const ProcessResult result = runProcess({ "/bin/sh", "-c", command, NUBESKO_EMU, "--build", currentBuild(),
-                                                      "--home", home.home(), "--watch", "--script", "script.txt" },
-                                                    home.work());
-            return statusThenOutput(result);
-        }, ChildTask::Stay::No));
-        const std::string answer = run.answer();
-        EXPECT_EQ(run.release(), 0);
+            return runProcess({ "/bin/sh", "-c", command, NUBESKO_EMU, "--build", currentBuild(),
+                                "--home", home.home(), "--watch", "--script", "script.txt" },
+                              home.work());
+        }, &answer));
         EXPECT_EQ(answer.substr(0, 2), "0\n") << answer;
         EXPECT_THAT(answer, HasSubstr("expect-plugin live: ok"));
         EXPECT_EQ(pathEntry(copies).mode & 07777, 0700u);

@@ -182,18 +182,12 @@ TEST(PrivateTmp, SharedTmpLeavesAnotherUsersStatusFileAlone)
         struct stat planted;
         ASSERT_EQ(lstat(kStatusFile, &planted), 0);
 
-        ChildTask run;
-        ASSERT_TRUE(run.start([&] {
-            const std::string dropped = dropFileModeOverrides();
-            if (!dropped.empty())
-                return dropped;
-            const ProcessResult result = runProcess({ NUBESKO_EMU, "--build", currentBuild(), "--home", home.home(),
-                                                      "--shared-tmp", "--script", "script.txt" },
-                                                    home.work());
-            return statusThenOutput(result);
-        }, ChildTask::Stay::No));
-        const std::string answer = run.answer();
-        EXPECT_EQ(run.release(), 0);
+        std::string answer;
+        ASSERT_TRUE(runWithoutFileModeOverrides([&] {
+            return runProcess({ NUBESKO_EMU, "--build", currentBuild(), "--home", home.home(),
+                                "--shared-tmp", "--script", "script.txt" },
+                              home.work());
+        }, &answer));
         EXPECT_EQ(answer.substr(0, 2), "0\n") << answer;
         EXPECT_THAT(answer, ::testing::HasSubstr("advance 3m: 3 timer events fired"));
         // The reset, which the activation waits for, fails, and says so.
