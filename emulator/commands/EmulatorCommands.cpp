@@ -102,25 +102,28 @@ bool checkQcop(const CommandWords& arguments, Command* command, std::string* err
     return true;
 }
 
+// The optional TIMEOUT of the commands that wait in real time, the argument at `at` when
+// there is one: the default without it, at most five minutes.
+bool checkTimeout(const CommandWords& arguments, size_t at, Command* command, std::string* error)
+{
+    command->durationMs = EmulatorCommands::kDefaultWaitMs;
+    if (arguments.size() <= at
+        || (CommandArguments::parseDuration(arguments[at], &command->durationMs)
+            && command->durationMs <= EmulatorCommands::kMaxWaitMs))
+        return true;
+    *error = "bad timeout '" + arguments[at] + "' (a duration of at most 5m, e.g. 10s)";
+    return false;
+}
+
 bool checkWaitFile(const CommandWords& arguments, Command* command, std::string* error)
 {
     command->path = CommandArguments::pathOf(*command, arguments[0]);
-    command->durationMs = EmulatorCommands::kDefaultWaitMs;
-    if (arguments.size() < 2
-        || (CommandArguments::parseDuration(arguments[1], &command->durationMs)
-            && command->durationMs <= EmulatorCommands::kMaxWaitMs))
-        return true;
-    *error = "bad timeout '" + arguments[1] + "' (a duration of at most 5m, e.g. 10s)";
-    return false;
+    return checkTimeout(arguments, 1, command, error);
 }
 
 bool checkSettle(const CommandWords& arguments, Command* command, std::string* error)
 {
-    command->durationMs = EmulatorCommands::kDefaultWaitMs;
-    if (arguments.empty() || (CommandArguments::parseDuration(arguments[0], &command->durationMs) && command->durationMs <= EmulatorCommands::kMaxWaitMs))
-        return true;
-    *error = "bad timeout '" + arguments[0] + "' (a duration of at most 5m, e.g. 10s)";
-    return false;
+    return checkTimeout(arguments, 0, command, error);
 }
 
 bool checkExpectFile(const CommandWords& arguments, Command* command, std::string* error)

@@ -248,21 +248,31 @@ int armArchitecture(const unsigned char* data, size_t size)
     return -1;
 }
 
+// Each entry of a section of fixed-size entries from index `first` on, with its index, until
+// one does not read: a header without an entry size (a damaged file) has none.
+template <typename Entry, typename Use>
+void forEachEntry(const GElf_Shdr& sh, Elf_Data* data, size_t first, Entry* (*read)(Elf_Data*, int, Entry*), Use use)
+{
+    const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
+    for (size_t i = first; data && i < count; ++i) {
+        Entry entry;
+        if (!read(data, int(i), &entry))
+            break;
+        use(entry, i);
+    }
+}
+
 // DT_NEEDED, DT_RPATH and DT_RUNPATH of the dynamic section.
 void readDynamic(Elf* elf, const GElf_Shdr& sh, Elf_Data* data, Contents* contents)
 {
-    const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
-    for (size_t i = 0; i < count; ++i) {
-        GElf_Dyn entry;
-        if (!gelf_getdyn(data, int(i), &entry))
-            break;
+    forEachEntry(sh, data, 0, gelf_getdyn, [&](const GElf_Dyn& entry, size_t) {
         if (entry.d_tag != DT_NEEDED && entry.d_tag != DT_RPATH && entry.d_tag != DT_RUNPATH)
-            continue;
+            return;
         const char* text = elf_strptr(elf, sh.sh_link, entry.d_un.d_val);
         if (!text)
-            continue;
+            return;
         (entry.d_tag == DT_NEEDED ? contents->needed : contents->searchPaths).push_back(text);
-    }
+    });
 }
 
 std::vector<GElf_Versym> readVersionIndexes(Elf_Data* data)
@@ -302,29 +312,22 @@ void readVersionNeeds(Elf* elf, const GElf_Shdr& sh, Elf_Data* data, Contents* c
 // Every defined symbol of .symtab.
 void readDefinedSymbols(Elf* elf, const GElf_Shdr& sh, Elf_Data* data, Contents* contents)
 {
-    const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
-    for (size_t i = 1; i < count; ++i) {
-        GElf_Sym symbol;
-        if (!gelf_getsym(data, int(i), &symbol))
-            break;
+    // Entry 0 is the null symbol.
+    forEachEntry(sh, data, 1, gelf_getsym, [&](const GElf_Sym& symbol, size_t) {
         const char* name = elf_strptr(elf, sh.sh_link, symbol.st_name);
         if (name && *name && symbol.st_shndx != SHN_UNDEF)
             contents->defined.insert(name);
-    }
+    });
 }
 
 void readDynamicSymbols(Elf* elf, Elf_Scn* dynsym, const GElf_Shdr& dynsymHeader, const std::vector<GElf_Versym>& versym,
                         const std::set<GElf_Half>& neededVersionIndexes, Contents* contents)
 {
     Elf_Data* data = elf_getdata(dynsym, nullptr);
-    const size_t count = dynsymHeader.sh_entsize ? dynsymHeader.sh_size / dynsymHeader.sh_entsize : 0;
-    for (size_t i = 1; data && i < count; ++i) {
-        GElf_Sym symbol;
-        if (!gelf_getsym(data, int(i), &symbol))
-            break;
+    forEachEntry(dynsymHeader, data, 1, gelf_getsym, [&](const GElf_Sym& symbol, size_t i) {
         const char* name = elf_strptr(elf, dynsymHeader.sh_link, symbol.st_name);
         if (!name || !*name)
-            continue;
+            return;
         const unsigned bind = GELF_ST_BIND(symbol.st_info);
         const unsigned visibility = GELF_ST_VISIBILITY(symbol.st_other);
         Symbol entry;
@@ -340,7 +343,7 @@ void readDynamicSymbols(Elf* elf, Elf_Scn* dynsym, const GElf_Shdr& dynsymHeader
         if (!entry.undefined)
             contents->defined.insert(entry.name);
         contents->symbols.push_back(entry);
-    }
+    });
 }
 
 bool readContents(Elf* elf, Contents* contents)

@@ -1,6 +1,7 @@
 #include "emulator_run.h"
 
 #include "screen/Screenshots.h"
+#include "otheruser.h"
 #include "testtime.h"
 
 #include <qeventloop_unix_p.h>
@@ -8,18 +9,21 @@
 #include <qstring.h>
 
 #include <errno.h>
+#include <linux/capability.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 const char* const kStatusFile = "/tmp/zNubesko";
@@ -271,4 +275,32 @@ std::pair<int, int> sizeOf(const std::string& png)
             problem << "; the differing pixels in red in " << differences;
     }
     return ::testing::AssertionFailure() << name << ": " << problem.str() << "; actual frame written to " << saved;
+}
+
+const std::map<std::string, std::string> kInvisibleWindow = {
+    { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } };
+
+std::string socketOf(const EmulatorProcess& emulator)
+{
+    std::smatch found;
+    const std::string out = emulator.out();
+    return std::regex_search(out, found, std::regex("qcop socket: (.*)\n")) ? found[1].str() : std::string();
+}
+
+bool runWithoutFileModeOverrides(const std::function<ProcessResult()>& run, std::string* answer)
+{
+    ChildTask child;
+    const bool started = child.start([&] {
+        for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
+            if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
+        }
+        const ProcessResult result = run();
+        return std::to_string(result.status) + "\n" + result.out + result.err;
+    }, ChildTask::Stay::No);
+    if (!started)
+        return false;
+    *answer = child.answer();
+    EXPECT_EQ(child.release(), 0);
+    return true;
 }

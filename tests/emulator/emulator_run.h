@@ -122,6 +122,17 @@ RunResult runScript(const EmulatorHome& home, const std::string& script, const s
 // differing pixel is reported.
 ::testing::AssertionResult matchesReference(const std::string& actualPng, const std::string& name);
 
+// The environment that keeps an emulator's window off every display, for runs driven over QCop.
+extern const std::map<std::string, std::string> kInvisibleWindow;
+// The QCop socket a started emulator says it serves; empty until it has said so.
+std::string socketOf(const EmulatorProcess& emulator);
+
+// For a test run as root: runs `run` in a forked child that first gives up the capabilities by
+// which root passes over file modes, so that the run meets the modes as any user would.
+// `answer` is the run's exit status on the first line, then its output, or the line that names
+// a capability that stayed. False when the child did not start; that it ended well is checked here.
+bool runWithoutFileModeOverrides(const std::function<ProcessResult()>& run, std::string* answer);
+
 // Pixel of a PNG file as 0xAARRGGBB; 0 if the file does not load.
 unsigned int pixelOf(const std::string& png, int x, int y);
 // Width and height of a PNG file, 0 × 0 if it does not load.

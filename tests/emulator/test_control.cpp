@@ -23,16 +23,6 @@ using ::testing::Not;
 
 namespace {
 
-const std::map<std::string, std::string> kInvisibleWindow = {
-    { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } };
-
-std::string socketOf(const EmulatorProcess& emulator)
-{
-    std::smatch found;
-    const std::string out = emulator.out();
-    return std::regex_search(out, found, std::regex("qcop socket: (.*)\n")) ? found[1].str() : std::string();
-}
-
 class Control : public ::testing::Test
 {
 protected:

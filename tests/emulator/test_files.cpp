@@ -14,9 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
-#include <linux/capability.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,21 +218,14 @@ TEST(NamedFiles, StrictUmaskStillStartsAndNamesAFailedWrite)
     for (const char* mask : { "0222", "0277", "0777" }) {
         SCOPED_TRACE(std::string("umask ") + mask);
         unlink(work.path("shot.png").c_str());
-        ChildTask run;
-        ASSERT_TRUE(run.start([&] {
-            for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
-                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                    return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
-            }
+        std::string answer;
+        ASSERT_TRUE(runWithoutFileModeOverrides([&] {
             unsetenv("XDG_RUNTIME_DIR");
             unsetenv("TMPDIR");
-            const ProcessResult result = runProcess({ "/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" \"$@\"",
-                                                      NUBESKO_EMU, "--build", currentBuild(), "--script", "script.txt" },
-                                                    work.root());
-            return std::to_string(result.status) + "\n" + result.out + result.err;
-        }, ChildTask::Stay::No));
-        const std::string answer = run.answer();
-        EXPECT_EQ(run.release(), 0);
+            return runProcess({ "/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" \"$@\"",
+                                NUBESKO_EMU, "--build", currentBuild(), "--script", "script.txt" },
+                              work.root());
+        }, &answer));
         EXPECT_EQ(answer.substr(0, 2), "1\n") << answer;
         EXPECT_THAT(answer, HasSubstr("expect-plugin live: ok"));
         EXPECT_THAT(answer, HasSubstr("settings: closed"));

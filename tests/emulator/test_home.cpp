@@ -4,14 +4,13 @@
 
 #include "emulator_run.h"
 #include "otheruser.h"
+#include "plantings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <errno.h>
-#include <linux/capability.h>
 #include <string.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,21 +20,6 @@
 using ::testing::HasSubstr;
 
 namespace {
-
-struct Entry {
-    bool exists { false };
-    mode_t mode { 0 };
-    uid_t owner { 0 };
-    ino_t inode { 0 };
-};
-
-Entry entryAt(const std::string& path)
-{
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
-        return Entry();
-    return Entry { true, info.st_mode, info.st_uid, info.st_ino };
-}
 
 // A home that someone else made or may write to would run their configuration's commands as
 // this user: it is refused in one line naming it, with the status of a mistake on the command
@@ -85,8 +69,8 @@ TEST(Home, ThatOthersMadeOrMayWriteToIsRefused)
         std::filesystem::remove_all(candidate + ".real", ignored);
         unlink(marker.c_str());
         ASSERT_TRUE(row.make()) << strerror(errno);
-        const Entry before = entryAt(candidate);
-        const Entry setupBefore = entryAt(candidate + "/setup");
+        const PathEntry before = pathEntry(candidate);
+        const PathEntry setupBefore = pathEntry(candidate + "/setup");
 
         writeFile(home.workPath("script.txt"), "expect-plugin live\n");
         EmulatorProcess emulator;
@@ -97,7 +81,7 @@ TEST(Home, ThatOthersMadeOrMayWriteToIsRefused)
             EXPECT_EQ(status, 0) << emulator.err();
             // The configuration's command ran, in a home found; one made is its owner's alone.
             EXPECT_EQ(fileExists(marker), before.exists);
-            EXPECT_EQ(entryAt(candidate).mode & 07777, before.exists ? 0755u : 0700u);
+            EXPECT_EQ(pathEntry(candidate).mode & 07777, before.exists ? 0755u : 0700u);
             continue;
         }
         EXPECT_EQ(status, 2);
@@ -105,12 +89,12 @@ TEST(Home, ThatOthersMadeOrMayWriteToIsRefused)
                                       + "; refused (a home must be a directory of the user's own that nobody else may "
                                         "write to, and so must every directory in it)\n");
         EXPECT_FALSE(fileExists(marker)) << "the planted configuration's command ran";
-        const Entry after = entryAt(candidate);
+        const PathEntry after = pathEntry(candidate);
         EXPECT_EQ(after.inode, before.inode);
         EXPECT_EQ(after.mode, before.mode);
         EXPECT_EQ(after.owner, before.owner);
-        EXPECT_EQ(entryAt(candidate + "/setup").inode, setupBefore.inode);
-        EXPECT_FALSE(entryAt(candidate + "/local").exists) << "something was made in it";
+        EXPECT_EQ(pathEntry(candidate + "/setup").inode, setupBefore.inode);
+        EXPECT_FALSE(pathEntry(candidate + "/local").exists) << "something was made in it";
     }
 }
 
@@ -129,26 +113,19 @@ TEST(Home, WatchStartsUnderAStrictUmaskAndOverALeftoverCopy)
         std::error_code ignored;
         std::filesystem::remove_all(copies, ignored);
         ASSERT_TRUE(writeFile(home.home() + "/.plugin-builds-leftover", "not a library"));
-        ChildTask run;
-        ASSERT_TRUE(run.start([&] {
-            for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
-                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                    return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
-            }
+        std::string answer;
+        ASSERT_TRUE(runWithoutFileModeOverrides([&] {
             setenv("XDG_RUNTIME_DIR", home.runtime().c_str(), 1);
             // The first run leaves the copies' directory; a copy left in it stands for a kill.
             const std::string command = std::string("umask ") + mask + "; \"$0\" \"$@\" && cp " + home.home()
                 + "/.plugin-builds-leftover " + copies + "/plugin-1.so && exec \"$0\" \"$@\"";
-            const ProcessResult result = runProcess({ "/bin/sh", "-c", command, NUBESKO_EMU, "--build", currentBuild(),
-                                                      "--home", home.home(), "--watch", "--script", "script.txt" },
-                                                    home.work());
-            return std::to_string(result.status) + "\n" + result.out + result.err;
-        }, ChildTask::Stay::No));
-        const std::string answer = run.answer();
-        EXPECT_EQ(run.release(), 0);
+            return runProcess({ "/bin/sh", "-c", command, NUBESKO_EMU, "--build", currentBuild(),
+                                "--home", home.home(), "--watch", "--script", "script.txt" },
+                              home.work());
+        }, &answer));
         EXPECT_EQ(answer.substr(0, 2), "0\n") << answer;
         EXPECT_THAT(answer, HasSubstr("expect-plugin live: ok"));
-        EXPECT_EQ(entryAt(copies).mode & 07777, 0700u);
+        EXPECT_EQ(pathEntry(copies).mode & 07777, 0700u);
         EXPECT_EQ(readFile(copies + "/plugin-1.so"), "not a library") << "the leftover was replaced";
     }
 }

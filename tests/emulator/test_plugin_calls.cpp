@@ -22,16 +22,6 @@ using ::testing::Not;
 
 namespace {
 
-const std::map<std::string, std::string> kInvisibleWindow = {
-    { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "SDL_VIDEODRIVER", "offscreen" } };
-
-std::string socketOf(const EmulatorProcess& emulator)
-{
-    std::smatch found;
-    const std::string out = emulator.out();
-    return std::regex_search(out, found, std::regex("qcop socket: (.*)\n")) ? found[1].str() : std::string();
-}
-
 ProcessResult control(const std::string& line, const std::string& socket)
 {
     return runProcess({ qcopTool(), "--socket", socket, "--run", line });

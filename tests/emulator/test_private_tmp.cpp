@@ -19,8 +19,6 @@
 #include <string.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,19 +182,12 @@ TEST(PrivateTmp, SharedTmpLeavesAnotherUsersStatusFileAlone)
         struct stat planted;
         ASSERT_EQ(lstat(kStatusFile, &planted), 0);
 
-        ChildTask run;
-        ASSERT_TRUE(run.start([&] {
-            for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER }) {
-                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                    return std::string("cannot drop capability ") + std::to_string(capability) + "\n";
-            }
-            const ProcessResult result = runProcess({ NUBESKO_EMU, "--build", currentBuild(), "--home", home.home(),
-                                                      "--shared-tmp", "--script", "script.txt" },
-                                                    home.work());
-            return std::to_string(result.status) + "\n" + result.out + result.err;
-        }, ChildTask::Stay::No));
-        const std::string answer = run.answer();
-        EXPECT_EQ(run.release(), 0);
+        std::string answer;
+        ASSERT_TRUE(runWithoutFileModeOverrides([&] {
+            return runProcess({ NUBESKO_EMU, "--build", currentBuild(), "--home", home.home(),
+                                "--shared-tmp", "--script", "script.txt" },
+                              home.work());
+        }, &answer));
         EXPECT_EQ(answer.substr(0, 2), "0\n") << answer;
         EXPECT_THAT(answer, ::testing::HasSubstr("advance 3m: 3 timer events fired"));
         // The reset, which the activation waits for, fails, and says so.
