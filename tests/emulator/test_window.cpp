@@ -10,7 +10,9 @@
 
 #include <Integers.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -591,9 +593,15 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
 {
     EmulatorHome home;
     ASSERT_EQ(mkdir(home.workPath("shots").c_str(), 0700), 0);
-    // The first picture shows the status file as the run finds it: where no namespace can be
-    // had, the two runs share this program's /tmp, and each must find none.
-    unlink(kStatusFile);
+    // The first picture shows the status file as the previous activation left it, which the
+    // script cannot carry. Each run's own /tmp starts without one; where the runs share /tmp
+    // and take turns (no namespaces) the window would see what the test before left and the
+    // playback what the window left. So each starts from none, as a private /tmp gives it:
+    // this program holds the turn, so no other run of ours loses its file.
+    const auto startWithoutStatusFile = [] {
+        ASSERT_TRUE(unlink(kStatusFile) == 0 || errno == ENOENT) << kStatusFile << ": " << strerror(errno);
+    };
+    ASSERT_NO_FATAL_FAILURE(startWithoutStatusFile());
     EmulatorProcess emu;
     ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "hidden", "--screenshot-dir", "shots",
                                                     "--record-script", "session.txt" }));
@@ -619,7 +627,7 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
     EXPECT_THAT(script, HasSubstr("lcd dim\n"));
     EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-003.png\n"));
 
-    unlink(kStatusFile);
+    ASSERT_NO_FATAL_FAILURE(startWithoutStatusFile());
     RunResult played = runScript(home, script);
     ASSERT_EQ(played.status, 0) << played.err << script;
     for (const char* n : { "001", "002", "003" }) {
