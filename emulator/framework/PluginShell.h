@@ -33,7 +33,7 @@ public:
     static void finish();
     // Rewrites the clock's file for the loop's present time, when it has moved since.
     static void clockMoved();
-    // Where libfaketime is found; empty when it is not installed.
+    // The libfaketime that /bin/sh can load (of its architecture); empty when none is installed.
     static std::string faketimeLibrary();
     // How many commands the plug-in has run so far.
     static unsigned long commandsRun();
