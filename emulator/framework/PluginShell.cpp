@@ -562,6 +562,15 @@ size_t PluginShell::runningJobs(std::vector<std::string>* commands)
     return jobs.size();
 }
 
+std::vector<int> PluginShell::jobGroups()
+{
+    runningJobs();
+    std::vector<int> groups;
+    for (const State::Job& job : state().jobs)
+        groups.push_back(int(job.group));
+    return groups;
+}
+
 bool PluginShell::settle(long long timeoutMs, std::string* error)
 {
     QEventLoop* loop = QEventLoop::instance();

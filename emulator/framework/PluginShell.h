@@ -43,6 +43,8 @@ public:
     // The commands whose background jobs (what their shell left running) have not ended;
     // their lines in `commands`. Reaps those that have.
     static size_t runningJobs(std::vector<std::string>* commands = nullptr);
+    // The process groups of those jobs, each its shell's pid.
+    static std::vector<int> jobGroups();
     // Waits in real time until every job the plug-in's commands started has ended, serving the
     // event loop meanwhile (the clock stands still in a script); false after `timeoutMs` with
     // *error naming the commands whose jobs still run. True at once when none do, and when
