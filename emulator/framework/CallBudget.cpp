@@ -17,10 +17,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 CallBudget* g_installed = nullptr;
+// Whether the jobs that outlive their shell are given to this process (PR_SET_CHILD_SUBREAPER).
+bool g_subreaper = false;
 
 double threadCpuMs()
 {
@@ -40,25 +43,22 @@ bool isNumber(const char* name)
     return true;
 }
 
-// The parent's pid in /proc/PID/stat: the fourth field, after the command's name in
-// parentheses, which may itself hold blanks and parentheses.
-long parentOf(const char* pid)
+// The parent's pid and the process group in /proc/PID/stat: the fourth and fifth fields,
+// after the command's name in parentheses, which may itself hold blanks and parentheses.
+bool parentAndGroupOf(const char* pid, long* parent, long* group)
 {
     char path[64];
     snprintf(path, sizeof path, "/proc/%s/stat", pid);
     FILE* file = fopen(path, "re");
     if (!file)
-        return -1;
+        return false;
     char line[512];
     const size_t n = fread(line, 1, sizeof line - 1, file);
     fclose(file);
     line[n] = '\0';
     const char* close = strrchr(line, ')');
     char state = 0;
-    long parent = -1;
-    if (!close || sscanf(close + 1, " %c %ld", &state, &parent) != 2)
-        return -1;
-    return parent;
+    return close && sscanf(close + 1, " %c %ld %ld", &state, parent, group) == 3;
 }
 
 std::string costText(const CallBudget::Cost& cost, int mhz)
@@ -104,7 +104,7 @@ CallBudget& CallBudget::install()
         g_installed = new CallBudget;
         // The shell's background jobs outlive the shell: as their subreaper the emulator
         // sees them as its children, and reaps them.
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        g_subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
         // Opens the counter's pipe now, so that no call seems to leave its two descriptors.
         g_installed->m_counting = markerInstructions() >= 0;
         PluginCalls::setObserver(g_installed);
@@ -152,13 +152,19 @@ int CallBudget::runningChildren()
     int status;
     while (waitpid(-1, &status, WNOHANG) > 0) {
     }
+    // Where this process cannot be the subreaper (qemu-user refuses the request), an orphaned
+    // job is another process's child: it is known by the process group of the shell that
+    // started it instead, which it stays in.
+    const std::vector<int> groups = g_subreaper ? std::vector<int>() : PluginShell::jobGroups();
     DIR* dir = opendir("/proc");
     if (!dir)
         return 0;
     const long self = long(getpid());
     int count = 0;
     while (dirent* entry = readdir(dir)) {
-        if (isNumber(entry->d_name) && parentOf(entry->d_name) == self)
+        long parent = -1, group = -1;
+        if (isNumber(entry->d_name) && parentAndGroupOf(entry->d_name, &parent, &group)
+            && (parent == self || std::find(groups.begin(), groups.end(), int(group)) != groups.end()))
             ++count;
     }
     closedir(dir);

@@ -12,12 +12,15 @@
 #include <qeventloop_unix_p.h>
 
 #include <dirent.h>
+#include <elf.h>
 #include <errno.h>
 #include <limits.h>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -300,6 +303,63 @@ int runShell(const char* command, char* const* envp, pid_t* group)
     return status;
 }
 
+// What decides whether a library can be preloaded into a program: ELF class, byte order,
+// machine and, on ARM, the float ABI.
+struct CodeKind
+{
+    unsigned char elfClass { 0 }, byteOrder { 0 };
+    unsigned machine { 0 };
+    bool armHardFloat { false };
+    bool operator==(const CodeKind& other) const
+    {
+        return elfClass == other.elfClass && byteOrder == other.byteOrder && machine == other.machine
+               && armHardFloat == other.armHardFloat;
+    }
+};
+
+bool codeKindOf(const char* path, CodeKind* kind)
+{
+    unsigned char bytes[sizeof(Elf64_Ehdr)] = {};
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = read(fd, bytes, sizeof bytes);
+    close(fd);
+    if (got < ssize_t(sizeof(Elf32_Ehdr)) || memcmp(bytes, ELFMAG, SELFMAG) != 0)
+        return false;
+    kind->elfClass = bytes[EI_CLASS];
+    kind->byteOrder = bytes[EI_DATA];
+    if ((kind->elfClass != ELFCLASS32 && kind->elfClass != ELFCLASS64) || (kind->byteOrder != ELFDATA2LSB && kind->byteOrder != ELFDATA2MSB))
+        return false;
+    const bool big = kind->byteOrder == ELFDATA2MSB;
+    const auto field = [&](size_t at, size_t width) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < width; ++i)
+            value |= uint32_t(bytes[at + (big ? width - 1 - i : i)]) << (8 * i);
+        return value;
+    };
+    kind->machine = field(offsetof(Elf32_Ehdr, e_machine), sizeof(Elf32_Half));
+    const size_t flagsAt = kind->elfClass == ELFCLASS64 ? offsetof(Elf64_Ehdr, e_flags) : offsetof(Elf32_Ehdr, e_flags);
+    kind->armHardFloat = kind->machine == EM_ARM && (field(flagsAt, sizeof(Elf32_Word)) & EF_ARM_ABI_FLOAT_HARD) != 0;
+    return true;
+}
+
+// The multiarch directory of Debian's libraries for code of this kind; null for one unknown.
+const char* multiarchOf(const CodeKind& kind)
+{
+    const bool wide = kind.elfClass == ELFCLASS64, little = kind.byteOrder == ELFDATA2LSB;
+    switch (kind.machine) {
+    case EM_X86_64: return wide ? "x86_64-linux-gnu" : nullptr;
+    case EM_386: return "i386-linux-gnu";
+    case EM_AARCH64: return wide && little ? "aarch64-linux-gnu" : nullptr;
+    case EM_ARM: return little ? (kind.armHardFloat ? "arm-linux-gnueabihf" : "arm-linux-gnueabi") : nullptr;
+    case EM_RISCV: return wide ? "riscv64-linux-gnu" : nullptr;
+    case EM_PPC64: return little ? "powerpc64le-linux-gnu" : nullptr;
+    case EM_S390: return wide ? "s390x-linux-gnu" : nullptr;
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 void PluginShell::setUp(Clock clock, const std::string& directory)
@@ -400,10 +460,29 @@ void PluginShell::clockMoved()
     }
 }
 
+// The preload goes into /bin/sh, which need not be of the emulator's own architecture: an
+// emulator built for the phones' CPU and run under a user-mode CPU emulator starts the host's
+// shell. The library found at build time serves when it is of the shell's kind; otherwise the
+// one of the shell's architecture where Debian installs it. A library of another kind would
+// only make the loader complain in every command and leave the clock real.
 std::string PluginShell::faketimeLibrary()
 {
-    const char* path = NUBESKO_FAKETIME_LIBRARY;
-    return *path && access(path, R_OK) == 0 ? std::string(path) : std::string();
+    static const std::string found = [] {
+        CodeKind shell;
+        const bool shellKnown = codeKindOf("/bin/sh", &shell);
+        std::vector<std::string> candidates;
+        if (*NUBESKO_FAKETIME_LIBRARY)
+            candidates.push_back(NUBESKO_FAKETIME_LIBRARY);
+        if (const char* multiarch = shellKnown ? multiarchOf(shell) : nullptr)
+            candidates.push_back(std::string("/usr/lib/") + multiarch + "/faketime/libfaketime.so.1");
+        for (const std::string& path : candidates) {
+            CodeKind library;
+            if (access(path.c_str(), R_OK) == 0 && (!shellKnown || (codeKindOf(path.c_str(), &library) && library == shell)))
+                return path;
+        }
+        return std::string();
+    }();
+    return found;
 }
 
 unsigned long PluginShell::commandsRun()
@@ -481,6 +560,15 @@ size_t PluginShell::runningJobs(std::vector<std::string>* commands)
         }
     }
     return jobs.size();
+}
+
+std::vector<int> PluginShell::jobGroups()
+{
+    runningJobs();
+    std::vector<int> groups;
+    for (const State::Job& job : state().jobs)
+        groups.push_back(int(job.group));
+    return groups;
 }
 
 bool PluginShell::settle(long long timeoutMs, std::string* error)

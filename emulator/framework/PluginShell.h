@@ -33,7 +33,7 @@ public:
     static void finish();
     // Rewrites the clock's file for the loop's present time, when it has moved since.
     static void clockMoved();
-    // Where libfaketime is found; empty when it is not installed.
+    // The libfaketime that /bin/sh can load (of its architecture); empty when none is installed.
     static std::string faketimeLibrary();
     // How many commands the plug-in has run so far.
     static unsigned long commandsRun();
@@ -43,6 +43,8 @@ public:
     // The commands whose background jobs (what their shell left running) have not ended;
     // their lines in `commands`. Reaps those that have.
     static size_t runningJobs(std::vector<std::string>* commands = nullptr);
+    // The process groups of those jobs, each its shell's pid.
+    static std::vector<int> jobGroups();
     // Waits in real time until every job the plug-in's commands started has ended, serving the
     // event loop meanwhile (the clock stands still in a script); false after `timeoutMs` with
     // *error naming the commands whose jobs still run. True at once when none do, and when

@@ -181,6 +181,20 @@ protected:
         return pixels;
     }
 
+    // Turns the server's key autorepeat on or off; false when the display cannot be opened.
+    bool setAutoRepeat(bool on)
+    {
+        Display* display = XOpenDisplay(m_display.c_str());
+        if (!display)
+            return false;
+        XKeyboardControl control {};
+        control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+        XChangeKeyboardControl(display, KBAutoRepeatMode, &control);
+        XSync(display, False);
+        XCloseDisplay(display);
+        return true;
+    }
+
     // The window's pixels once they stay the same for a while: what it shows after it has
     // drawn whatever it was going to draw (or nothing, when it waits for input).
     std::string settledPixels(const std::string& window)
@@ -528,7 +542,10 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
 
     // A mistyped command, whose answer is the panel's alone (it sets off no event), run by
     // Return held down: until it is let go nothing else would show what the command did. The
-    // clock's minute may turn between the two looks: then they are taken again.
+    // server's autorepeat is off meanwhile: a slow run holds the key past its delay, and each
+    // repeat would run the command again and draw anew. The clock's minute may turn between
+    // the two looks: then they are taken again.
+    ASSERT_TRUE(setAutoRepeat(false));
     bool same = false;
     for (int attempt = 0; attempt < 2 && !same; ++attempt) {
         const std::string typo = "nxet" + std::to_string(attempt);
@@ -544,6 +561,7 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
         same = before == after;
     }
     EXPECT_TRUE(same) << "the window showed the panel as it was before the command";
+    EXPECT_TRUE(setAutoRepeat(true));
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }

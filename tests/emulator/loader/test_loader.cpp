@@ -494,32 +494,52 @@ TEST(Emulator, PlatformRecordOfEveryClassAndByteOrder)
     EXPECT_NE(run.err.find("cannot load plug-in library"), std::string::npos) << run.err;
 }
 
+// Where the lengths below fall in the build's own library, of either class: 64-bit natively,
+// 32-bit on the phones' CPU.
+struct LibraryLayout
+{
+    size_t headerSize { 0 }, programHeadersAt { 0 }, programHeaderSize { 0 }, noteAt { 0 };
+};
+
+template <typename Ehdr, typename Phdr>
+LibraryLayout layoutOf(const std::string& library)
+{
+    LibraryLayout layout;
+    Ehdr header;
+    memcpy(&header, library.data(), sizeof header);
+    layout.headerSize = sizeof(Ehdr);
+    layout.programHeadersAt = size_t(header.e_phoff);
+    layout.programHeaderSize = sizeof(Phdr);
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        Phdr segment;
+        memcpy(&segment, library.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_NOTE)
+            layout.noteAt = size_t(segment.p_offset);
+    }
+    return layout;
+}
+
 // A library cut short (a build or a copy still being written) at every class of length: each
 // is one line and status 1, where mapping it would have ended the emulator with SIGBUS.
 TEST(Emulator, TruncatedLibraryIsOneLineNotACrash)
 {
     const std::string library = readFile(NUBESKO_GEN1_LIBRARY);
     ASSERT_GT(library.size(), sizeof(Elf64_Ehdr));
-    Elf64_Ehdr header;
-    memcpy(&header, library.data(), sizeof header);
-    ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64) << "the lengths below read a 64-bit library";
-    size_t noteAt = 0;
-    for (size_t i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment;
-        memcpy(&segment, library.data() + header.e_phoff + i * sizeof segment, sizeof segment);
-        if (segment.p_type == PT_NOTE)
-            noteAt = size_t(segment.p_offset);
-    }
-    ASSERT_NE(noteAt, 0u);
+    const unsigned char elfClass = static_cast<unsigned char>(library[EI_CLASS]);
+    ASSERT_TRUE(elfClass == ELFCLASS64 || elfClass == ELFCLASS32) << int(elfClass);
+    const LibraryLayout layout = elfClass == ELFCLASS64 ? layoutOf<Elf64_Ehdr, Elf64_Phdr>(library)
+                                                        : layoutOf<Elf32_Ehdr, Elf32_Phdr>(library);
+    ASSERT_NE(layout.noteAt, 0u);
+    const std::string headerNeeds = "its ELF header needs " + std::to_string(layout.headerSize);
     const struct {
         const char* name;
         size_t length;
-        const char* mentions;
+        std::string mentions;
     } cases[] = {
         { "inside the identification", 10, "its ELF identification needs 16" },
-        { "inside the ELF header", 40, "its ELF header needs 64" },
-        { "inside the program headers", size_t(header.e_phoff) + sizeof(Elf64_Phdr) / 2, "its program headers end at byte" },
-        { "inside the platform record", noteAt + 8, "its segments end at byte" },
+        { "inside the ELF header", 40, headerNeeds },
+        { "inside the program headers", layout.programHeadersAt + layout.programHeaderSize / 2, "its program headers end at byte" },
+        { "inside the platform record", layout.noteAt + 8, "its segments end at byte" },
         { "inside the segments, 1000 bytes", 1000, "its segments end at byte" },
         { "inside the segments, 20000 bytes", 20000, "its segments end at byte" },
         { "just short of the end", library.size() - 1, "its section headers end at byte" },
