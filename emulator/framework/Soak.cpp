@@ -7,9 +7,11 @@
 #include <qeventloop.h>
 #include <qeventloop_unix_p.h>
 
+#include <dirent.h>
 #include <ftw.h>
 #include <malloc.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,22 @@ int filesUnder(const std::string& dir)
     return g_files;
 }
 
+// The entries directly in `dir`. /tmp is counted so, not walked: what a plug-in leaves there
+// (a temporary, a download's part) is an entry of its own, while a tree that a run's /tmp
+// shows from outside (a checkout bound back at its path) would make the walk slow, noisy
+// and a weight on the heap it is meant to watch.
+int entriesIn(const std::string& dir)
+{
+    DIR* stream = opendir(dir.c_str());
+    if (!stream)
+        return 0;
+    int entries = 0;
+    while (const dirent* entry = readdir(stream))
+        entries += strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0;
+    closedir(stream);
+    return entries;
+}
+
 long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -56,7 +74,7 @@ const Figure kFigures[] = {
     { "the open descriptors", false, [](const Soak::Day& d) { return (long long)d.descriptors; } },
     { "the children still running", false, [](const Soak::Day& d) { return (long long)d.children; } },
     { "the files under the home", false, [](const Soak::Day& d) { return (long long)d.homeFiles; } },
-    { "the files under /tmp", false, [](const Soak::Day& d) { return (long long)d.tmpFiles; } },
+    { "the entries in /tmp", false, [](const Soak::Day& d) { return (long long)d.tmpFiles; } },
     { "the status file", true, [](const Soak::Day& d) { return d.statusBytes; } },
 };
 
@@ -113,10 +131,10 @@ Soak::Result Soak::run(int days, const std::string& home, const std::string& sta
         census.descriptors = CallBudget::openDescriptors();
         census.children = CallBudget::runningChildren();
         census.homeFiles = filesUnder(home);
-        census.tmpFiles = filesUnder("/tmp");
+        census.tmpFiles = entriesIn("/tmp");
         struct stat info;
         census.statusBytes = stat(statusFile.c_str(), &info) == 0 ? (long long)info.st_size : -1;
-        say("soak: day %d: %d tick%s, heap %s, %d descriptors, %d children, %d files under the home, %d under /tmp, status "
+        say("soak: day %d: %d tick%s, heap %s, %d descriptors, %d children, %d files under the home, %d entries in /tmp, status "
             "file %s",
             day, census.ticks, census.ticks == 1 ? "" : "s", sizeText(census.heap).c_str(), census.descriptors, census.children,
             census.homeFiles, census.tmpFiles,

@@ -19,7 +19,7 @@ public:
         int descriptors { 0 };
         int children { 0 };
         int homeFiles { 0 };
-        int tmpFiles { 0 };
+        int tmpFiles { 0 };     // entries directly in /tmp
         long long statusBytes { -1 };  // -1: no status file
         int ticks { 0 };               // timer events fired that day
     };

@@ -45,7 +45,7 @@ TEST(SoakRule, NamesWhatRisesDayAfterDay)
                 ElementsAre(HasSubstr("the heap (")));
     // Risen on three days of four is growing; up and down again is not.
     EXPECT_THAT(Soak::growing(days(5, [](Soak::Day& d, int i) { d.tmpFiles += i == 3 ? 1 : i; })),
-                ElementsAre(HasSubstr("the files under /tmp")));
+                ElementsAre(HasSubstr("the entries in /tmp")));
     EXPECT_THAT(Soak::growing(days(5, [](Soak::Day& d, int i) { d.children = i % 2; })), IsEmpty());
     EXPECT_THAT(Soak::growing(days(5, [](Soak::Day& d, int i) { d.homeFiles += i < 5 ? i : 0; })), IsEmpty());
     // Two days say nothing yet.
