@@ -49,7 +49,19 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED NUBESKO_TEST)
     file(MAKE_DIRECTORY "${parent}")
     execute_process(COMMAND mktemp -d "${WORK}-XXXXXXXX" OUTPUT_VARIABLE WORK OUTPUT_STRIP_TRAILING_WHITESPACE
         COMMAND_ERROR_IS_FATAL ANY)
-    file(COPY "${REFERENCES}/" DESTINATION "${WORK}")
+    # The references' folder is often the source folder with the build tree inside it (cmake -B
+    # build, as the example's README does): the entry holding this run's folder, and other runs'
+    # folders beside it, are not copied, or each run would copy itself into itself.
+    file(GLOB entries LIST_DIRECTORIES true "${REFERENCES}/*" "${REFERENCES}/.*")
+    foreach(entry IN LISTS entries)
+        get_filename_component(name "${entry}" NAME)
+        file(RELATIVE_PATH from_entry "${entry}" "${WORK}")
+        if(name STREQUAL "." OR name STREQUAL ".." OR NOT from_entry MATCHES "^\\.\\.(/|$)"
+                OR (IS_DIRECTORY "${entry}" AND name MATCHES "\\.run-[A-Za-z0-9]+$"))
+            continue()
+        endif()
+        file(COPY "${entry}" DESTINATION "${WORK}")
+    endforeach()
     execute_process(COMMAND ${EMULATOR} --build "${BUILD}" --library "${LIBRARY}" --private-tmp
             --home "${WORK}/home" --script "${SCRIPT}"
         WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status)
@@ -254,6 +266,18 @@ function(nubesko_add_plugin target)
     add_library(${target} MODULE ${P_SOURCES} ${moc_sources}
         "${NubeskoPlatform_SDK_DATA_DIR}/platform-record-${platform}.cpp")
     target_link_libraries(${target} PRIVATE NubeskoPlatform::headers-${platform})
+    # This tree's package build hardens what it ships (the top CMakeLists.txt); a plug-in built
+    # anywhere in it, its own tests' too, keeps to the phones' C library, which lacks
+    # __stack_chk_fail and the __*_chk calls. Elsewhere these variables are empty.
+    foreach(kind IN ITEMS COMPILE LINK)
+        if(NUBESKO_DISTRIBUTION_${kind}_FLAGS)
+            get_target_property(options ${target} ${kind}_OPTIONS)
+            if(options)
+                list(REMOVE_ITEM options ${NUBESKO_DISTRIBUTION_${kind}_FLAGS})
+                set_property(TARGET ${target} PROPERTY ${kind}_OPTIONS "${options}")
+            endif()
+        endif()
+    endforeach()
     nubesko_build_definitions(${P_BUILD} definitions)
     target_compile_definitions(${target} PRIVATE ${definitions})
     target_compile_options(${target} PRIVATE ${NubeskoPlatform_PLUGIN_CFLAGS})
