@@ -48,9 +48,11 @@ TEST(PluginCalls, CrashEndsTheScriptWithOneLineNamingCallSignalAndFrames)
     EXPECT_THAT(run.out, Not(HasSubstr("advance 10m")));
     ASSERT_THAT(run.err, HasSubstr(kCrashLine));
     // Each frame by its source line where the fixture has line tables (a debug or sanitizer
-    // build), else by its library and offset.
-    EXPECT_TRUE(std::regex_search(run.err, std::regex("refreshPicture\\(\\) \\((misbehaving_plugin\\.cpp:[0-9]+|"
-                                                      "libtest-plugin-crash\\.so\\+0x[0-9a-f]+)\\) < ")))
+    // build), else by its library and offset. The crashing frame comes first; its callers
+    // follow where the unwinder gets past the signal (under qemu-arm it names that one alone).
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("frames: \\(anonymous namespace\\)::MisbehavingPlugin::refreshPicture\\(\\) "
+                                                      "\\((misbehaving_plugin\\.cpp:[0-9]+|libtest-plugin-crash\\.so\\+0x[0-9a-f]+)\\)"
+                                                      "( < |\n)")))
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
