@@ -498,7 +498,6 @@ private:
     // Where the plug-in's status file is for this run, and what sharing it risks.
     void tellStatusFile()
     {
-        const char* const status = "/tmp/zNubesko";
         // Another plug-in's files are its own business: only where /tmp is.
         if (m_homeScreen->pluginName() != "Nubesko") {
             if (m_inPrivateTmp)
@@ -508,6 +507,8 @@ private:
                                                          : " (--shared-tmp), shared with every program on it");
             return;
         }
+        const std::string statusFile = m_homeScreen->statusFile();
+        const char* const status = statusFile.c_str();
         if (m_inPrivateTmp) {
             say("status file: %s, in this run's own /tmp (from outside: /proc/%d/root%s)", status, int(getpid()), status);
             return;

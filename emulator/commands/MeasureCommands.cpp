@@ -220,7 +220,7 @@ CommandResult runSoak(MeasureCommands& self, const Command& command)
 {
     const char* home = getenv("EZX_APP_WRITE_PATH");
     const int days = int(command.durationMs / 86400000);
-    const Soak::Result result = Soak::run(days, home ? home : ".", "/tmp/z" + self.home().pluginName());
+    const Soak::Result result = Soak::run(days, home ? home : ".", self.home().statusFile());
     char took[64];
     snprintf(took, sizeof took, "%.1f s", result.seconds);
     if (!result.growing.empty()) {
@@ -287,7 +287,7 @@ const CommandRow<MeasureCommands> kRows[] = {
       checkExpectHeap, runExpectHeap },
     { "soak", 1, 1, "soak DAYS",
       "play DAYS (30d) of virtual time day by day, saying after each the heap, descriptors, children, files under "
-      "the home and /tmp and the status file's size; fails naming what grew without bound",
+      "the home, entries in /tmp and the status file's size; fails naming what grew without bound",
       checkSoak, runSoak },
     { "network", 1, 1, "network PROFILE",
       "serve the sample pictures from a local HTTP server on 127.0.0.1 under a network profile: normal, gprs, edge, "

@@ -80,6 +80,9 @@ public:
     // nested (plug-in code is running below).
     bool reloadPlugin(std::string* error);
     const std::string& pluginName() const { return m_pluginName; }
+    // The status file a plug-in of this name keeps its last fetch's time in, at a fixed path in
+    // /tmp as the phones have it: read here only (lstat, stat), never opened or written.
+    std::string statusFile() const { return "/tmp/z" + m_pluginName; }
     HSPlugin* plugin() const { return m_plugin; }
 
     // Asks the library for a setting-info object, runs its openSettings() (which returns once

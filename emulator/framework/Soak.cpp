@@ -133,7 +133,8 @@ Soak::Result Soak::run(int days, const std::string& home, const std::string& sta
         census.homeFiles = filesUnder(home);
         census.tmpFiles = entriesIn("/tmp");
         struct stat info;
-        census.statusBytes = stat(statusFile.c_str(), &info) == 0 ? (long long)info.st_size : -1;
+        // lstat: a link someone planted at the fixed name is not the status file, nor is its target.
+        census.statusBytes = lstat(statusFile.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? (long long)info.st_size : -1;
         say("soak: day %d: %d tick%s, heap %s, %d descriptors, %d children, %d files under the home, %d entries in /tmp, status "
             "file %s",
             day, census.ticks, census.ticks == 1 ? "" : "s", sizeText(census.heap).c_str(), census.descriptors, census.children,
