@@ -1,5 +1,6 @@
 // The system calls of one durable write, in order: the data written into the temporary and
-// forced to the disk before the rename puts it in place, and the lock held until then. Wrong
+// forced to the disk before the rename puts it in place, the lock held until then, and the
+// directory forced after it. Wrong
 // order is invisible to every reader until a crash (or a concurrent writer's sweep), so the
 // calls themselves are watched: this program's own definitions stand in front of the C
 // library's for every caller, and pass each call on.
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <string.h>
 
 #include <string>
@@ -19,6 +22,7 @@ namespace {
 
 bool g_watching = false;
 int g_temporary = -1;
+int g_directory = -1;
 std::vector<std::string> g_calls;
 
 template <typename Function>
@@ -43,7 +47,7 @@ int fsync(int fd)
 {
     static auto real = next<int (*)(int)>("fsync");
     if (g_watching)
-        g_calls.push_back(fd == g_temporary ? "fsync temporary" : "fsync other");
+        g_calls.push_back(fd == g_temporary ? "fsync temporary" : fd == g_directory ? "fsync directory" : "fsync other");
     return real(fd);
 }
 
@@ -54,7 +58,30 @@ int close(int fd)
         g_calls.push_back("close temporary");
         g_temporary = -1;
     }
+    if (g_watching && fd == g_directory) {
+        g_calls.push_back("close directory");
+        g_directory = -1;
+    }
     return real(fd);
+}
+
+int open(const char* path, int flags, ...)
+{
+    static auto real = next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    const int fd = real(path, flags, mode);
+    // O_TMPFILE holds O_DIRECTORY's bit; only a directory opened as one counts.
+    if (g_watching && (flags & O_TMPFILE) != O_TMPFILE && (flags & O_DIRECTORY)) {
+        g_directory = fd;
+        g_calls.push_back("open directory");
+    }
+    return fd;
 }
 
 int rename(const char* from, const char* to)
@@ -70,7 +97,7 @@ int rename(const char* from, const char* to)
 
 namespace {
 
-TEST(DurableFileCalls, DataReachesTheDiskBeforeTheRenameAndTheLockOutlastsIt)
+TEST(DurableFileCalls, DataReachesTheDiskBeforeTheRenameAndTheDirectoryAfterIt)
 {
     TempDir dir;
     const std::string path = dir.write("state", "old\n");
@@ -83,7 +110,8 @@ TEST(DurableFileCalls, DataReachesTheDiskBeforeTheRenameAndTheLockOutlastsIt)
     g_watching = false;
     ASSERT_TRUE(written);
     const std::vector<std::string> expected { "write", "fsync temporary", "rename temporary onto the file",
-                                              "close temporary" };
+                                              "close temporary", "open directory", "fsync directory",
+                                              "close directory" };
     EXPECT_EQ(g_calls, expected);
     EXPECT_EQ(dir.read("state"), "new\n");
 }

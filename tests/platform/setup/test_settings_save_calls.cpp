@@ -43,17 +43,6 @@ std::string which(int fd)
 
 extern "C" {
 
-int mkostemp(char* pattern, int flags)
-{
-    static auto real = next<int (*)(char*, int)>("mkostemp");
-    const int fd = real(pattern, flags);
-    if (g_watching) {
-        g_temporary = fd;
-        g_calls.push_back("mkostemp");
-    }
-    return fd;
-}
-
 ssize_t write(int fd, const void* data, size_t size)
 {
     static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
@@ -92,8 +81,8 @@ int rename(const char* from, const char* to)
 {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     if (g_watching)
-        g_calls.push_back(std::string("rename ") + (strstr(from, ".plg_idle.cfg.") ? "temporary" : "other")
-                          + " onto " + (strstr(to, "plg_idle.cfg") ? "the file" : "other"));
+        g_calls.push_back(std::string("rename ") + (strstr(from, "plg_idle.cfg.partial-") ? "temporary" : "other")
+                          + " onto " + (strstr(to, "plg_idle.cfg.partial-") ? "other" : "the file"));
     return real(from, to);
 }
 
@@ -108,7 +97,16 @@ int open(const char* path, int flags, ...)
         va_end(arguments);
     }
     const int fd = real(path, flags, mode);
-    if (g_watching && (flags & O_DIRECTORY)) {
+    if (!g_watching)
+        return fd;
+    // O_TMPFILE holds O_DIRECTORY's bit: an unnamed file made in the directory. Where none
+    // can be had, the temporary is made by name, exclusively.
+    if ((flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+        if (fd >= 0) {
+            g_temporary = fd;
+            g_calls.push_back("open temporary");
+        }
+    } else if (flags & O_DIRECTORY) {
         g_directory = fd;
         g_calls.push_back("open directory");
     }
@@ -129,9 +127,11 @@ TEST(SettingsSave, DataReachesTheDiskBeforeTheRenameAndTheRenameAfter)
     g_watching = true;
     store.flush();
     g_watching = false;
+    // The first directory opened is the sweep's, over before the temporary exists. The
+    // temporary is renamed while it is still open (and locked: see DurableFile).
     const std::vector<std::string> expected {
-        "mkostemp",          "write temporary", "fsync temporary", "close temporary", "rename temporary onto the file",
-        "open directory",    "fsync directory", "close directory",
+        "open directory",  "close directory", "open temporary", "write temporary", "fsync temporary",
+        "rename temporary onto the file", "close temporary", "open directory", "fsync directory", "close directory",
     };
     EXPECT_EQ(g_calls, expected);
     EXPECT_EQ(readFile(path), "[G]\nkept = 1\nchanged = 5\n");
