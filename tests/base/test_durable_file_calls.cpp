@@ -24,6 +24,8 @@ bool g_watching = false;
 int g_temporary = -1;
 int g_directory = -1;
 std::vector<std::string> g_calls;
+// Where the file lies: the directory whose fsync makes its rename last.
+std::string g_fileDirectory;
 
 template <typename Function>
 Function next(const char* name)
@@ -79,7 +81,7 @@ int open(const char* path, int flags, ...)
     // O_TMPFILE holds O_DIRECTORY's bit; only a directory opened as one counts.
     if (g_watching && (flags & O_TMPFILE) != O_TMPFILE && (flags & O_DIRECTORY)) {
         g_directory = fd;
-        g_calls.push_back("open directory");
+        g_calls.push_back(strcmp(path, g_fileDirectory.c_str()) == 0 ? "open directory" : "open another directory");
     }
     return fd;
 }
@@ -101,6 +103,7 @@ TEST(DurableFileCalls, DataReachesTheDiskBeforeTheRenameAndTheDirectoryAfterIt)
 {
     TempDir dir;
     const std::string path = dir.write("state", "old\n");
+    g_fileDirectory = dir.root();
     DurableFile file;
     ASSERT_TRUE(file.open(path));
     g_temporary = file.fd();

@@ -26,6 +26,8 @@ bool g_watching = false;
 int g_temporary = -1;
 int g_directory = -1;
 std::vector<std::string> g_calls;
+// Where the file lies: the directory whose fsync makes its rename last.
+std::string g_fileDirectory;
 
 template <typename Function>
 Function next(const char* name)
@@ -101,14 +103,18 @@ int open(const char* path, int flags, ...)
         return fd;
     // O_TMPFILE holds O_DIRECTORY's bit: an unnamed file made in the directory. Where none
     // can be had, the temporary is made by name, exclusively.
+    // Its mode says who may read the copy while it is written: this user alone, whatever the
+    // file's mode is to be.
     if ((flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
         if (fd >= 0) {
             g_temporary = fd;
-            g_calls.push_back("open temporary");
+            char octal[16];
+            snprintf(octal, sizeof octal, "%o", unsigned(mode));
+            g_calls.push_back(std::string("open temporary ") + octal);
         }
     } else if (flags & O_DIRECTORY) {
         g_directory = fd;
-        g_calls.push_back("open directory");
+        g_calls.push_back(strcmp(path, g_fileDirectory.c_str()) == 0 ? "open directory" : "open another directory");
     }
     return fd;
 }
@@ -121,6 +127,7 @@ TEST(SettingsSave, DataReachesTheDiskBeforeTheRenameAndTheRenameAfter)
 {
     TempDir dir;
     const std::string path = dir.write("plg_idle.cfg", "[G]\nkept = 1\n");
+    g_fileDirectory = dir.root();
     SETUP_SET_Manager store(QString::fromLocal8Bit(path.c_str()), false);
     store.setSettingInfo("G", "changed", 5);
     g_calls.clear();
@@ -130,7 +137,7 @@ TEST(SettingsSave, DataReachesTheDiskBeforeTheRenameAndTheRenameAfter)
     // The first directory opened is the sweep's, over before the temporary exists. The
     // temporary is renamed while it is still open (and locked: see DurableFile).
     const std::vector<std::string> expected {
-        "open directory",  "close directory", "open temporary", "write temporary", "fsync temporary",
+        "open directory",  "close directory", "open temporary 600", "write temporary", "fsync temporary",
         "rename temporary onto the file", "close temporary", "open directory", "fsync directory", "close directory",
     };
     EXPECT_EQ(g_calls, expected);
