@@ -2,6 +2,7 @@
 // --run), a script on standard input line by line, the plug-in reloaded when its library
 // file is replaced, and the examples of every --help.
 
+#include "childprocess.h"
 #include "emulator_run.h"
 #include "testtime.h"
 
@@ -286,6 +287,50 @@ TEST_F(Control, ReloadRunsTheOldPluginsQueuedWorkBeforeTheLibraryGoes)
                                                  "plug-in: library loaded", "queued-work: activated" }))
         << out;
     EXPECT_EQ(out.find("after it was destroyed"), std::string::npos) << out;
+}
+
+// A new build that comes while the settings screen is open waits for the screen: the screen's
+// loop runs in the old library's code, which must not be unloaded under it. The screen goes on
+// answering keys, and once it closes, the new build loads.
+TEST_F(Control, ANewBuildWaitsForTheOpenSettingsScreen)
+{
+    const std::string library = home.root() + "/libnubesko-test.so";
+    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    ASSERT_FALSE(built.empty());
+    ASSERT_TRUE(writeFile(library, built));
+
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
+    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    const std::string socket = socketOf(emulator);
+
+    // Answered once the screen closes, so sent from a child of its own.
+    mkdir(callerDir().c_str(), 0700);
+    ChildProcess opener;
+    opener.setWorkingDirectory(callerDir());
+    ASSERT_TRUE(opener.start({ qcopTool(), "--socket", socket, "--run", "settings" }));
+    ASSERT_TRUE(emulator.waitForOutput("settings: opening")) << emulator.out() << emulator.err();
+
+    const std::string next = library + ".new";
+    ASSERT_TRUE(writeFile(next, built));
+    ASSERT_EQ(rename(next.c_str(), library.c_str()), 0);
+    ASSERT_TRUE(emulator.waitForOutput("the new build waits until the settings screen")) << emulator.out() << emulator.err();
+    // Still the old library, and its screen still takes keys.
+    EXPECT_THAT(emulator.out(), Not(HasSubstr("plug-in: library unloaded")));
+    EXPECT_EQ(run("key down", socket).status, 0);
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0);
+
+    EXPECT_EQ(run("key soft2", socket).status, 0);
+    EXPECT_EQ(opener.wait(), 0) << opener.err();
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: library loaded")) << emulator.out() << emulator.err();
+    const std::string out = emulator.out();
+    const size_t closed = out.find("settings: closed");
+    ASSERT_NE(closed, std::string::npos) << out;
+    EXPECT_LT(closed, out.find("plug-in: library unloaded")) << out;
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0);
+
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
 }
 
 // The window's state is replaced through a fresh temporary of its own: FIFOs planted at the
