@@ -34,6 +34,25 @@ protected:
         return runProcess({ qcopTool(), "--socket", socket, "--run", line }, callerDir());
     }
     std::string callerDir() const { return home.root() + "/caller"; }
+
+    // A copy of a build at a path beside the home, which the emulator watches.
+    std::string library() const { return home.root() + "/libnubesko-test.so"; }
+    static std::string thisBuild()
+    {
+        return readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    }
+    ::testing::AssertionResult startWatching(EmulatorProcess& emulator, const std::string& built)
+    {
+        if (built.empty())
+            return ::testing::AssertionFailure() << "no build of the plug-in";
+        if (!writeFile(library(), built))
+            return ::testing::AssertionFailure() << "cannot write " << library();
+        if (!emulator.start(home, { "--library", library(), "--watch" }, kInvisibleWindow)
+            || !emulator.waitForOutput("watching " + library()))
+            return ::testing::AssertionFailure() << emulator.out() << emulator.err();
+        return ::testing::AssertionSuccess();
+    }
+
     EmulatorHome home;
 };
 
@@ -199,14 +218,10 @@ TEST_F(Control, ScriptOnStandardInputRunsLineByLine)
 // good one loads. The run's clock goes on.
 TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
 {
-    const std::string library = home.root() + "/libnubesko-test.so";
-    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
-    ASSERT_FALSE(built.empty());
-    ASSERT_TRUE(writeFile(library, built));
-
+    const std::string library = this->library();
+    const std::string built = thisBuild();
     EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
-    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    ASSERT_TRUE(startWatching(emulator, built));
     const std::string socket = socketOf(emulator);
     ASSERT_EQ(run("advance 90m", socket).status, 0);
 
@@ -294,14 +309,10 @@ TEST_F(Control, ReloadRunsTheOldPluginsQueuedWorkBeforeTheLibraryGoes)
 // answering keys, and once it closes, the new build loads.
 TEST_F(Control, ANewBuildWaitsForTheOpenSettingsScreen)
 {
-    const std::string library = home.root() + "/libnubesko-test.so";
-    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
-    ASSERT_FALSE(built.empty());
-    ASSERT_TRUE(writeFile(library, built));
-
+    const std::string library = this->library();
+    const std::string built = thisBuild();
     EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
-    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    ASSERT_TRUE(startWatching(emulator, built));
     const std::string socket = socketOf(emulator);
 
     // Answered once the screen closes, so sent from a child of its own.
@@ -359,13 +370,11 @@ TEST_F(Control, WindowStateBesideFifosIsWrittenWithoutWaiting)
 // it ended the emulator with SIGBUS; the window stays, and the finished build loads.
 TEST_F(Control, TruncatedBuildUnderWatchKeepsTheWindow)
 {
-    const std::string library = home.root() + "/libnubesko-test.so";
-    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    const std::string library = this->library();
+    const std::string built = thisBuild();
     ASSERT_GT(built.size(), 20000u);
-    ASSERT_TRUE(writeFile(library, built));
     EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
-    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    ASSERT_TRUE(startWatching(emulator, built));
     const std::string socket = socketOf(emulator);
 
     ASSERT_TRUE(writeFile(library, built.substr(0, 20000)));
