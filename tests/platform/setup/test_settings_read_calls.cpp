@@ -1,28 +1,22 @@
 // How often the reads of a store look at the disk: reads back to back share one check of the
 // file (a refresh reads two keys in a row), while a save, a file changed too recently to be
 // told apart by its times, or a read after the shared moment checks again. The stat() calls
-// are counted by this program's own definition, which stands in front of the C library's for
-// every caller and passes each call on. The shared moment is set long here, so that no row
-// depends on how fast the machine is.
+// are counted by the call watch (tests/support/callwatch.h). The shared moment is set long
+// here, so that no row depends on how fast the machine is.
 
 #include "SETUP_SET_Manager.h"
 #include "settingscache_p.h"
 #include "settingsfile_p.h"
+#include "callwatch.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace {
-
-std::string g_watched;
-int g_stats = 0;
 
 QString q(const std::string& text)
 {
@@ -57,14 +51,7 @@ protected:
     void TearDown() override
     {
         SettingsCache::setSameMoment(m_sameMoment);
-        g_watched.clear();
-    }
-
-    // Counts the stat() calls of path from here on.
-    static void watchStats(const std::string& path)
-    {
-        g_watched = path;
-        g_stats = 0;
+        CallWatch::stop();
     }
 
 private:
@@ -73,32 +60,29 @@ private:
 
 } // namespace
 
-extern "C" int stat(const char* path, struct stat* st)
-{
-    static auto real = reinterpret_cast<int (*)(const char*, struct stat*)>(dlsym(RTLD_NEXT, "stat"));
-    if (!g_watched.empty() && g_watched == path)
-        ++g_stats;
-    return real(path, st);
-}
-
 TEST_F(SettingsReadCalls, ReadsBackToBackShareOneCheck)
 {
     TempDir dir;
     const std::string path = dir.write("s.cfg", "[G]\nw = 200\nh = 100\n");
     ASSERT_TRUE(settle(path));
-    watchStats(path);
+    {
+        // The refresh before, whose store the process's cache kept the file from.
+        SETUP_SET_Manager before(q(path), false);
+        ASSERT_EQ(readKey(before, "w"), 200);
+    }
+    CallWatch::start(path);
     SETUP_SET_Manager store(q(path), false);
     EXPECT_EQ(readKey(store, "w"), 200);
     EXPECT_EQ(readKey(store, "h"), 100);
-    EXPECT_EQ(g_stats, 1);
+    EXPECT_EQ(CallWatch::stats(), 1);
 
     // Without a shared moment every read looks at the disk.
     SettingsCache::setSameMoment(0);
-    watchStats(path);
+    CallWatch::start(path);
     SETUP_SET_Manager again(q(path), false);
     EXPECT_EQ(readKey(again, "w"), 200);
     EXPECT_EQ(readKey(again, "h"), 100);
-    EXPECT_EQ(g_stats, 2);
+    EXPECT_EQ(CallWatch::stats(), 2);
 }
 
 // Within the moment, what could have changed the file in between is still seen.
