@@ -52,7 +52,7 @@ std::shared_ptr<const SettingsCache::Snapshot> SettingsCache::read(const std::st
 // closing (or renaming) a file are several system calls, which take longer than this on any
 // machine. A read further on, or after a save of any settings file in this process, checks
 // the disk again, so a command or an edit between two reads is seen.
-std::atomic<long long> SettingsCache::s_sameMoment { 1000 };
+std::atomic<int> SettingsCache::s_sameMoment { 1000 };
 
 void SettingsCache::forget(const std::string& path)
 {

@@ -59,9 +59,10 @@ public:
     std::size_t forgets() const { return m_forgets.load(std::memory_order_acquire); }
 
     // How long after a store's check of the file its next reads take the file as checked, in
-    // nanoseconds (see SETUP_SET_Manager.cpp); tests make it long enough to rely on, or 0.
-    static long long sameMoment() { return s_sameMoment.load(std::memory_order_relaxed); }
-    static void setSameMoment(long long nanoseconds) { s_sameMoment.store(nanoseconds, std::memory_order_relaxed); }
+    // nanoseconds (see settingscache_p.cpp); tests make it long enough to rely on, or 0. An
+    // int, so that 32-bit ARM keeps it lock-free (at most about two seconds).
+    static int sameMoment() { return s_sameMoment.load(std::memory_order_relaxed); }
+    static void setSameMoment(int nanoseconds) { s_sameMoment.store(nanoseconds, std::memory_order_relaxed); }
 
     // How many paths are kept, and how many times read() has read a file since the process
     // started (for tests and benchmarks).
@@ -82,7 +83,7 @@ private:
     std::vector<Entry> m_entries;
     std::size_t m_fileReads { 0 };
     std::atomic<std::size_t> m_forgets { 0 };
-    static std::atomic<long long> s_sameMoment;
+    static std::atomic<int> s_sameMoment;
 };
 
 #endif

@@ -47,7 +47,7 @@ int readKey(SETUP_SET_Manager& store, const char* key)
 class SettingsReadCalls : public ::testing::Test
 {
 protected:
-    void SetUp() override { SettingsCache::setSameMoment(10'000'000'000LL); }
+    void SetUp() override { SettingsCache::setSameMoment(2'000'000'000); }
     void TearDown() override
     {
         SettingsCache::setSameMoment(m_sameMoment);
@@ -55,7 +55,7 @@ protected:
     }
 
 private:
-    long long m_sameMoment { SettingsCache::sameMoment() };
+    int m_sameMoment { SettingsCache::sameMoment() };
 };
 
 } // namespace
