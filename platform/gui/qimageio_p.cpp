@@ -598,8 +598,11 @@ bool inflateFastPngRows(const uchar* stream, size_t streamSize, uchar* filtered,
     return true;
 }
 
-// Each row unfiltered and converted to the pixels, by the row loop of the form.
-bool unfilterFastPngRows(size_t bpp, uchar* filtered, size_t w, size_t h, QRgb* pixels, std::string* error)
+// Each row unfiltered and converted to the pixels, by the row loop of the form. Out of line:
+// inlined into decodePngFast, GCC's armel code for the row loops took 2.5 % more instructions
+// (3.13 M against 3.05 M for a 240x320 overlay, more than libspng's 3.06 M); x86's is the same
+// either way.
+__attribute__((noinline)) bool unfilterFastPngRows(size_t bpp, uchar* filtered, size_t w, size_t h, QRgb* pixels, std::string* error)
 {
     bool ok = false;
     switch (bpp) {
