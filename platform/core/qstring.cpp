@@ -273,11 +273,10 @@ QString QString::fromLatin1(const char* str, int len)
         return s;
     const size_t n = len < 0 ? std::strlen(str) : size_t(len);
     s.mutableData();
-    std::vector<QChar>& text = textOf(s.m_d)->text;
-    text.resize(n);
-    QChar* out = text.data();
-    for (size_t i = 0; i < n; ++i)
-        out[i] = QChar(uchar(str[i]));
+    // Each byte is the character of the same number: converted as the text is filled, with
+    // no clearing of it first.
+    const uchar* bytes = reinterpret_cast<const uchar*>(str);
+    textOf(s.m_d)->text.assign(bytes, bytes + n);
     return s;
 }
 
