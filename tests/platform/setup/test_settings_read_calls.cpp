@@ -92,6 +92,11 @@ TEST_F(SettingsReadCalls, ASaveOrARecentChangeIsSeenByTheNextRead)
         TempDir dir;
         const std::string path = dir.write("s.cfg", "[G]\nn = 1\n");
         ASSERT_TRUE(settle(path));
+        {
+            // Kept by the process's cache, so that the reader's first read ends settled.
+            SETUP_SET_Manager before(q(path), false);
+            ASSERT_EQ(readKey(before, "n"), 1);
+        }
         SETUP_SET_Manager reader(q(path), false);
         ASSERT_EQ(readKey(reader, "n"), 1);
         SETUP_SET_Manager writer(q(path), false);
