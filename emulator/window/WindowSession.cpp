@@ -18,6 +18,7 @@
 #include "screen/Recorder.h"
 #include "screen/Screenshots.h"
 #include "system/CommandLine.h"
+#include "window/DesktopShare.h"
 #include "window/EventLog.h"
 #include "window/SdlWindow.h"
 #include "window/WindowCommands.h"
@@ -177,7 +178,7 @@ void WindowSession::setLog(EventLog* log)
         m_panel->setScreenshotDirectory(m_settings.screenshotDir);
 }
 
-void WindowSession::setInstance(const std::string& socketPath, bool first)
+void WindowSession::setInstance(const std::string& socketPath)
 {
     m_socketPath = socketPath;
     // The socket's own name tells two emulators apart: "qcop" for the default place's, the
@@ -186,7 +187,30 @@ void WindowSession::setInstance(const std::string& socketPath, bool first)
     if (name.size() > 7 && name.compare(name.size() - 7, 7, "/socket") == 0)
         name.erase(name.size() - 7);
     m_instance = socketPath.empty() ? std::string("no socket") : lastComponent(name);
-    m_window.show(first);
+    if (!socketPath.empty()) {
+        m_desktopShare.reset(new DesktopShare(socketPath, SdlWindow::displayName(),
+                                              [this](int column, int columns) { shareDesktop(column, columns); }));
+        m_window.setDesktopShare(m_desktopShare->column(), m_desktopShare->columns());
+        if (m_desktopShare->columns() > 1)
+            sayShare(m_desktopShare->column(), m_desktopShare->columns());
+    }
+    m_window.show();
+}
+
+void WindowSession::shareDesktop(int column, int columns)
+{
+    m_window.setDesktopShare(column, columns);
+    sayShare(column, columns);
+    updateTitle();
+}
+
+void WindowSession::sayShare(int column, int columns)
+{
+    if (columns > 1)
+        say("window: %d emulators' windows share the desktop, this one in column %d of %d: %s", columns, column + 1,
+            columns, zoomText().c_str());
+    else
+        say("window: the desktop is this window's alone again: %s", zoomText().c_str());
 }
 
 int WindowSession::run()
@@ -196,7 +220,7 @@ int WindowSession::run()
         recordScript(m_settings.recordScript, &error);
     }
     if (m_instance.empty())
-        setInstance(std::string(), true);
+        setInstance(std::string());
     if (m_verbose)
         KeyMap::print();
     say("window: %s (the desktop holds %d), %s renderer, panel %s", zoomText().c_str(), m_window.fitZoom(),

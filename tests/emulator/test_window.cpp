@@ -87,6 +87,13 @@ SkinKey skinKey(const std::string& name)
     return {};
 }
 
+// Where a window is and how large, as the X server has it (without a window manager, no
+// frame around it); all 0 when it cannot be read.
+struct Geometry
+{
+    int x, y, width, height;
+};
+
 class WindowTest : public ::testing::Test
 {
 protected:
@@ -98,7 +105,7 @@ protected:
         ASSERT_EQ(pipe(fds), 0);
         // -displayfd picks a free display and writes its number once the server is ready.
         m_server.setOutputDescriptor(fds[1]);
-        ASSERT_TRUE(m_server.start({ "/usr/bin/env", "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1800x24", "-nolisten",
+        ASSERT_TRUE(m_server.start({ "/usr/bin/env", "Xvfb", "-displayfd", "1", "-screen", "0", m_screen, "-nolisten",
                                      "tcp", "-noreset" }));
         close(fds[1]);
         pollfd ready { fds[0], POLLIN, 0 };
@@ -210,6 +217,30 @@ protected:
         return last;
     }
 
+    Geometry geometryOf(const std::string& window)
+    {
+        const std::string out = xdotool({ "getwindowgeometry", "--shell", window }).out;
+        Geometry geometry { 0, 0, 0, 0 };
+        std::smatch found;
+        if (std::regex_search(out, found, std::regex("X=(-?[0-9]+)\nY=(-?[0-9]+)\nWIDTH=([0-9]+)\nHEIGHT=([0-9]+)")))
+            geometry = { int(parseInteger(found[1].str(), -100000, 100000).value_or(0)),
+                         int(parseInteger(found[2].str(), -100000, 100000).value_or(0)),
+                         int(parseInteger(found[3].str(), 0, 100000).value_or(0)),
+                         int(parseInteger(found[4].str(), 0, 100000).value_or(0)) };
+        return geometry;
+    }
+
+    // The window a started emulator shows, found by its process; empty when none appeared.
+    std::string windowOf(const EmulatorProcess& emu)
+    {
+        std::istringstream ids(xdotool({ "search", "--sync", "--pid", std::to_string(emu.pid()) }).out);
+        std::string id;
+        ids >> id;
+        return id;
+    }
+
+    // The virtual screen: a fixture for another desktop sets it before SetUp.
+    std::string m_screen { "1280x1800x24" };
     ChildProcess m_server;
     std::string m_display;
     std::string m_window;
@@ -447,9 +478,8 @@ struct WindowSize
 };
 
 // The phone's picture: the default skin's.
-WindowSize skinSize()
+WindowSize skinSize(const NubeskoBuild& row = currentBuildRow())
 {
-    const NubeskoBuild& row = currentBuildRow();
     const auto size = sizeOf(std::string(NUBESKO_SKIN_DIR) + "/phone-" + std::to_string(row.screenWidth) + "x"
                              + std::to_string(row.screenHeight) + ".png");
     return { size.first, size.second };
@@ -785,6 +815,116 @@ TEST_F(WindowTest, ScreenshotKeyGivesTheReason)
     EXPECT_THAT(emu.err(), HasSubstr(": No such file or directory"));
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// ---- two windows, and a small desktop -------------------------------------------------------
+
+// A desktop of the usual sizes, not the tall one the other tests give the window.
+class DesktopTest : public WindowTest
+{
+protected:
+    explicit DesktopTest(const char* screen) { m_screen = screen; }
+};
+
+class WideDesktopTest : public DesktopTest
+{
+protected:
+    WideDesktopTest()
+        : DesktopTest("1920x1080x24")
+    {
+    }
+};
+
+// A build of another screen than the one under test, for a second window that is plainly
+// another's.
+const NubeskoBuild& otherBuildRow()
+{
+    const NubeskoBuild& current = currentBuildRow();
+    for (const NubeskoBuild& row : kNubeskoBuilds) {
+        if (row.screenWidth != current.screenWidth)
+            return row;
+    }
+    for (const NubeskoBuild& row : kNubeskoBuilds) {
+        if (strcmp(row.name, current.name) != 0)
+            return row;
+    }
+    return current;
+}
+
+bool overlap(const Geometry& a, const Geometry& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(const Geometry& a, int width, int height)
+{
+    return a.x >= 0 && a.y >= 0 && a.x + a.width <= width && a.y + a.height <= height;
+}
+
+// Two emulators of two builds on one desktop: the first window gives way when the second
+// opens, so that both stand side by side inside the screen, neither over the other, each with
+// room for its panel beside its phone; qcop --list names both, each with its own status
+// file; when the second leaves, the first takes the width back.
+TEST_F(WideDesktopTest, TwoWindowsOfTwoBuildsStandSideBySide)
+{
+    EmulatorHome first, second;
+    std::map<std::string, std::string> environment = display();
+    environment["XDG_RUNTIME_DIR"] = first.runtime();
+    const NubeskoBuild& other = otherBuildRow();
+    EmulatorProcess one, two;
+    two.setBuild(other.name);
+    ASSERT_TRUE(one.start(first, { "--panel", "shown" }, environment));
+    ASSERT_TRUE(one.waitForOutput("window: ")) << one.err();
+    const std::string oneWindow = windowOf(one);
+    ASSERT_FALSE(oneWindow.empty()) << one.err();
+    const Geometry alone = geometryOf(oneWindow);
+    ASSERT_GT(alone.width, 960) << "the first window alone takes more than half the desktop";
+
+    ASSERT_TRUE(two.start(second, { "--panel", "shown" }, environment));
+    ASSERT_TRUE(two.waitForOutput("window: ")) << two.err();
+    EXPECT_TRUE(two.out().find("this one in column 2 of 2") != std::string::npos) << two.out();
+    ASSERT_TRUE(one.waitForOutput("this one in column 1 of 2")) << one.out();
+    const std::string twoWindow = windowOf(two);
+    ASSERT_FALSE(twoWindow.empty()) << two.err();
+    // The X server takes the windows' new places a moment after the transcript says so.
+    Geometry left {}, right {};
+    waitUntil([&] {
+        left = geometryOf(oneWindow);
+        right = geometryOf(twoWindow);
+        return !overlap(left, right) && inside(left, 1920, 1080) && inside(right, 1920, 1080);
+    }, 10000);
+    EXPECT_FALSE(overlap(left, right)) << left.x << "+" << left.width << " and " << right.x << "+" << right.width;
+    EXPECT_TRUE(inside(left, 1920, 1080)) << left.x << "," << left.y << " " << left.width << "x" << left.height;
+    EXPECT_TRUE(inside(right, 1920, 1080)) << right.x << "," << right.y << " " << right.width << "x" << right.height;
+    EXPECT_LT(left.x, right.x);
+    // Each has its phone at zoom 1 at least and the panel's narrowest width beside it.
+    EXPECT_GE(left.width, skinSize().width + 420);
+    EXPECT_GE(right.width, skinSize(other).width + 420);
+
+    const ProcessResult list = runProcess({ "/usr/bin/env", "-u", "NUBESKO_QCOP_SOCKET",
+                                            "XDG_RUNTIME_DIR=" + first.runtime(), qcopTool(), "--list" });
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr(socketOf(one) + "  build " + currentBuild() + ", "));
+    EXPECT_THAT(list.out, HasSubstr(socketOf(two) + "  build " + other.name + ", "));
+    // Each its own status file, unless this machine has no private /tmp to give them.
+    for (const EmulatorProcess* emu : { &one, &two }) {
+        const std::string own = "/proc/" + std::to_string(emu->pid()) + "/root/tmp/zNubesko)";
+        if (emu->out().find("in this run's own /tmp") == std::string::npos)
+            continue;
+        EXPECT_THAT(emu->out(), HasSubstr("status file: /tmp/zNubesko, in this run's own /tmp (from outside: " + own));
+    }
+
+    two.signal(SIGTERM);
+    EXPECT_EQ(two.wait(), 0) << two.err();
+    ASSERT_TRUE(one.waitForOutput("the desktop is this window's alone again")) << one.out();
+    Geometry again {};
+    waitUntil([&] {
+        again = geometryOf(oneWindow);
+        return again.width == alone.width;
+    }, 10000);
+    EXPECT_EQ(again.width, alone.width);
+    one.signal(SIGTERM);
+    EXPECT_EQ(one.wait(), 0) << one.err();
 }
 
 // ---- the panel and the recording, in script mode ----------------------------------------
