@@ -443,8 +443,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
     const int dx = name == "left" ? -kMoveStep : name == "right" ? kMoveStep : 0;
     const int dy = name == "up" ? -kMoveStep : name == "down" ? kMoveStep : 0;
     if (!m_home.isEditMode() || (dx == 0 && dy == 0)) {
-        recordLine(std::string("key ") + key.name);
-        m_home.pressKey(key);
+        // The script's and the shell's line: one path for a key, recorded as that line.
+        runLine(std::string("key ") + key.name);
         return;
     }
     if (!m_home.plugin()) {

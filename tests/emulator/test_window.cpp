@@ -764,6 +764,57 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
 
+// A phone key from the keyboard or a click on the skin's key runs the script's `key` line
+// through the command registry, as a shell's line does: the transcript says the same for
+// either, and the session's recorded script has the line.
+TEST_F(WindowTest, PhoneKeysRunTheKeyLineAsAShellDoes)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "hidden", "--record-script", "keys.txt" }));
+    const std::string socket = socketOf(emu);
+    ASSERT_FALSE(socket.empty()) << emu.out();
+    xdotool({ "key", "f" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
+    // What one key's line says, from the line on: the line, the press and the release.
+    auto said = [&emu](const std::string& key, size_t from) {
+        const std::string out = emu.out();
+        // From the newline that ends the output before it.
+        const size_t line = out.find("\nkey " + key + "\n", from > 0 ? from - 1 : 0);
+        const size_t released = out.find("keyReleased(", line);
+        if (line == std::string::npos || released == std::string::npos)
+            return std::string();
+        return out.substr(line, out.find('\n', released) - line);
+    };
+    const SkinKey five = skinKey("5");
+    const struct {
+        const char* key;
+        std::vector<std::string> press;
+    } cases[] = {
+        { "right", { "key", "Right" } },
+        { "5", { "mousemove", "--window", m_window, std::to_string(five.left + five.width / 2),
+                 std::to_string(five.top + five.height / 2), "click", "1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const size_t before = emu.out().size();
+        xdotool(c.press);
+        ASSERT_TRUE(waitUntil([&] { return !said(c.key, before).empty(); }, 60000)) << emu.out();
+        const std::string fromWindow = said(c.key, before);
+        EXPECT_THAT(fromWindow, HasSubstr("plug-in: keyPressed("));
+        const size_t between = emu.out().size();
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", std::string("key ") + c.key });
+        EXPECT_EQ(result.status, 0) << result.err;
+        ASSERT_TRUE(waitUntil([&] { return !said(c.key, between).empty(); }, 60000)) << emu.out();
+        EXPECT_EQ(said(c.key, between), fromWindow);
+    }
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+    const std::string script = readFile(home.workPath("keys.txt"));
+    EXPECT_TRUE(std::regex_search(script, std::regex("focus on\n(advance [0-9]+ms\n)?key right\n(advance [0-9]+ms\n)?key 5\n")))
+        << script;
+}
+
 // The window is the hosted plug-in's emulator: its title, and its screenshots' names, carry
 // the name the plug-in goes by, here the one --name gives it. The screenshots go where
 // --screenshot-dir says.
