@@ -140,7 +140,11 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     displaySection(state, commands);
     messageSection(state, commands);
     captureSection(state, commands);
+    // What would need the panel (or a column) scrolled to be seen, as the GUI measured the
+    // frame before this one, which a settled frame draws the same as.
+    m_overflow = 0;
     if (twoColumns) {
+        m_overflow = std::max(m_overflow, ImGui::GetScrollMaxY());
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginChild("views");
@@ -148,8 +152,11 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     }
     configurationSection(state);
     logSection(state);
-    if (twoColumns)
+    if (twoColumns) {
+        m_overflow = std::max(m_overflow, ImGui::GetScrollMaxY());
         ImGui::EndChild();
+    }
+    m_overflow = std::max(m_overflow, ImGui::GetScrollMaxY());
     ImGui::End();
 }
 

@@ -34,6 +34,7 @@
 #include <qeventloop_unix_p.h>
 
 #include <ctype.h>
+#include <math.h>
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -322,6 +323,15 @@ void WindowSession::idle()
             const bool flashed = m_diagnostics && !m_repainted.empty();
             m_repainted.clear();
             m_window.present(panel, build);
+            if (build && !m_panelFitSaid) {
+                // Once, for the sections as they start: whether the desktop left them room.
+                m_panelFitSaid = true;
+                const int below = int(ceilf(m_panel->overflow()));
+                if (below > 0)
+                    say("panel: its sections run %d px past the window's bottom: scroll it, or close a section", below);
+                else
+                    say("panel: every section in view, nothing to scroll");
+            }
             // The repainted areas flash: a frame without them follows a moment later.
             if (flashed && !m_flashTimer)
                 m_flashTimer = loop->registerTimer(this, kFlashMs, QEventLoop::TimerClock::RealTime);

@@ -178,6 +178,7 @@ private:
     unsigned long m_shown { ~0UL };
     unsigned long m_logShown { ~0UL };
     std::string m_panelShownState;
+    bool m_panelFitSaid { false };
     std::string m_title;
 };
 

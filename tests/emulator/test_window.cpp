@@ -978,6 +978,33 @@ TEST_F(WideDesktopTest, TwoWindowsOfTwoBuildsStandSideBySide)
     EXPECT_EQ(one.wait(), 0) << one.err();
 }
 
+class SmallDesktopTest : public DesktopTest
+{
+protected:
+    SmallDesktopTest()
+        : DesktopTest("1366x768x24")
+    {
+    }
+};
+
+// On a 1366x768 desktop the window, panel shown, lies inside the screen, and its sections as
+// they start are all in view without scrolling the panel.
+TEST_F(SmallDesktopTest, WindowFitsAndEverySectionIsInView)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, { "--panel", "shown" }, display()));
+    ASSERT_TRUE(emu.waitForOutput("panel: ")) << emu.out() << emu.err();
+    EXPECT_THAT(emu.out(), HasSubstr("panel: every section in view, nothing to scroll"));
+    const std::string window = windowOf(emu);
+    ASSERT_FALSE(window.empty()) << emu.err();
+    const Geometry shown = geometryOf(window);
+    EXPECT_TRUE(inside(shown, 1366, 768)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    EXPECT_GE(shown.width, skinSize().width + 420);
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
 // ---- the panel and the recording, in script mode ----------------------------------------
 
 QRgb widened565(QRgb p)
