@@ -27,9 +27,11 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -237,6 +239,48 @@ protected:
         std::string id;
         ids >> id;
         return id;
+    }
+
+    // The window's pixels once the emulator has drawn everything it was handed: it waits in
+    // its event loop (a drawing ends in a round trip to the X server, so the server holds
+    // them then). Where the kernel does not say where the emulator waits, once they stay the
+    // same for a while.
+    std::string quietPixels(const EmulatorProcess& emu)
+    {
+        if (!waitsInItsLoop(emu.pid()))
+            return settledPixels(m_window);
+        waitUntil([&emu] { return waitsInItsLoop(emu.pid()).value_or(false); }, 60000);
+        return shownPixels(m_window);
+    }
+
+    // Whether the emulator's main thread waits in its event loop's poll(): on its descriptors
+    // (more than the display library's one, which it polls for a reply) and with a timeout
+    // (a poll that only looks has none). Empty where the kernel does not say.
+    static std::optional<bool> waitsInItsLoop(pid_t pid)
+    {
+#ifdef SYS_poll
+        const std::string line = readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+        if (line.empty())
+            return std::nullopt;
+        std::istringstream words(line);
+        std::string number, descriptors, count, timeout;
+        if (!(words >> number >> descriptors >> count >> timeout))
+            return false;   // "running"
+        return number == std::to_string(SYS_poll) && count != "0x0" && count != "0x1" && timeout != "0x0";
+#else
+        (void)pid;
+        return std::nullopt;
+#endif
+    }
+
+    // How often the emulator's main thread has gone to sleep: it has woken since when it grew.
+    static long long sleepsOf(pid_t pid)
+    {
+        const std::string status = readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+        std::smatch found;
+        if (!std::regex_search(status, found, std::regex("voluntary_ctxt_switches:\\s+([0-9]+)")))
+            return -1;
+        return parseInteger(found[1].str(), 0, LLONG_MAX).value_or(-1);
     }
 
     // The virtual screen: a fixture for another desktop sets it before SetUp.
@@ -581,13 +625,17 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
         const std::string typo = "nxet" + std::to_string(attempt);
         xdotool({ "type", "--delay", "5", typo });
         xdotool({ "keydown", "Return" });
-        for (int wait = 0; wait < 1000 && emu.err().find("unknown command '" + typo + "'") == std::string::npos; ++wait)
-            poll(nullptr, 0, 5);
-        const std::string before = settledPixels(m_window);
-        xdotool({ "keyup", "Return" });
-        ASSERT_THAT(emu.err(), HasSubstr("unknown command '" + typo + "'"));
+        ASSERT_TRUE(waitUntil([&] { return emu.err().find("unknown command '" + typo + "'") != std::string::npos; }, 60000))
+            << emu.err();
+        const std::string before = quietPixels(emu);
         ASSERT_FALSE(before.empty());
-        const std::string after = settledPixels(m_window);
+        const long long asleep = sleepsOf(emu.pid());
+        xdotool({ "keyup", "Return" });
+        // The release is in the emulator's queue once xdotool has returned: it has been
+        // handled when the emulator has woken since and waits again.
+        if (asleep >= 0)
+            waitUntil([&] { return sleepsOf(emu.pid()) > asleep && waitsInItsLoop(emu.pid()).value_or(true); }, 60000);
+        const std::string after = quietPixels(emu);
         same = before == after;
     }
     EXPECT_TRUE(same) << "the window showed the panel as it was before the command";
