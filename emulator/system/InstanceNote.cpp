@@ -10,11 +10,6 @@ namespace {
 // A note is a handful of short lines: anything longer is no note of ours.
 constexpr size_t kMaxNoteBytes = 4096;
 
-std::string notePath(const std::string& socket)
-{
-    return socket + ".info";
-}
-
 } // namespace
 
 InstanceNote::~InstanceNote()
@@ -28,7 +23,7 @@ bool InstanceNote::write(const std::string& socket, const std::vector<std::strin
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    const std::string path = notePath(socket);
+    const std::string path = pathOf(socket);
     OutputFile file;
     if (!file.open(path, error) || !file.write(text.data(), text.size(), error) || !file.commit(error))
         return false;
@@ -40,7 +35,7 @@ std::vector<std::string> InstanceNote::read(const std::string& socket)
 {
     std::string text, error;
     std::vector<std::string> lines;
-    if (!readRegularFile(notePath(socket), kMaxNoteBytes, &text, &error))
+    if (!readRegularFile(pathOf(socket), kMaxNoteBytes, &text, &error))
         return lines;
     size_t start = 0;
     for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))

@@ -20,6 +20,8 @@ public:
     // Written whole by the durable writer, so that a reader never meets half a note.
     bool write(const std::string& socket, const std::vector<std::string>& lines, std::string* error);
 
+    // Where the note beside `socket` is.
+    static std::string pathOf(const std::string& socket) { return socket + ".info"; }
     // The note beside `socket`, a line each; empty when there is none.
     static std::vector<std::string> read(const std::string& socket);
     // What the line that starts with `key` and a space says; empty when no line does.

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -125,26 +126,49 @@ void DesktopShare::watchProcesses(const std::vector<int>& pids)
 void DesktopShare::update()
 {
     watchDirectories();
-    int column = -1, columns = 0;
-    std::vector<int> others;
+    struct Window
+    {
+        timespec started;
+        std::string socket;
+        int pid;
+        bool own;
+    };
+    std::vector<Window> windows;
+    bool ownListed = false;
     for (const QCString& live : QCopClient::liveSockets()) {
         const std::string socket = live.data();
         const std::vector<std::string> note = InstanceNote::read(socket);
         const std::optional<long long> pid = parseInteger(InstanceNote::field(note, "pid"), 1, INT_MAX);
         // Known by its socket, or by its process where the socket's path is spelt otherwise.
-        if (socket == m_ownSocket || (pid && *pid == getpid())) {
-            column = columns++;
+        const bool own = socket == m_ownSocket || (pid && *pid == getpid());
+        if (!own
+            && (InstanceNote::field(note, "front end") != "window" || InstanceNote::field(note, "display") != m_display))
             continue;
-        }
-        if (InstanceNote::field(note, "front end") != "window" || InstanceNote::field(note, "display") != m_display)
-            continue;
-        ++columns;
-        if (pid)
-            others.push_back(int(*pid));
+        struct stat info;
+        if (stat(InstanceNote::pathOf(socket).c_str(), &info) != 0)
+            info.st_mtim = timespec { 0, 0 };
+        windows.push_back(Window { info.st_mtim, socket, pid ? int(*pid) : 0, own });
+        ownListed = ownListed || own;
     }
     // This one's own socket not answering (it is being taken down): it keeps to the right.
-    if (column < 0)
-        column = columns++;
+    if (!ownListed)
+        windows.push_back(Window { timespec { LLONG_MAX, 0 }, m_ownSocket, int(getpid()), true });
+    std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) {
+        if (a.started.tv_sec != b.started.tv_sec)
+            return a.started.tv_sec < b.started.tv_sec;
+        if (a.started.tv_nsec != b.started.tv_nsec)
+            return a.started.tv_nsec < b.started.tv_nsec;
+        return a.socket < b.socket;
+    });
+    int column = 0;
+    std::vector<int> others;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].own)
+            column = int(i);
+        else if (windows[i].pid > 0)
+            others.push_back(windows[i].pid);
+    }
+    const int columns = int(windows.size());
     watchProcesses(others);
     if (column == m_column && columns == m_columns)
         return;

@@ -10,8 +10,9 @@
 class DescriptorWatch;
 
 // The desktop shared with the other emulators' windows on this display: each keeps to a
-// column of its own, in the order qcop --list names their sockets (the default place's
-// first), so that two windows stand side by side and neither covers the other.
+// column of its own, in the order they started (their notes' times), so that two windows
+// stand side by side, neither covers the other, and a window that comes takes the column on
+// the right while those open already keep their order.
 //
 // Which windows there are is read from the notes beside the sockets that answer
 // (system/InstanceNote: "front end window", "display ..."). They are read again only when

@@ -963,17 +963,27 @@ bool inside(const Geometry& a, int width, int height)
 // Two emulators of two builds on one desktop: the first window gives way when the second
 // opens, so that both stand side by side inside the screen, neither over the other, each with
 // room for its panel beside its phone; qcop --list names both, each with its own status
-// file; when the second leaves, the first takes the width back.
+// file; when the second leaves, or dies, the first takes the width back. An emulator in
+// script mode, or with its window on another display, takes no share of this one.
 TEST_F(WideDesktopTest, TwoWindowsOfTwoBuildsStandSideBySide)
 {
-    EmulatorHome first, second;
+    EmulatorHome first, second, third;
     std::map<std::string, std::string> environment = display();
     environment["XDG_RUNTIME_DIR"] = first.runtime();
+    std::map<std::string, std::string> elsewhere = kInvisibleWindow;
+    elsewhere["XDG_RUNTIME_DIR"] = first.runtime();
+    EmulatorProcess scripted, unseen;
+    writeFile(third.workPath("script.txt"), "wait-file never " + waitFileBound(60) + "\n");
+    ASSERT_TRUE(scripted.start(third, { "--script", "script.txt" }, elsewhere));
+    ASSERT_TRUE(scripted.waitForOutput("qcop socket: ")) << scripted.err();
+    ASSERT_TRUE(unseen.start(third, {}, elsewhere));
+    ASSERT_TRUE(unseen.waitForOutput("window: ")) << unseen.err();
     const NubeskoBuild& other = otherBuildRow();
     EmulatorProcess one, two;
     two.setBuild(other.name);
     ASSERT_TRUE(one.start(first, { "--panel", "shown" }, environment));
     ASSERT_TRUE(one.waitForOutput("window: ")) << one.err();
+    EXPECT_THAT(one.out(), Not(HasSubstr("share the desktop")));
     const std::string oneWindow = windowOf(one);
     ASSERT_FALSE(oneWindow.empty()) << one.err();
     const Geometry alone = geometryOf(oneWindow);
@@ -1013,17 +1023,36 @@ TEST_F(WideDesktopTest, TwoWindowsOfTwoBuildsStandSideBySide)
         EXPECT_THAT(emu->out(), HasSubstr("status file: /tmp/zNubesko, in this run's own /tmp (from outside: " + own));
     }
 
+    EXPECT_THAT(unseen.out(), Not(HasSubstr("share the desktop")));
+
+    // The second leaves, and another comes and dies: its note stays, its process does not.
+    auto takenBack = [&](const char* after) {
+        SCOPED_TRACE(after);
+        Geometry again {};
+        waitUntil([&] {
+            again = geometryOf(oneWindow);
+            return again.width == alone.width;
+        }, 10000);
+        EXPECT_EQ(again.width, alone.width);
+    };
     two.signal(SIGTERM);
     EXPECT_EQ(two.wait(), 0) << two.err();
     ASSERT_TRUE(one.waitForOutput("the desktop is this window's alone again")) << one.out();
-    Geometry again {};
-    waitUntil([&] {
-        again = geometryOf(oneWindow);
-        return again.width == alone.width;
-    }, 10000);
-    EXPECT_EQ(again.width, alone.width);
-    one.signal(SIGTERM);
-    EXPECT_EQ(one.wait(), 0) << one.err();
+    takenBack("the second window closed");
+    const size_t seen = one.out().size();
+    EmulatorProcess three;
+    three.setBuild(other.name);
+    ASSERT_TRUE(three.start(second, { "--panel", "shown" }, environment));
+    ASSERT_TRUE(three.waitForOutput("this one in column 2 of 2")) << three.out();
+    ASSERT_TRUE(waitUntil([&] { return one.out().find("column 1 of 2", seen) != std::string::npos; }, 60000)) << one.out();
+    three.signal(SIGKILL);
+    EXPECT_EQ(three.wait(), 128 + SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return one.out().find("alone again", seen) != std::string::npos; }, 60000)) << one.out();
+    takenBack("the third window died");
+    for (EmulatorProcess* emu : { &one, &unseen, &scripted }) {
+        emu->signal(SIGTERM);
+        EXPECT_EQ(emu->wait(), emu == &scripted ? 130 : 0) << emu->err();
+    }
 }
 
 class SmallDesktopTest : public DesktopTest
@@ -1049,6 +1078,29 @@ TEST_F(SmallDesktopTest, WindowFitsAndEverySectionIsInView)
     const Geometry shown = geometryOf(window);
     EXPECT_TRUE(inside(shown, 1366, 768)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
     EXPECT_GE(shown.width, skinSize().width + 420);
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+class NarrowDesktopTest : public DesktopTest
+{
+protected:
+    NarrowDesktopTest()
+        : DesktopTest("800x600x24")
+    {
+    }
+};
+
+// Where the desktop is too small for the sections, the panel says by how much they run past
+// its bottom.
+TEST_F(NarrowDesktopTest, PanelSaysHowFarItsSectionsRunPast)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, { "--panel", "shown" }, display()));
+    ASSERT_TRUE(emu.waitForOutput("panel: ")) << emu.out() << emu.err();
+    EXPECT_TRUE(std::regex_search(emu.out(), std::regex("panel: its sections run [1-9][0-9]* px past the window's bottom")))
+        << emu.out();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
