@@ -144,6 +144,8 @@ private:
     std::string m_moment { "2027-03-28 01:59:30" };
     std::string m_soak { "30d" };
     float m_overflow { 0 };
+    bool m_twoColumns { false };
+    static constexpr size_t kBudgetRowsInOneColumn = 6;
     // The log follows its newest line while it is scrolled to the end.
     unsigned long m_logSeen { ~0UL };
 };

@@ -202,6 +202,8 @@ void WindowSession::shareDesktop(int column, int columns)
 {
     m_window.setDesktopShare(column, columns);
     sayShare(column, columns);
+    // The panel's new size says again whether its sections are in view.
+    m_panelFitSaid = false;
     updateTitle();
 }
 
@@ -324,7 +326,8 @@ void WindowSession::idle()
             m_repainted.clear();
             m_window.present(panel, build);
             if (build && !m_panelFitSaid) {
-                // Once, for the sections as they start: whether the desktop left them room.
+                // Once, for the sections as they start (and after the desktop's share
+                // changed): whether the window's size left them room.
                 m_panelFitSaid = true;
                 const int below = int(ceilf(m_panel->overflow()));
                 if (below > 0)
