@@ -1024,6 +1024,18 @@ TEST_F(WideDesktopTest, TwoWindowsOfTwoBuildsStandSideBySide)
     }
 
     EXPECT_THAT(unseen.out(), Not(HasSubstr("share the desktop")));
+    // Each panel, in its half, has its log in view, if not all of it: what runs past the
+    // window's bottom is less than the log's least height.
+    for (EmulatorProcess* emu : { &one, &two }) {
+        const size_t shared = emu->out().find("share the desktop");
+        ASSERT_TRUE(waitUntil([&] { return emu->out().find("\npanel: ", shared) != std::string::npos; }, 60000)) << emu->out();
+        const std::string out = emu->out().substr(shared);
+        std::smatch found;
+        const int below = std::regex_search(out, found, std::regex("\npanel: its sections run ([0-9]+) px"))
+            ? int(parseInteger(found[1].str(), 0, 100000).value_or(100000))
+            : 0;
+        EXPECT_LT(below, 160) << out;
+    }
 
     // The second leaves, and another comes and dies: its note stays, its process does not.
     auto takenBack = [&](const char* after) {
