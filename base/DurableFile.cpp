@@ -148,6 +148,9 @@ bool DurableFile::open(const std::string& path, mode_t mode)
     m_path = path;
     m_temporary.clear();
     m_failedErrno = 0;
+    m_failedStep = Step::None;
+    m_directoryStep = Step::None;
+    m_directoryErrno = 0;
     // Before the new temporary exists, so that a writer killed at any moment leaves at most
     // its own one behind.
     removeStaleTemporaries(path);
@@ -173,7 +176,7 @@ bool DurableFile::write(const void* data, size_t size)
         return false;
     }
     if (!writeAll(m_fd, data, size)) {
-        m_failedErrno = errno;
+        setFailed(errno);
         return false;
     }
     return true;
@@ -187,13 +190,18 @@ bool DurableFile::commit()
     }
     int cause = m_failedErrno;
     // Some file systems cannot sync and say EINVAL: there is nothing more to do there.
-    if (!cause && fsync(m_fd) != 0 && errno != EINVAL)
+    if (!cause && fsync(m_fd) != 0 && errno != EINVAL) {
         cause = errno;
+        m_failedStep = Step::Flush;
+    }
     // Renamed while still locked, so that a sweep by the next writer of the name cannot take
     // the finished temporary between its close and its rename.
-    if (!cause && rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    if (!cause && rename(m_temporary.c_str(), m_path.c_str()) != 0) {
         cause = errno;
+        m_failedStep = Step::Rename;
+    }
     if (cause) {
+        m_failedErrno = cause;
         discard();
         errno = cause;
         return false;
@@ -201,5 +209,20 @@ bool DurableFile::commit()
     // The data was flushed above, so a late error of close() has nothing left to report.
     close(m_fd);
     m_fd = -1;
+
+    // Only makes the rename survive a crash: the name is the new file's whatever happens here.
+    // Opened now rather than kept from open(), so that a directory that may be written and
+    // searched but not read (mode 0300) still takes the file, and only this step is lost.
+    const int directory = ::open(directoryOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        m_directoryStep = Step::OpenDirectory;
+        m_directoryErrno = errno;
+        return true;
+    }
+    if (fsync(directory) != 0 && errno != EINVAL) {
+        m_directoryStep = Step::FlushDirectory;
+        m_directoryErrno = errno;
+    }
+    close(directory);
     return true;
 }

@@ -8,7 +8,8 @@
 // A file replaced whole or not at all. The new content goes into a temporary beside the name,
 // which takes the name by rename() only once every byte is written and flushed to the disk
 // (write, fsync, rename: without the fsync a crash soon after could leave the name on blocks
-// never written). A failure, a full disk or a kill leaves the old file as it was.
+// never written), and the directory is flushed after the rename (without that the rename
+// itself could be lost). A failure, a full disk or a kill leaves the old file as it was.
 //
 // The temporary is "NAME.partial-INODE", INODE being its own inode number in decimal, and is
 // locked (flock) from before it has a name until it takes the name or goes: where the system
@@ -41,20 +42,40 @@ public:
     // Every byte, or false (and the file is then failed: commit() refuses it, with this errno).
     bool write(const void* data, size_t size);
     // For a writer that writes through fd() itself and meets a failure there.
-    void setFailed(int error) { m_failedErrno = error; }
+    void setFailed(int error)
+    {
+        m_failedErrno = error;
+        m_failedStep = Step::Write;
+    }
     // The errno of the first failure, 0 while none.
     int failedErrno() const { return m_failedErrno; }
 
-    // fsync, rename onto the name, close; false with errno set when any of it failed, the
-    // temporary then gone and the old file untouched.
+    enum class Step { None, Write, Flush, Rename, OpenDirectory, FlushDirectory };
+    // What failed: Write, Flush or Rename for a commit() that returned false (or a write that
+    // did); None while nothing has.
+    Step failedStep() const { return m_failedStep; }
+
+    // fsync, rename onto the name, close, fsync of the directory; false with errno set when
+    // the data did not take the name, the temporary then gone and the old file untouched.
+    // Once the rename is done the new file is in place, so a directory that cannot be flushed
+    // after it is no failure: unflushedDirectory() says so, for a caller that warns.
     bool commit();
     void discard();
+
+    // After a commit() that returned true: None when the directory was flushed (or its file
+    // system cannot flush one, EINVAL), else OpenDirectory or FlushDirectory with
+    // directoryErrno(): the new file may then not survive a crash.
+    Step unflushedDirectory() const { return m_directoryStep; }
+    int directoryErrno() const { return m_directoryErrno; }
 
 private:
     std::string m_path;
     std::string m_temporary;
     int m_fd { -1 };
     int m_failedErrno { 0 };
+    Step m_failedStep { Step::None };
+    Step m_directoryStep { Step::None };
+    int m_directoryErrno { 0 };
 };
 
 // The temporaries of `path` that writers which died left behind (see DurableFile); a live

@@ -9,14 +9,28 @@
 # Included at the end of the top CMakeLists.txt, once every target exists.
 
 # Every installed program finds the platform libraries relative to itself, so that the tree
-# works wherever it is put; the build tree's own RPATH stays as it is.
+# works wherever it is put.
 set(emulator_rpath "$ORIGIN/${NUBESKO_LAYOUT_LIBRARIES_FROM_EMULATORS}")
+
+# A program installed with a search path of its own gets it in the build tree too, with the
+# build tree's place of the libraries after it: CMake would otherwise rewrite the build tree's
+# path in place at install and so pads it with ':' (at least one, more where the installed one
+# is longer), empty entries, which the loader takes as the current directory (a library
+# planted where a user starts the program from would be loaded). Both entries are relative
+# to the program; in either tree the other one names a place that layout never fills.
+# tests/sdk/check_search_paths.sh checks every ELF file of the build and of an install.
+function(nubesko_install_rpath target rpath)
+    file(RELATIVE_PATH in_build_tree "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+    set_target_properties(${target} PROPERTIES
+        INSTALL_RPATH "${rpath};$ORIGIN/${in_build_tree}"
+        BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
 
 install(TARGETS nubesko-emu qcop nubesko-test-download
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT emulator)
 
 foreach(platform IN LISTS NUBESKO_PLATFORMS)
-    set_target_properties(nubesko-emu-${platform} PROPERTIES INSTALL_RPATH "${emulator_rpath}")
+    nubesko_install_rpath(nubesko-emu-${platform} "${emulator_rpath}")
     install(TARGETS nubesko-emu-${platform}
         RUNTIME DESTINATION ${NUBESKO_INSTALL_EMULATOR_DIR} COMPONENT emulator)
 

@@ -353,7 +353,7 @@ private:
         }
         // The QCop sockets' directory too, made now if need be, so that the qcop tool outside
         // finds this emulator at the usual place.
-        const QCString runtime = QCopClient::runtimeDirectory(QCopClient::Directory::Make);
+        const QCString runtime = QCopClient::runtimeDirectory();
         if (!runtime.isNull())
             keep.push_back(runtime.data());
         m_socketsVisible = !runtime.isNull();

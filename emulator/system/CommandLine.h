@@ -90,6 +90,16 @@ bool parse(const std::vector<std::string>& arguments, const std::vector<Option<S
     return parse(arguments, rowsOf(options), positionals, found, &context, rest, error);
 }
 
+// A tool's own command line (main()'s argc and argv, the program's name left out): options
+// first, then the positional words into `positional`.
+template <typename Settings>
+bool parseToolArguments(int argc, char** argv, const std::vector<Option<Settings>>& options, Settings& settings,
+                        std::vector<std::string>* positional, std::string* error)
+{
+    return parse(std::vector<std::string>(argv + 1, argv + argc), options, Positionals::AfterOptions, settings,
+                 positional, error);
+}
+
 template <typename Settings>
 std::string describe(const std::vector<Option<Settings>>& options)
 {

@@ -104,8 +104,7 @@ int main(int argc, char** argv)
     Settings settings;
     std::vector<std::string> files;
     std::string error;
-    if (!CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), optionTable(),
-                            CommandLine::Positionals::AfterOptions, settings, &files, &error)) {
+    if (!CommandLine::parseToolArguments(argc, argv, optionTable(), settings, &files, &error)) {
         fprintf(stderr, "nubesko-check-plugin: %s; try --help\n", error.c_str());
         return 2;
     }

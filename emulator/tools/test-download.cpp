@@ -166,8 +166,7 @@ const std::vector<CommandLine::Option<Options>>& optionTable()
 bool parseArguments(int argc, char** argv, Options* options, std::string* error)
 {
     std::vector<std::string> positional;
-    if (!CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), optionTable(),
-                            CommandLine::Positionals::AfterOptions, *options, &positional, error))
+    if (!CommandLine::parseToolArguments(argc, argv, optionTable(), *options, &positional, error))
         return false;
     if (positional.size() != 2) {
         *error = positional.size() < 2 ? "missing TARGET or URL" : "too many arguments: expected TARGET URL";

@@ -388,13 +388,11 @@ Chosen& chosenDirectory()
 
 } // namespace
 
-QCString QCopClient::runtimeDirectory(Directory mode, QCString* error, QCString* passedOver)
+QCString QCopClient::runtimeDirectory(QCString* error, QCString* passedOver)
 {
     const QCString path = runtimeDirectoryPath();
     if (passedOver)
         *passedOver = QCString();
-    if (mode == Directory::Find)
-        return isPrivateDirectory(path, error) ? path : QCString();
 
     Chosen& chosen = chosenDirectory();
     if (chosen.preferred == path && isPrivateDirectory(chosen.path, nullptr)) {

@@ -59,14 +59,12 @@ public:
     // The per-user directory of the emulator's sockets: "nubesko" in $XDG_RUNTIME_DIR when
     // that is a directory of this user's that nobody else may write to, else /tmp/nubesko-UID.
     // It must be a real directory (not a symlink), owned by this user and closed to everyone
-    // else. Make creates it (mode 0700, whatever the umask) when it is missing; when the name
+    // else. It is created (mode 0700, whatever the umask) when it is missing; when the name
     // is taken by something else (a link, a file, someone else's directory, ours open to
     // others), it leaves that alone and uses a directory of ours beside it, "NAME.XXXXXX"
     // (the first there is, else a fresh one), setting `passedOver` to why; within one process
-    // it keeps to its first choice. Find names the directory itself, null with `error` when
-    // it is refused.
-    enum class Directory { Find, Make };
-    static QCString runtimeDirectory(Directory mode, QCString* error = 0, QCString* passedOver = 0);
+    // it keeps to its first choice.
+    static QCString runtimeDirectory(QCString* error = 0, QCString* passedOver = 0);
     // Where the emulator listens unless another one has the place: "qcop" in that directory,
     // or, when its name is taken, in the first directory of ours beside it. Null, with
     // `error`, when there is neither; a path that may not exist (no emulator running)

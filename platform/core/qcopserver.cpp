@@ -101,7 +101,7 @@ QCopServer::QCopServer(Place place, QObject* parent, const char* name)
     : QObject(parent, name)
 {
     QCString error;
-    const QCString directory = QCopClient::runtimeDirectory(QCopClient::Directory::Make, &error, &m_directoryRefusal);
+    const QCString directory = QCopClient::runtimeDirectory(&error, &m_directoryRefusal);
     if (directory.isNull()) {
         m_error = "no place for the socket: " + error;
         return;

@@ -595,6 +595,14 @@ void QEventLoop::exitLoop()
         m_d->loops.back()->exit = true;
 }
 
+void QEventLoop::exitLoopAt(int level)
+{
+    // A loop below the innermost is in a pass, inside the handler that started the loops
+    // above it; it sees the mark when that pass is over.
+    if (level >= 1 && level <= m_d->level())
+        m_d->loops[size_t(level - 1)]->exit = true;
+}
+
 QCallGate::Mark QCallGate::mark()
 {
     const QEventLoopPrivate* d = QEventLoop::instance()->m_d;

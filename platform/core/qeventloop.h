@@ -56,6 +56,11 @@ public:
     int enterLoop();
     // Ends the innermost running loop after its current pass; ignored when none runs.
     void exitLoop();
+    // Ends the loop running at `level` (1 is the outermost): after its current pass when it
+    // is the innermost; with loops running above it, those go on, and it ends as soon as they
+    // have (a modal dialog closed while a loop its own code started still runs). Ignored when
+    // no loop runs at that level.
+    void exitLoopAt(int level);
     // Number of loops running; 0 outside any loop.
     int loopLevel() const;
     // The outermost loop: enterLoop() until exit(code), which ends every running level.

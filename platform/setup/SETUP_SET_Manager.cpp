@@ -177,8 +177,10 @@ void SETUP_SET_Manager::setSettingInfo(const QString& group, const QString& key,
  * crash at any moment finds the old file or the complete new one, never a mix or a file cut
  * short. A full disk, a read-only or missing directory, any failure before the rename stops
  * the work on the temporary file, which is removed; the old file is untouched and the values
- * stay pending, so a later flush() may try again. A save that is killed leaves its temporary
- * file behind; the next save of the file removes it, so at most one is ever left. Once the
+ * stay pending, so a later flush() may try again. The temporary is the ground floor's
+ * DurableFile's ("<name>.partial-INODE", locked while its writer lives): a save that is killed
+ * leaves it behind, and the next save of the file removes it, so at most one is ever left; a
+ * file of the user's that merely looks like one is never taken. Once the
  * rename is done, so is the flush: the directory is then fsync'ed so that the rename survives
  * a crash, and a failure there is only a warning in errorString(). Directories are never
  * created: the setup directory is the platform's to provide.

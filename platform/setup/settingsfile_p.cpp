@@ -1,7 +1,7 @@
 #include "settingsfile_p.h"
 
+#include <DurableFile.h>
 #include <PathParts.h>
-#include <WriteAll.h>
 
 #include <algorithm>
 #include <cassert>
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -89,42 +88,6 @@ long long recentNanoseconds(const struct ::stat& st)
     ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
 #endif
     return 2 * (tick.tv_sec * 1'000'000'000LL + tick.tv_nsec);
-}
-
-// The names mkostemp() gives the temporary files of a save: ".<name>." and six characters
-// from A-Z, a-z and 0-9, so that nothing else that lies beside the file (its lock file
-// ".<name>.lock" included) takes that form.
-bool isTemporaryName(std::string_view entry, std::string_view name)
-{
-    if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name
-        || entry[name.size() + 1] != '.')
-        return false;
-    for (char c : entry.substr(name.size() + 2)) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-// Under the save lock no other save of the file is under way, so a temporary file of its
-// name can only be what an interrupted save left (a process killed between mkostemp and
-// rename, a crash); nothing else removes those, and on a phone's flash they would pile up.
-// Only regular files of exactly that name are removed. Failures are ignored: the save does
-// not depend on them, and a directory that cannot be listed is still one that can be written.
-void removeStaleTemporaries(const std::string& prefix, const std::string& name)
-{
-    DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
-    if (!dir)
-        return;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name, name))
-            continue;
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::closedir(dir);
 }
 
 } // namespace
@@ -594,12 +557,14 @@ bool SettingsFile::SaveLock::acquire(const std::string& path, std::string* error
     return false;
 }
 
-// The atomic replace behind SETUP_SET_Manager::flush(); the concept is described there.
-// Order matters: the data is fsync'ed before the rename, or a crash soon after could leave
-// the new name on blocks never written (an empty or cut-short file); the directory is
-// fsync'ed after it, or the rename itself could be lost. A crash between mkostemp and rename
-// leaves a ".<name>.XXXXXX" file behind, which nothing reads and the next save removes. A
-// symbolic link at the path is followed, so that the link stays and its target is replaced.
+// The atomic replace behind SETUP_SET_Manager::flush(); the concept is described there. The
+// ground floor's DurableFile does the replace: a temporary "<name>.partial-INODE" beside the
+// file, locked while it lives, written, fsync'ed before the rename (or a crash soon after could
+// leave the new name on blocks never written) and the directory fsync'ed after it (or the
+// rename itself could be lost). A save killed before its rename leaves that temporary, which
+// nothing reads and the next writer of the name removes; a file of the user's that merely
+// looks like one stays. A symbolic link at the path is followed, so that the link stays and
+// its target is replaced.
 bool SettingsFile::save(const std::string& path, std::string* error) const
 {
     SaveLock lock;
@@ -615,7 +580,6 @@ bool SettingsFile::save(const SaveLock& lock, std::string* error) const
     const std::string& path = lock.path();
     const std::string& target = lock.target();
     const std::string& prefix = lock.prefix();
-    const std::string& name = lock.name();
     const std::string directory = prefix.empty() ? std::string(".") : prefix;
 
     const std::string bytes = toBytes();
@@ -624,49 +588,40 @@ bool SettingsFile::save(const SaveLock& lock, std::string* error) const
         return false;
     }
 
-    // Before the new temporary exists, so that a save killed at any moment leaves at most
-    // its own one behind.
-    removeStaleTemporaries(prefix, name);
-
-    std::string temporary = prefix + "." + name + ".XXXXXX";
-    // Close-on-exec: the plug-in starts shell commands, which must not inherit the file.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, path, ("cannot create a temporary file in " + directory).c_str(), errno);
+    // Made readable by this user alone, since a file kept private must not be readable by
+    // others while its copy is written; its mode is set exactly before the rename (the umask
+    // narrows what open() makes, and neither a kept mode nor a new file's may be narrowed).
+    // The temporary is made without following links and close-on-exec (the plug-in starts
+    // shell commands, which must not inherit it).
+    DurableFile file;
+    if (!file.open(target, 0600)) {
+        setError(error, path, "cannot create a temporary file in " + directory, errno);
         return false;
     }
-
-    auto fail = [&](const char* what, int err, int openFd) {
+    auto fail = [&](const char* what, int err) {
         setError(error, path, what, err);
-        if (openFd >= 0)
-            ::close(openFd);
-        ::unlink(temporary.c_str());
+        file.discard();
         return false;
     };
-
-    if (!writeAll(fd, bytes.data(), bytes.size()))
-        return fail("cannot write", errno, fd);
-    if (::fchmod(fd, m_existed ? m_mode : newFileMode) != 0)
-        return fail("cannot set the file mode", errno, fd);
-    if (::fsync(fd) != 0)
-        return fail("cannot flush to disk", errno, fd);
-    // close() can report a deferred write error (network file systems).
-    if (::close(fd) != 0)
-        return fail("cannot write", errno, -1);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail("cannot replace the file", errno, -1);
-
-    // The new file is in place now, so the save is done: what remains only makes the rename
-    // survive a crash, and a failure there is a warning, not a failed save (the caller would
-    // otherwise keep as pending what the file already holds). Some file systems cannot sync a
-    // directory and say EINVAL; there is nothing more to do.
-    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        setError(error, path, "saved, but cannot open its directory to flush it", errno);
-        return true;
+    if (!file.write(bytes.data(), bytes.size()))
+        return fail("cannot write", errno);
+    if (::fchmod(file.fd(), m_existed ? m_mode : newFileMode) != 0)
+        return fail("cannot set the file mode", errno);
+    if (!file.commit()) {
+        const int err = errno;
+        if (file.failedStep() == DurableFile::Step::Flush)
+            return fail("cannot flush to disk", err);
+        if (file.failedStep() == DurableFile::Step::Rename)
+            return fail("cannot replace the file", err);
+        return fail("cannot write", err);
     }
-    if (::fsync(dirFd) != 0 && errno != EINVAL)
-        setError(error, path, "saved, but cannot flush its directory to disk", errno);
-    ::close(dirFd);
+
+    // The new file is in place now, so the save is done: a directory not flushed after the
+    // rename only means the rename may not survive a crash, a warning, not a failed save (the
+    // caller would otherwise keep as pending what the file already holds).
+    if (file.unflushedDirectory() == DurableFile::Step::OpenDirectory)
+        setError(error, path, "saved, but cannot open its directory to flush it", file.directoryErrno());
+    else if (file.unflushedDirectory() == DurableFile::Step::FlushDirectory)
+        setError(error, path, "saved, but cannot flush its directory to disk", file.directoryErrno());
     return true;
 }

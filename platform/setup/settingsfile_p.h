@@ -98,8 +98,9 @@ public:
         std::string m_name;
     };
 
-    // Replaces lock.target() with toBytes() atomically (temporary file, fsync, rename), after
-    // removing the temporary files that interrupted saves of that file left. Keeps the mode
+    // Replaces lock.target() with toBytes() atomically (base's DurableFile: temporary file,
+    // fsync, rename, fsync of the directory), which first removes the temporary that a killed
+    // save of that file left. Keeps the mode
     // bits of the file last loaded from that path, if it existed. True once the new file is
     // in place; when its directory could not be flushed after that, error holds a warning
     // ("saved, but ..."), else it is left empty.

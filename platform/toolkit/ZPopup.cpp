@@ -4,6 +4,7 @@
 #include "ZStyle_p.h"
 #include "qapplication.h"
 #include "qevent.h"
+#include "qeventloop.h"
 #include "qobject_p.h"
 #include "qpainter.h"
 #include "qscreen_p.h"
@@ -36,16 +37,19 @@ RunningLoop* loopOf(const ZPopup* popup)
     return nullptr;
 }
 
-// Ends the innermost popup loop if it is finished and is the event loop's innermost level.
+// Ends the innermost popup loop if it is finished. A loop that is not a popup's may run above
+// it (one its own code started): that one goes on, and the popup's ends once it has, since
+// exit_loop() would end the innermost loop, which is not the popup's. A popup's loop below
+// another popup's is left to that one's exec(), which calls here when it returns.
 void leaveFinishedLoop()
 {
     std::vector<RunningLoop>& loops = runningLoops();
     if (loops.empty() || !qApp)
         return;
     RunningLoop& top = loops.back();
-    if (top.finished && !top.leaving && qApp->loopLevel() == top.level) {
+    if (top.finished && !top.leaving && qApp->loopLevel() >= top.level) {
         top.leaving = true;
-        qApp->exit_loop();
+        QEventLoop::instance()->exitLoopAt(top.level);
     }
 }
 

@@ -1,6 +1,7 @@
 // The durable writer: a file replaced whole or not at all, and a sweep of what killed writers
 // left that takes nothing else (a live writer's temporary, a file of the user's that merely
 // looks like one).
+#include "otheruser.h"
 #include "tempdir.h"
 
 #include <DurableFile.h>
@@ -83,6 +84,69 @@ TEST(DurableFile, FailedOrDiscardedWriteLeavesTheOldFile)
     }
     EXPECT_EQ(dir.read("state"), "old\n");
     EXPECT_TRUE(temporariesIn(dir, "state").empty());
+}
+
+// A commit says which step failed, so that a caller can put it into words: a name taken by a
+// directory refuses the rename (the directory stays, the temporary goes); a directory that may
+// be written and searched but not read takes the file and only loses the flush of the
+// directory, which is a warning, not a failure.
+TEST(DurableFile, CommitSaysWhatFailed)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.path("taken").c_str(), 0700), 0);
+    dir.write("taken/inside", "x");
+    {
+        DurableFile file;
+        ASSERT_TRUE(file.open(dir.path("taken")));
+        ASSERT_TRUE(file.write("new\n", 4));
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.failedStep(), DurableFile::Step::Rename);
+        EXPECT_NE(file.failedErrno(), 0);
+    }
+    EXPECT_EQ(dir.read("taken/inside"), "x");
+    EXPECT_TRUE(temporariesIn(dir, "taken").empty());
+    {
+        DurableFile file;
+        ASSERT_TRUE(file.open(dir.path("state")));
+        file.setFailed(EIO);
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.failedStep(), DurableFile::Step::Write);
+        EXPECT_EQ(errno, EIO);
+    }
+    {
+        DurableFile file;
+        ASSERT_TRUE(file.open(dir.path("state")));
+        ASSERT_TRUE(file.write("new\n", 4));
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(file.failedStep(), DurableFile::Step::None);
+        EXPECT_EQ(file.unflushedDirectory(), DurableFile::Step::None);
+    }
+
+    // Permissions do not stop root: the write goes on as another user there.
+    if (geteuid() == 0 && !canActAsOtherUsers())
+        GTEST_SKIP() << "root without its capabilities can neither pass permissions nor become another user";
+    ASSERT_EQ(mkdir(dir.path("wx").c_str(), 0700), 0);
+    if (geteuid() == 0) {
+        for (const char* name : { "", "wx" })
+            ASSERT_EQ(chown(dir.path(name).c_str(), kNobody, kNobody), 0) << name;
+    }
+    ASSERT_EQ(chmod(dir.path("wx").c_str(), 0300), 0);
+    const std::string path = dir.path("wx/state");
+    ChildTask writer;
+    ASSERT_TRUE(writer.start(
+        [&] {
+            DurableFile file;
+            if (!file.open(path) || !file.write("new\n", 4) || !file.commit())
+                return std::string("failed");
+            if (file.unflushedDirectory() != DurableFile::Step::OpenDirectory || file.directoryErrno() != EACCES)
+                return std::string("no warning");
+            return std::string("warned");
+        },
+        ChildTask::Stay::No, geteuid() == 0 ? kNobody : uid_t(-1)));
+    EXPECT_EQ(writer.answer(), "warned");
+    EXPECT_EQ(writer.release(), 0);
+    ASSERT_EQ(chmod(dir.path("wx").c_str(), 0700), 0);
+    EXPECT_EQ(dir.read("wx/state"), "new\n");
 }
 
 // A link at the name is replaced, never written through; the temporary gets the mode asked

@@ -1,90 +1,32 @@
-// The system calls of one durable write, in order: the data written into the temporary and
-// forced to the disk before the rename puts it in place, and the lock held until then. Wrong
-// order is invisible to every reader until a crash (or a concurrent writer's sweep), so the
-// calls themselves are watched: this program's own definitions stand in front of the C
-// library's for every caller, and pass each call on.
+// The system calls of one durable write, in order: the sweep done before the temporary exists,
+// the data written into the temporary and forced to the disk before the rename puts it in
+// place, the lock (the open temporary) held until then, and the directory forced after it.
+#include "callwatch.h"
 #include "tempdir.h"
 
 #include <DurableFile.h>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <string.h>
-
 #include <string>
 #include <vector>
 
 namespace {
 
-bool g_watching = false;
-int g_temporary = -1;
-std::vector<std::string> g_calls;
-
-template <typename Function>
-Function next(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-} // namespace
-
-extern "C" {
-
-ssize_t write(int fd, const void* data, size_t size)
-{
-    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (g_watching && fd == g_temporary && (g_calls.empty() || g_calls.back() != "write"))
-        g_calls.push_back("write");
-    return real(fd, data, size);
-}
-
-int fsync(int fd)
-{
-    static auto real = next<int (*)(int)>("fsync");
-    if (g_watching)
-        g_calls.push_back(fd == g_temporary ? "fsync temporary" : "fsync other");
-    return real(fd);
-}
-
-int close(int fd)
-{
-    static auto real = next<int (*)(int)>("close");
-    if (g_watching && fd == g_temporary) {
-        g_calls.push_back("close temporary");
-        g_temporary = -1;
-    }
-    return real(fd);
-}
-
-int rename(const char* from, const char* to)
-{
-    static auto real = next<int (*)(const char*, const char*)>("rename");
-    if (g_watching)
-        g_calls.push_back(std::string("rename ") + (strstr(from, "state.partial-") ? "temporary" : "other") + " onto "
-                          + (strstr(to, "state.partial-") ? "other" : "the file"));
-    return real(from, to);
-}
-
-} // extern "C"
-
-namespace {
-
-TEST(DurableFileCalls, DataReachesTheDiskBeforeTheRenameAndTheLockOutlastsIt)
+TEST(DurableFileCalls, DataReachesTheDiskBeforeTheRenameAndTheDirectoryAfterIt)
 {
     TempDir dir;
     const std::string path = dir.write("state", "old\n");
+    CallWatch::start(path);
     DurableFile file;
-    ASSERT_TRUE(file.open(path));
-    g_temporary = file.fd();
-    g_calls.clear();
-    g_watching = true;
-    const bool written = file.write("new\n", 4) && file.commit();
-    g_watching = false;
+    const bool written = file.open(path, 0640) && file.write("new\n", 4) && file.commit();
+    CallWatch::stop();
     ASSERT_TRUE(written);
-    const std::vector<std::string> expected { "write", "fsync temporary", "rename temporary onto the file",
-                                              "close temporary" };
-    EXPECT_EQ(g_calls, expected);
+    const std::vector<std::string> expected {
+        "open directory",  "close directory", "open temporary 640", "write temporary", "fsync temporary",
+        "rename temporary onto the file", "close temporary", "open directory", "fsync directory", "close directory",
+    };
+    EXPECT_EQ(CallWatch::calls(), expected);
     EXPECT_EQ(dir.read("state"), "new\n");
 }
 

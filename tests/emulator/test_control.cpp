@@ -2,6 +2,7 @@
 // --run), a script on standard input line by line, the plug-in reloaded when its library
 // file is replaced, and the examples of every --help.
 
+#include "childprocess.h"
 #include "emulator_run.h"
 #include "testtime.h"
 
@@ -33,6 +34,25 @@ protected:
         return runProcess({ qcopTool(), "--socket", socket, "--run", line }, callerDir());
     }
     std::string callerDir() const { return home.root() + "/caller"; }
+
+    // A copy of a build at a path beside the home, which the emulator watches.
+    std::string library() const { return home.root() + "/libnubesko-test.so"; }
+    static std::string thisBuild()
+    {
+        return readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    }
+    ::testing::AssertionResult startWatching(EmulatorProcess& emulator, const std::string& built)
+    {
+        if (built.empty())
+            return ::testing::AssertionFailure() << "no build of the plug-in";
+        if (!writeFile(library(), built))
+            return ::testing::AssertionFailure() << "cannot write " << library();
+        if (!emulator.start(home, { "--library", library(), "--watch" }, kInvisibleWindow)
+            || !emulator.waitForOutput("watching " + library()))
+            return ::testing::AssertionFailure() << emulator.out() << emulator.err();
+        return ::testing::AssertionSuccess();
+    }
+
     EmulatorHome home;
 };
 
@@ -198,14 +218,10 @@ TEST_F(Control, ScriptOnStandardInputRunsLineByLine)
 // good one loads. The run's clock goes on.
 TEST_F(Control, WatchedLibraryIsReloadedOnEachNewBuild)
 {
-    const std::string library = home.root() + "/libnubesko-test.so";
-    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
-    ASSERT_FALSE(built.empty());
-    ASSERT_TRUE(writeFile(library, built));
-
+    const std::string library = this->library();
+    const std::string built = thisBuild();
     EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
-    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    ASSERT_TRUE(startWatching(emulator, built));
     const std::string socket = socketOf(emulator);
     ASSERT_EQ(run("advance 90m", socket).status, 0);
 
@@ -288,6 +304,46 @@ TEST_F(Control, ReloadRunsTheOldPluginsQueuedWorkBeforeTheLibraryGoes)
     EXPECT_EQ(out.find("after it was destroyed"), std::string::npos) << out;
 }
 
+// A new build that comes while the settings screen is open waits for the screen: the screen's
+// loop runs in the old library's code, which must not be unloaded under it. The screen goes on
+// answering keys, and once it closes, the new build loads.
+TEST_F(Control, ANewBuildWaitsForTheOpenSettingsScreen)
+{
+    const std::string library = this->library();
+    const std::string built = thisBuild();
+    EmulatorProcess emulator;
+    ASSERT_TRUE(startWatching(emulator, built));
+    const std::string socket = socketOf(emulator);
+
+    // Answered once the screen closes, so sent from a child of its own.
+    mkdir(callerDir().c_str(), 0700);
+    ChildProcess opener;
+    opener.setWorkingDirectory(callerDir());
+    ASSERT_TRUE(opener.start({ qcopTool(), "--socket", socket, "--run", "settings" }));
+    ASSERT_TRUE(emulator.waitForOutput("settings: opening")) << emulator.out() << emulator.err();
+
+    const std::string next = library + ".new";
+    ASSERT_TRUE(writeFile(next, built));
+    ASSERT_EQ(rename(next.c_str(), library.c_str()), 0);
+    ASSERT_TRUE(emulator.waitForOutput("the new build waits until the settings screen")) << emulator.out() << emulator.err();
+    // Still the old library, and its screen still takes keys.
+    EXPECT_THAT(emulator.out(), Not(HasSubstr("plug-in: library unloaded")));
+    EXPECT_EQ(run("key down", socket).status, 0);
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0);
+
+    EXPECT_EQ(run("key soft2", socket).status, 0);
+    EXPECT_EQ(opener.wait(), 0) << opener.err();
+    ASSERT_TRUE(emulator.waitForOutput("plug-in: library loaded")) << emulator.out() << emulator.err();
+    const std::string out = emulator.out();
+    const size_t closed = out.find("settings: closed");
+    ASSERT_NE(closed, std::string::npos) << out;
+    EXPECT_LT(closed, out.find("plug-in: library unloaded")) << out;
+    EXPECT_EQ(run("expect-plugin live", socket).status, 0);
+
+    EXPECT_EQ(run("quit", socket).status, 0);
+    EXPECT_EQ(emulator.wait(), 0) << emulator.err();
+}
+
 // The window's state is replaced through a fresh temporary of its own: FIFOs planted at the
 // state file's name and at the name its temporary once had neither hold the window nor get
 // written through.
@@ -314,13 +370,11 @@ TEST_F(Control, WindowStateBesideFifosIsWrittenWithoutWaiting)
 // it ended the emulator with SIGBUS; the window stays, and the finished build loads.
 TEST_F(Control, TruncatedBuildUnderWatchKeepsTheWindow)
 {
-    const std::string library = home.root() + "/libnubesko-test.so";
-    const std::string built = readFile(std::string(NUBESKO_PLUGIN_DIR) + "/libnubesko-" + currentBuild() + ".so");
+    const std::string library = this->library();
+    const std::string built = thisBuild();
     ASSERT_GT(built.size(), 20000u);
-    ASSERT_TRUE(writeFile(library, built));
     EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.start(home, { "--library", library, "--watch" }, kInvisibleWindow));
-    ASSERT_TRUE(emulator.waitForOutput("watching " + library)) << emulator.out() << emulator.err();
+    ASSERT_TRUE(startWatching(emulator, built));
     const std::string socket = socketOf(emulator);
 
     ASSERT_TRUE(writeFile(library, built.substr(0, 20000)));

@@ -49,11 +49,11 @@ if grep -rIl -e "$source_dir" -e "$build_dir" "$prefix" >"$work/leaks.txt"; then
     cat "$work/leaks.txt" >&2
     fail "installed files name the source or build tree"
 fi
-while IFS= read -r -d '' file; do
-    if readelf -d "$file" 2>/dev/null | grep -E '\((RPATH|RUNPATH)\)' | grep -v '\[\$ORIGIN' ; then
-        fail "$file has a search path that is not relative to itself"
-    fi
-done < <(find "$prefix" -type f \( -perm -u+x -o -name '*.so' \) -print0)
+# Every entry of every search path is relative to its file, and none is empty (the current
+# directory). The cross emulator's copy of the target's own libraries (root/, the phone's /
+# for qemu-arm) keeps the paths its distribution gave them.
+bash "$source_dir/tests/sdk/check_search_paths.sh" --origin --skip "$prefix/lib/nubesko/*/root" readelf "$prefix" \
+    || fail "an installed file has a search path that is not relative to itself"
 
 cp -r "$source_dir/examples/clockline" "$work/cmake-src"
 cp -r "$source_dir/examples/clockline" "$work/pc-src"

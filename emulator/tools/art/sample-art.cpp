@@ -411,8 +411,7 @@ int main(int argc, char** argv)
     Settings settings;
     std::vector<std::string> positional;
     std::string error;
-    if (!CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc), optionTable(),
-                            CommandLine::Positionals::AfterOptions, settings, &positional, &error)) {
+    if (!CommandLine::parseToolArguments(argc, argv, optionTable(), settings, &positional, &error)) {
         fprintf(stderr, "nubesko-sample-art: %s\n", error.c_str());
         return 2;
     }

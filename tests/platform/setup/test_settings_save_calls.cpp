@@ -1,121 +1,15 @@
-// The system calls of one settings save, in order, as the file system sees them: the data
-// written into a temporary beside the file and forced to the disk before the rename puts it in
-// place, and the directory forced after it. Wrong order is invisible to every reader of the
-// file until a crash, so the calls themselves are watched: this program's own definitions
-// stand in front of the C library's for every caller, and pass each call on.
+// The system calls of one settings save, in order, as the file system sees them (callwatch.h):
+// the data written into a temporary beside the file, readable by this user alone, and forced
+// to the disk before the rename puts it in place, and the directory forced after it.
 
 #include "SETUP_SET_Manager.h"
+#include "callwatch.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <stdarg.h>
-#include <stdio.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
-
-namespace {
-
-bool g_watching = false;
-int g_temporary = -1;
-int g_directory = -1;
-std::vector<std::string> g_calls;
-
-template <typename Function>
-Function next(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-// The descriptor as the calls name it.
-std::string which(int fd)
-{
-    return fd == g_temporary ? "temporary" : fd == g_directory ? "directory" : "other";
-}
-
-} // namespace
-
-extern "C" {
-
-int mkostemp(char* pattern, int flags)
-{
-    static auto real = next<int (*)(char*, int)>("mkostemp");
-    const int fd = real(pattern, flags);
-    if (g_watching) {
-        g_temporary = fd;
-        g_calls.push_back("mkostemp");
-    }
-    return fd;
-}
-
-ssize_t write(int fd, const void* data, size_t size)
-{
-    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (g_watching && fd == g_temporary && (g_calls.empty() || g_calls.back() != "write temporary"))
-        g_calls.push_back("write temporary");
-    return real(fd, data, size);
-}
-
-int fsync(int fd)
-{
-    static auto real = next<int (*)(int)>("fsync");
-    if (g_watching)
-        g_calls.push_back("fsync " + which(fd));
-    return real(fd);
-}
-
-int fdatasync(int fd)
-{
-    static auto real = next<int (*)(int)>("fdatasync");
-    if (g_watching)
-        g_calls.push_back("fdatasync " + which(fd));
-    return real(fd);
-}
-
-int close(int fd)
-{
-    static auto real = next<int (*)(int)>("close");
-    if (g_watching && (fd == g_temporary || fd == g_directory)) {
-        g_calls.push_back("close " + which(fd));
-        (fd == g_temporary ? g_temporary : g_directory) = -1;
-    }
-    return real(fd);
-}
-
-int rename(const char* from, const char* to)
-{
-    static auto real = next<int (*)(const char*, const char*)>("rename");
-    if (g_watching)
-        g_calls.push_back(std::string("rename ") + (strstr(from, ".plg_idle.cfg.") ? "temporary" : "other")
-                          + " onto " + (strstr(to, "plg_idle.cfg") ? "the file" : "other"));
-    return real(from, to);
-}
-
-int open(const char* path, int flags, ...)
-{
-    static auto real = next<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = mode_t(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    const int fd = real(path, flags, mode);
-    if (g_watching && (flags & O_DIRECTORY)) {
-        g_directory = fd;
-        g_calls.push_back("open directory");
-    }
-    return fd;
-}
-
-} // extern "C"
 
 namespace {
 
@@ -125,15 +19,16 @@ TEST(SettingsSave, DataReachesTheDiskBeforeTheRenameAndTheRenameAfter)
     const std::string path = dir.write("plg_idle.cfg", "[G]\nkept = 1\n");
     SETUP_SET_Manager store(QString::fromLocal8Bit(path.c_str()), false);
     store.setSettingInfo("G", "changed", 5);
-    g_calls.clear();
-    g_watching = true;
+    CallWatch::start(path);
     store.flush();
-    g_watching = false;
+    CallWatch::stop();
+    // The first directory opened is the sweep's, over before the temporary exists. The
+    // temporary is renamed while it is still open (and locked: see DurableFile).
     const std::vector<std::string> expected {
-        "mkostemp",          "write temporary", "fsync temporary", "close temporary", "rename temporary onto the file",
-        "open directory",    "fsync directory", "close directory",
+        "open directory",  "close directory", "open temporary 600", "write temporary", "fsync temporary",
+        "rename temporary onto the file", "close temporary", "open directory", "fsync directory", "close directory",
     };
-    EXPECT_EQ(g_calls, expected);
+    EXPECT_EQ(CallWatch::calls(), expected);
     EXPECT_EQ(readFile(path), "[G]\nkept = 1\nchanged = 5\n");
 }
 

@@ -893,37 +893,44 @@ std::vector<std::string> leftovers(const TempDir& dir)
     return names;
 }
 
-TEST(SetupSaves, ASaveRemovesTheTemporariesOfItsFileAndNothingElse)
+// A save removes what a killed save left ("s.cfg.partial-" and the file's own inode, ours,
+// unlocked) and nothing a user could have put there: files of that look with another inode,
+// and the ".s.cfg.XXXXXX" form that earlier versions' saves left, which nothing tells from a
+// user's file of that name.
+TEST(SetupSaves, ASaveRemovesAKilledSavesTemporaryAndNoFileOfTheUsers)
 {
     TempDir dir;
     dir.write("s.cfg", "[G]\nn = 1\n");
-    const struct
-    {
-        const char* name;
-        bool removed;
-    } rows[] = {
-        { ".s.cfg.Ab12Z9", true },       // the form mkostemp gives
-        { ".s.cfg.zzzzzz", true },
-        { ".s.cfg.Ab12Z", false },       // one character short
-        { ".s.cfg.Ab12Z9x", false },     // one too many
-        { ".s.cfg.Ab-2Z9", false },      // a character mkostemp does not use
-        { ".s.cfg.Ab\xE9" "2Z", false }, // a byte above 127 where a letter would be
-        { ".other.cfg.Ab12Z9", false },  // another file's
-        { "s.cfg.Ab12Z9", false },
+    auto underItsOwnInode = [&](const std::string& made) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(dir.path(made).c_str(), &info), 0);
+        const std::string named = "s.cfg.partial-" + std::to_string((unsigned long long)info.st_ino);
+        EXPECT_EQ(::rename(dir.path(made).c_str(), dir.path(named).c_str()), 0);
+        return named;
     };
-    for (const auto& row : rows)
-        dir.write(row.name, "left over");
-    ASSERT_EQ(::mkdir(dir.path(".s.cfg.Dir123").c_str(), 0700), 0);
-    ASSERT_EQ(::symlink("s.cfg", dir.path(".s.cfg.Lnk123").c_str()), 0);
+    dir.write("killed", "[G]\nn = half");
+    const std::string killed = underItsOwnInode("killed");
+    const char* const kept[] = {
+        ".s.cfg.Ab12Z9",         // the form earlier versions' saves made
+        ".s.cfg.zzzzzz",
+        "s.cfg.partial-1",       // digits, but not its own inode
+        "s.cfg.partial-Ab12Z9",  // letters: a writer that was killed before it took its name
+        ".other.cfg.Ab12Z9",     // another file's
+        "s.cfg.Ab12Z9",
+    };
+    for (const char* name : kept)
+        dir.write(name, "the user's own");
+    ASSERT_EQ(::mkdir(dir.path("dir").c_str(), 0700), 0);
+    const std::string directory = underItsOwnInode("dir");
 
     SETUP_SET_Manager store(q(dir.path("s.cfg")), false);
     store.setSettingInfo(q("G"), q("n"), 2);
     ASSERT_TRUE(store.flush()) << s(store.errorString());
     EXPECT_EQ(dir.read("s.cfg"), "[G]\nn = 2\n");
-    for (const auto& row : rows)
-        EXPECT_EQ(dir.exists(row.name), !row.removed) << row.name;
-    EXPECT_TRUE(dir.exists(".s.cfg.Dir123"));
-    EXPECT_TRUE(dir.exists(".s.cfg.Lnk123"));
+    EXPECT_FALSE(dir.exists(killed)) << "a killed save's temporary stayed";
+    for (const char* name : kept)
+        EXPECT_EQ(dir.read(name), "the user's own") << name;
+    EXPECT_TRUE(dir.exists(directory));
 }
 
 TEST(SetupSaves, AKilledSaveLeavesTheFileWholeAndAtMostOneTemporary)

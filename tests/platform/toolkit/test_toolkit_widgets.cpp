@@ -541,8 +541,10 @@ TEST(Popup, ARunEndedByTheApplicationAnswersNothing)
 }
 
 // Closed while a loop that is not a popup's runs above it (one its own code started), a popup
-// leaves that loop alone: exit_loop() would end the innermost loop, which is not the popup's.
-TEST(Popup, AClosedPopupLeavesALoopAboveItRunning)
+// leaves that loop alone (exit_loop() would end the innermost loop, which is not the popup's),
+// and its own loop ends once that one has, with no second close: otherwise the popup, gone
+// from the screen, would keep its loop running with nothing to end it.
+TEST(Popup, AClosedPopupLeavesALoopAboveItRunningAndEndsAfterIt)
 {
     NoStrandedLoop guard;
     auto dialog = makeMessage(ZMessageDlg::TYPE_QUESTION);
@@ -551,7 +553,6 @@ TEST(Popup, AClosedPopupLeavesALoopAboveItRunning)
         [&] {
             qApp->enter_loop();
             log.push_back("the loop above returned");
-            dialog->accept();   // closing it again, now that its loop is the innermost, ends it
         },
         [&] {
             dialog->accept();
