@@ -1061,9 +1061,11 @@ TEST_F(WideDesktopTest, TwoWindowsOfTwoBuildsStandSideBySide)
     EXPECT_EQ(three.wait(), 128 + SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return one.out().find("alone again", seen) != std::string::npos; }, 60000)) << one.out();
     takenBack("the third window died");
+    // An emulator that ends takes its note away with it.
     for (EmulatorProcess* emu : { &one, &unseen, &scripted }) {
         emu->signal(SIGTERM);
         EXPECT_EQ(emu->wait(), emu == &scripted ? 130 : 0) << emu->err();
+        EXPECT_FALSE(fileExists(socketOf(*emu) + ".info")) << socketOf(*emu);
     }
 }
 
