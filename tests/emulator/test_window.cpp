@@ -599,9 +599,12 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     EmulatorHome home;
     EmulatorProcess emu;
     ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "shown" }));
-    xdotool({ "key", "F10" });
-    xdotool({ "type", "--delay", "5", "focus on" });
-    xdotool({ "key", "Return" });
+    // F10 and the keys after it all waiting at once, as a quick hand or a busy machine gives
+    // them (the emulator stopped while they are typed): the field has the keys from the very
+    // next one on (F would be the phone's focus key, and "ocus on" an unknown command).
+    emu.signal(SIGSTOP);
+    xdotool({ "key", "--delay", "0", "F10", "f", "o", "c", "u", "s", "space", "o", "n", "Return" });
+    emu.signal(SIGCONT);
     ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
     // With the plug-in's focus a phone key would say so; "m" would open the settings screen.
     xdotool({ "type", "--delay", "5", "3m" });
@@ -612,7 +615,10 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     ASSERT_TRUE(emu.waitForOutput("plug-in: suspend()")) << emu.out();
     EXPECT_THAT(emu.err(), Not(HasSubstr("unknown command")));
     EXPECT_THAT(emu.out(), Not(HasSubstr("settings: opening")));
-    EXPECT_THAT(emu.out(), Not(HasSubstr("key 3")));
+    // No key reached the phone (each would say its key line), nor a window key (N would jump
+    // the clock).
+    EXPECT_THAT(emu.out(), Not(HasSubstr("\nkey ")));
+    EXPECT_THAT(emu.out(), Not(HasSubstr("jumped to the next timer")));
 
     // A mistyped command, whose answer is the panel's alone (it sets off no event), run by
     // Return held down: until it is let go nothing else would show what the command did. The
