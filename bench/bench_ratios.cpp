@@ -17,8 +17,9 @@ struct Ratio
 
 // The floors follow from what each operation must do (bench_floors.cpp): a refresh of the
 // picture decodes weather.png, copies the background, blends the picture over it and draws
-// the update line; a refresh of the background also decodes back.png, copies the wallpaper's
-// region and blends the overlay, then does all of the former.
+// the update line, then shows it: the full paint that the refresh asks for, which the
+// benchmark's loop delivers; a refresh of the background also decodes back.png, copies the
+// wallpaper's region and blends the overlay, then does all of the former.
 std::vector<Ratio> ratios()
 {
     std::vector<Ratio> table;
@@ -31,7 +32,8 @@ std::vector<Ratio> ratios()
         // With the reads each refresh must make (the status line, the settings' freshness,
         // the pictures' bytes).
         std::vector<std::string> picture = { "BM_FloorDecodeWeather" + a, "BM_FloorCopy" + a,
-                                             "BM_FloorBlendWeather" + a, "BM_FloorUpdateLine" + a };
+                                             "BM_FloorBlendWeather" + a, "BM_FloorUpdateLine" + a,
+                                             "BM_FloorPaintBlock" + a };
         std::vector<std::string> background = { "BM_FloorDecodeOverlay" + a, "BM_FloorCopy" + a,
                                                 "BM_FloorBlendOverlay" + a, "BM_FloorRefreshFilesBackground" + a };
         background.insert(background.end(), picture.begin(), picture.end());

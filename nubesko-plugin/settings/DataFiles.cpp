@@ -13,7 +13,7 @@ QString dataDirectory()
     // Through the platform's file-name codec, which gives the variable's bytes back unchanged
     // wherever the path goes (a file open, the shell's command line), whatever encoding
     // the directory's name is in.
-    return QFile::decodeName(getenv("EZX_LOCAL_PATH")) + "plugins" + QString("/%1").arg(PLUGIN_NAME);
+    return QFile::decodeName(getenv("EZX_LOCAL_PATH")) + "plugins/" PLUGIN_NAME;
 }
 
 QString weatherPicturePath()
@@ -23,12 +23,12 @@ QString weatherPicturePath()
 
 QString backgroundOverlayPath()
 {
-    return dataDirectory() + QString("/%1").arg("back.png");
+    return dataDirectory() + "/back.png";
 }
 
 QString statusFilePath()
 {
-    return QString("/tmp/z%1").arg(PLUGIN_NAME);
+    return QString("/tmp/z" PLUGIN_NAME);
 }
 
 namespace {

@@ -6,10 +6,10 @@
 
 QString configFilePath()
 {
-    return QFile::decodeName(getenv("EZX_APP_WRITE_PATH")) + QString("/setup/plg_idle_%1.cfg").arg(PLUGIN_NAME);
+    return QFile::decodeName(getenv("EZX_APP_WRITE_PATH")) + "/setup/plg_idle_" PLUGIN_NAME ".cfg";
 }
 
 QString configGroup()
 {
-    return QString("%1Plugin").arg(PLUGIN_NAME);
+    return QString(PLUGIN_NAME "Plugin");
 }

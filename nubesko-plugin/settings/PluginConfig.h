@@ -3,9 +3,9 @@
 
 #include <qstring.h>
 
-// The plug-in's name. It fills the %1 of the configuration file's name and of its group,
-// names the data directory, and is the settings screen's title and the payload of the
-// messages to the framework.
+// The plug-in's name: a string literal, joined at compile time into the configuration file's
+// name, its group and the data directory's and status file's names (each refresh builds them),
+// and the settings screen's title and the payload of the messages to the framework.
 #define PLUGIN_NAME "Nubesko"
 
 // $EZX_APP_WRITE_PATH/setup/plg_idle_Nubesko.cfg. The variable's value and the suffix are

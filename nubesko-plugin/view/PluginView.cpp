@@ -102,8 +102,9 @@ void PluginView::refreshPicture()
         painter.setFont(font);
 
         SETUP_SET_Manager settings(configFilePath(), false);
-        settings.getSettingInfo(configGroup(), "SizeW", sizeW, 200);
-        settings.getSettingInfo(configGroup(), "SizeH", sizeH, 100);
+        const QString group = configGroup();
+        settings.getSettingInfo(group, "SizeW", sizeW, 200);
+        settings.getSettingInfo(group, "SizeH", sizeH, 100);
 
         painter.setPen(QColor(20, 20, 20));
         // The bottom 14 rows of the configured area, its full width; with SizeH below 14 the

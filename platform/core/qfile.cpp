@@ -3,6 +3,7 @@
 #include "qutf8_p.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +59,18 @@ QCString QFile::encodeName(const QString& fileName)
         return QCString();
     const QChar* text = fileName.unicode();
     const uint length = fileName.length();
+    // Most names are ASCII, whose bytes are their characters: one pass into a buffer on the
+    // stack, without the general path's growing string.
+    char ascii[256];
+    if (length < sizeof ascii) {
+        uint i = 0;
+        for (; i < length && text[i].unicode() < 0x80 && text[i].unicode() != 0; ++i)
+            ascii[i] = char(text[i].unicode());
+        if (i == length) {
+            ascii[length] = '\0';
+            return QCString(ascii);
+        }
+    }
     std::string bytes;
     bytes.reserve(length);
     for (uint i = 0; i < length; ++i) {
@@ -100,6 +113,12 @@ QString QFile::decodeName(const QCString& localFileName)
     const size_t length = std::strlen(data);
     if (length == 0)
         return QString("");
+    // ASCII decodes to itself.
+    size_t ascii = 0;
+    while (ascii < length && bytes[ascii] < 0x80)
+        ++ascii;
+    if (ascii == length && length <= size_t(INT_MAX))
+        return QString::fromLatin1(data, int(length));
     std::vector<QChar> text;
     text.reserve(length);
     for (size_t i = 0; i < length;) {

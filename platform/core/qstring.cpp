@@ -273,9 +273,10 @@ QString QString::fromLatin1(const char* str, int len)
         return s;
     const size_t n = len < 0 ? std::strlen(str) : size_t(len);
     s.mutableData();
-    textOf(s.m_d)->text.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        textOf(s.m_d)->text.push_back(QChar(uchar(str[i])));
+    // Each byte is the character of the same number: converted as the text is filled, with
+    // no clearing of it first.
+    const uchar* bytes = reinterpret_cast<const uchar*>(str);
+    textOf(s.m_d)->text.assign(bytes, bytes + n);
     return s;
 }
 
@@ -339,10 +340,11 @@ bool findArg(const QString& s, uint* pos)
 {
     int lowest = -1;
     const uint len = s.length();
+    const QChar* text = s.unicode();
     for (uint i = 0; i + 1 < len; ++i) {
-        if (s.at(i) != '%')
+        if (text[i] != '%')
             continue;
-        const int d = s.at(i + 1).digitValue();
+        const int d = text[i + 1].digitValue();
         if (d >= 0 && (lowest < 0 || d < lowest)) {
             lowest = d;
             *pos = i;
@@ -474,8 +476,22 @@ QString doubleToString(double n, char fmt, int prec)
 
 QString QString::arg(const QString& a, int fieldwidth) const
 {
-    QString r = *this;
     uint pos = 0;
+    if (fieldwidth == 0 && findArg(*this, &pos)) {
+        // The common case in one piece: the text before the marker, a, the text after it.
+        const std::vector<QChar>& text = textOf(m_d)->text;
+        const uint alen = a.length();
+        QString r;
+        r.mutableData();
+        std::vector<QChar>& out = textOf(r.m_d)->text;
+        out.reserve(text.size() - 2 + alen);
+        out.insert(out.end(), text.begin(), text.begin() + pos);
+        if (alen)
+            out.insert(out.end(), a.unicode(), a.unicode() + alen);
+        out.insert(out.end(), text.begin() + pos + 2, text.end());
+        return r;
+    }
+    QString r = *this;
     uint len = 2;
     if (!findArg(r, &pos)) {
         qWarning("QString::arg(): Argument missing: %s, %s", latin1(), a.latin1());
@@ -611,9 +627,26 @@ QString& QString::replace(uint index, uint len, const QChar* s, uint slen)
 QString& QString::operator+=(const QString& s)
 {
     if (s.length()) {
-        const std::vector<QChar> copy = textOf(s.m_d)->text;
+        if (s.m_d == m_d) {
+            // s is this string (or shares its text): take the text before it grows.
+            const std::vector<QChar> copy = textOf(s.m_d)->text;
+            mutableData();
+            textOf(m_d)->text.insert(textOf(m_d)->text.end(), copy.begin(), copy.end());
+            return *this;
+        }
+        const std::vector<QChar>& tail = textOf(s.m_d)->text;
+        if (m_d && m_d->count > 1) {
+            // A shared text is copied anyway: copy it at its new length at once.
+            const std::vector<QChar>& head = textOf(m_d)->text;
+            std::unique_ptr<QStringText> d(new QStringText);
+            d->text.reserve(head.size() + tail.size());
+            d->text.assign(head.begin(), head.end());
+            d->text.insert(d->text.end(), tail.begin(), tail.end());
+            adopt(d.release());
+            return *this;
+        }
         mutableData();
-        textOf(m_d)->text.insert(textOf(m_d)->text.end(), copy.begin(), copy.end());
+        textOf(m_d)->text.insert(textOf(m_d)->text.end(), tail.begin(), tail.end());
     } else if (!m_d && s.m_d) {
         mutableData();
     }

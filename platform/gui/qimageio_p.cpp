@@ -495,16 +495,26 @@ bool unfilterAndConvertRgba(uchar* filtered, size_t w, size_t h, QRgb* pixels)
 }
 #endif
 
-bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+// What the fast reader takes of a header: the size and the bytes per pixel of its four forms.
+struct FastPngHeader
+{
+    size_t width { 0 };
+    size_t height { 0 };
+    size_t bpp { 0 };
+};
+
+// The signature, then IHDR first, in a form the fast reader takes; `*at` then names the chunk
+// after IHDR.
+bool readFastPngHeader(const uchar* data, size_t size, size_t* at, FastPngHeader* header, std::string* error)
 {
     static const uchar signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     if (size < 8 || std::memcmp(data, signature, 8) != 0) {
         setError(error, "PNG: no signature");
         return false;
     }
-    size_t at = 8;
+    *at = 8;
     PngChunk chunk;
-    if (!nextPngChunk(data, size, &at, &chunk, error))
+    if (!nextPngChunk(data, size, at, &chunk, error))
         return false;
     if (!chunk.is("IHDR") || chunk.length != 13) {
         setError(error, "PNG: no header first");
@@ -527,55 +537,57 @@ bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::stri
         setError(error, "PNG: a form the fast reader does not take");
         return false;
     }
+    header->width = width;
+    header->height = height;
+    header->bpp = bpp;
+    return true;
+}
 
-    // The IDAT chunks, one after another right after the header; the stream is handed over in
-    // place when it is one chunk, as the encoder here writes a picture of a screen's size.
-    const uchar* stream = nullptr;
-    size_t streamSize = 0;
-    std::vector<uchar> joined;
+// The IDAT chunks, one after another from `at`, then IEND and nothing after it. The stream is
+// handed over in place when it is one chunk, as the encoder here writes a picture of a
+// screen's size; several are joined in `joined`.
+bool gatherFastPngStream(const uchar* data, size_t size, size_t at, std::vector<uchar>* joined,
+                         const uchar** stream, size_t* streamSize, std::string* error)
+{
+    *stream = nullptr;
+    *streamSize = 0;
+    PngChunk chunk;
     for (;;) {
         if (!nextPngChunk(data, size, &at, &chunk, error))
             return false;
         if (!chunk.is("IDAT"))
             break;
-        if (!stream) {
-            stream = chunk.data;
-            streamSize = chunk.length;
+        if (!*stream) {
+            *stream = chunk.data;
+            *streamSize = chunk.length;
             continue;
         }
-        if (joined.empty())
-            joined.assign(stream, stream + streamSize);
-        joined.insert(joined.end(), chunk.data, chunk.data + chunk.length);
-        stream = joined.data();
-        streamSize = joined.size();
+        if (joined->empty())
+            joined->assign(*stream, *stream + *streamSize);
+        joined->insert(joined->end(), chunk.data, chunk.data + chunk.length);
+        *stream = joined->data();
+        *streamSize = joined->size();
     }
-    if (!stream || streamSize == 0 || !chunk.is("IEND") || chunk.length != 0 || at != size) {
+    if (!*stream || *streamSize == 0 || !chunk.is("IEND") || chunk.length != 0 || at != size) {
         setError(error, "PNG: chunks the fast reader does not take");
         return false;
     }
+    return true;
+}
 
-    // The rows are inflated into the end of the pixel buffer and each is converted to the
-    // pixels at its start once unfiltered, so the picture needs no second buffer. Row y's
-    // pixels end at 4·w·(y+1); they must not reach row y's own filtered bytes, which the next
-    // row's filter reads: the gap in front of the rows (`offset`) is what the worst row needs,
-    // the first when a filtered row is longer than a row of pixels, the last otherwise.
-    const size_t w = width, h = height;
-    const size_t rowBytes = w * bpp;
-    const size_t filteredSize = h * (rowBytes + 1);
-    const size_t offset = rowBytes + 1 >= 4 * w ? 4 * w - 1 : 4 * w * h - (h - 1) * (rowBytes + 1) - 1;
-    const size_t totalBytes = offset + filteredSize;
-    QPixelVector pixels((totalBytes + 3) / 4);
-    uchar* filtered = reinterpret_cast<uchar*>(pixels.data()) + offset;
-
+// Inflates the stream into `filtered`, which must take exactly the filtered rows.
+// libdeflate checks the zlib header and the Adler-32 of what it inflated. A stream that gives
+// more or fewer bytes than the rows hold, or ends before the data does, fails, and so does
+// one that zlib would refuse (qinflatecheck_p.h), as the general path does.
+bool inflateFastPngRows(const uchar* stream, size_t streamSize, uchar* filtered, size_t filteredSize,
+                        std::string* error)
+{
     DeflateDecompressor inflater;
     if (!inflater.decompressor) {
         setError(error, "out of memory");
         return false;
     }
     size_t streamUsed = 0, inflated = 0;
-    // libdeflate checks the zlib header and the Adler-32 of what it inflated. A stream
-    // that gives more or fewer bytes than the rows hold, or ends before the data does, fails,
-    // and so does one that zlib would refuse (qinflatecheck_p.h), as the general path does.
     const libdeflate_result rc = libdeflate_zlib_decompress_ex(inflater.decompressor, stream, streamSize, filtered,
                                                                filteredSize, &streamUsed, &inflated);
     if (rc != LIBDEFLATE_SUCCESS || streamUsed != streamSize || inflated != filteredSize
@@ -583,21 +595,58 @@ bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::stri
         setError(error, "PNG: compressed data damaged or of the wrong length");
         return false;
     }
+    return true;
+}
+
+// Each row unfiltered and converted to the pixels, by the row loop of the form. Out of line:
+// inlined into decodePngFast, GCC's armel code for the row loops took 2.5 % more instructions
+// (3.13 M against 3.05 M for a 240x320 overlay, more than libspng's 3.06 M); x86's is the same
+// either way.
+__attribute__((noinline)) bool unfilterFastPngRows(size_t bpp, uchar* filtered, size_t w, size_t h, QRgb* pixels, std::string* error)
+{
     bool ok = false;
     switch (bpp) {
-    case 1: ok = unfilterAndConvert<1>(filtered, w, h, pixels.data(), greyToArgb); break;
-    case 2: ok = unfilterAndConvert<2>(filtered, w, h, pixels.data(), greyAlphaToArgb); break;
-    case 3: ok = unfilterAndConvert<3>(filtered, w, h, pixels.data(), rgbToArgb); break;
+    case 1: ok = unfilterAndConvert<1>(filtered, w, h, pixels, greyToArgb); break;
+    case 2: ok = unfilterAndConvert<2>(filtered, w, h, pixels, greyAlphaToArgb); break;
+    case 3: ok = unfilterAndConvert<3>(filtered, w, h, pixels, rgbToArgb); break;
 #if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
-    case 4: ok = unfilterAndConvertRgba(filtered, w, h, pixels.data()); break;
+    case 4: ok = unfilterAndConvertRgba(filtered, w, h, pixels); break;
 #else
-    case 4: ok = unfilterAndConvert<4>(filtered, w, h, pixels.data(), rgbaToArgb); break;
+    case 4: ok = unfilterAndConvert<4>(filtered, w, h, pixels, rgbaToArgb); break;
 #endif
     }
-    if (!ok) {
+    if (!ok)
         setError(error, "PNG: unknown row filter");
+    return ok;
+}
+
+bool decodePngFast(const uchar* data, size_t size, QDecodedImage* out, std::string* error)
+{
+    size_t at = 0;
+    FastPngHeader header;
+    if (!readFastPngHeader(data, size, &at, &header, error))
         return false;
-    }
+    const uchar* stream = nullptr;
+    size_t streamSize = 0;
+    std::vector<uchar> joined;
+    if (!gatherFastPngStream(data, size, at, &joined, &stream, &streamSize, error))
+        return false;
+
+    // The rows are inflated into the end of the pixel buffer and each is converted to the
+    // pixels at its start once unfiltered, so the picture needs no second buffer. Row y's
+    // pixels end at 4·w·(y+1); they must not reach row y's own filtered bytes, which the next
+    // row's filter reads: the gap in front of the rows (`offset`) is what the worst row needs,
+    // the first when a filtered row is longer than a row of pixels, the last otherwise.
+    const size_t w = header.width, h = header.height;
+    const size_t rowBytes = w * header.bpp;
+    const size_t filteredSize = h * (rowBytes + 1);
+    const size_t offset = rowBytes + 1 >= 4 * w ? 4 * w - 1 : 4 * w * h - (h - 1) * (rowBytes + 1) - 1;
+    const size_t totalBytes = offset + filteredSize;
+    QPixelVector pixels((totalBytes + 3) / 4);
+    uchar* filtered = reinterpret_cast<uchar*>(pixels.data()) + offset;
+    if (!inflateFastPngRows(stream, streamSize, filtered, filteredSize, error)
+        || !unfilterFastPngRows(header.bpp, filtered, w, h, pixels.data(), error))
+        return false;
     pixels.resize(w * h);
     out->width = int(w);
     out->height = int(h);

@@ -53,6 +53,7 @@ public:
     // Told of every paint event a widget is sent, with the area it repaints on the screen
     // (the emulator's paint diagnostics); null for none.
     void setPaintObserver(std::function<void(const QRect& onScreen)> observer) { m_paintObserver = std::move(observer); }
+    bool observesPaints() const { return bool(m_paintObserver); }
     void notePaint(const QRect& onScreen)
     {
         if (m_paintObserver)

@@ -139,7 +139,10 @@ bool QWidgetPrivate::paintTree(QWidget* w, const QRect& area, bool erase)
     w->m_paintClip = area;
     w->m_painting = true;
     QPaintEvent pe(area, erase);
-    QScreen::instance()->notePaint(QRect(w->mapToGlobal(area.topLeft()), area.size()));
+    // Only the emulator's diagnostics want the area on the screen: no walk up the parents
+    // for every paint event without them.
+    if (QScreen* screen = QScreen::instance(); screen->observesPaints())
+        screen->notePaint(QRect(w->mapToGlobal(area.topLeft()), area.size()));
     QEventLoop::sendEvent(w, &pe);
     if (!isAlive(ref))
         return false;

@@ -5,10 +5,18 @@
 #include "setupstrings_p.h"
 
 #include <memory>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace {
+
+long long monotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
 
 enum class Form { Bool, Int, Text };
 
@@ -34,11 +42,17 @@ struct SETUP_SET_Manager::Private
     std::vector<Pending> pending;  // in the order first set; a key set again is updated in place
     std::string error;
     bool errorFromRead { false };  // error says why the file could not be read, not a flush's
+    // When the last check found the file settled on disk (unchanged, and not changed so
+    // recently that a second change could hide), and how many saves the process had made
+    // then; -1: no such check.
+    long long settledAt { -1 };
+    std::size_t forgetsAtCheck { 0 };
 
     // The file as it is on disk, from the process's cache, which hands out a file it holds
     // only when that file is the one on disk (probe: the stat() of the path just taken).
     void load(SettingsFile::Probe* probe = nullptr)
     {
+        settledAt = -1;
         snapshot = SettingsCache::instance().read(path, probe);
         const std::string& readError = snapshot->error;
         if (!readError.empty()) {
@@ -58,9 +72,18 @@ struct SETUP_SET_Manager::Private
     // the system call it saves.
     const SettingsFile& current()
     {
+        SettingsCache& cache = SettingsCache::instance();
+        if (snapshot && settledAt >= 0 && monotonicNanoseconds() - settledAt < SettingsCache::sameMoment()
+            && cache.forgets() == forgetsAtCheck)
+            return snapshot->file;
+        const std::size_t forgets = cache.forgets();
         SettingsFile::Probe probe;
         if (!snapshot || snapshot->file.changedOnDisk(path, &probe))
             load(&probe);
+        // The same stat compared again, now with what was read: no further system call.
+        const bool settled = probe.taken && !snapshot->file.changedOnDisk(path, &probe);
+        settledAt = settled ? monotonicNanoseconds() : -1;
+        forgetsAtCheck = forgets;
         return snapshot->file;
     }
 

@@ -9,7 +9,8 @@
 //
 // The file is read by the store's first read, and read again by a later read when it has
 // changed on disk since (another store saved it, a command or a hand edit rewrote it), so that
-// every read sees the file as it is at that moment. Reads never fail: each stores the key's
+// every read sees the file as it is at that moment (reads a microsecond apart share one look
+// at the disk, see settingscache_p.cpp). Reads never fail: each stores the key's
 // value into its destination, or the default passed when the file, the group or the key is
 // missing or the value does not parse as the form asked for. Writes only collect values, which
 // reads through this store see over whatever the file holds; flush() merges them into the file

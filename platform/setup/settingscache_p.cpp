@@ -45,8 +45,18 @@ std::shared_ptr<const SettingsCache::Snapshot> SettingsCache::read(const std::st
     return fresh;
 }
 
+// Reads of one store that follow its last check of the file within this span take the file
+// as that check found it, instead of a stat() of their own: a refresh reads two keys back to
+// back, a few hundred nanoseconds apart. Nothing can have replaced the file in between unless
+// it raced the reads, which it could as well have done a moment later: opening, writing and
+// closing (or renaming) a file are several system calls, which take longer than this on any
+// machine. A read further on, or after a save of any settings file in this process, checks
+// the disk again, so a command or an edit between two reads is seen.
+std::atomic<int> SettingsCache::s_sameMoment { 1000 };
+
 void SettingsCache::forget(const std::string& path)
 {
+    m_forgets.fetch_add(1, std::memory_order_acq_rel);
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const Entry& e) { return e.path == path; }),

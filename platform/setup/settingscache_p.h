@@ -7,6 +7,7 @@
 
 #include "settingsfile_p.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -51,8 +52,17 @@ public:
     // that the caller has already taken at this moment (used instead of a new one), or null.
     std::shared_ptr<const Snapshot> read(const std::string& path, SettingsFile::Probe* probe = nullptr);
 
-    // Drops what is kept of path; the next read() reads the file.
+    // Drops what is kept of path; the next read() reads the file. Every save of a settings
+    // file in this process forgets its path, so forgets() counts them: a store that has seen
+    // it move knows that a save came after its last check.
     void forget(const std::string& path);
+    std::size_t forgets() const { return m_forgets.load(std::memory_order_acquire); }
+
+    // How long after a store's check of the file its next reads take the file as checked, in
+    // nanoseconds (see settingscache_p.cpp); tests make it long enough to rely on, or 0. An
+    // int, so that 32-bit ARM keeps it lock-free (at most about two seconds).
+    static int sameMoment() { return s_sameMoment.load(std::memory_order_relaxed); }
+    static void setSameMoment(int nanoseconds) { s_sameMoment.store(nanoseconds, std::memory_order_relaxed); }
 
     // How many paths are kept, and how many times read() has read a file since the process
     // started (for tests and benchmarks).
@@ -72,6 +82,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
     std::size_t m_fileReads { 0 };
+    std::atomic<std::size_t> m_forgets { 0 };
+    static std::atomic<int> s_sameMoment;
 };
 
 #endif

@@ -13,6 +13,16 @@ namespace SetupStrings {
 
 inline std::string toUtf8(const QString& text)
 {
+    // Group and key names are ASCII as a rule, and ASCII is its own UTF-8: straight into the
+    // bytes, without the encoder's string in between.
+    const QChar* chars = text.unicode();
+    const uint length = text.length();
+    std::string ascii(length, '\0');
+    uint i = 0;
+    for (; i < length && chars[i].unicode() < 0x80 && chars[i].unicode() != 0; ++i)
+        ascii[i] = char(chars[i].unicode());
+    if (i == length)
+        return ascii;
     const QCString bytes = text.utf8();
     std::string out(bytes.data() ? bytes.data() : "", bytes.length());
     // QCString ends at a NUL character; keep one, so that the checks before a write see it

@@ -7,6 +7,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,7 @@ std::string g_directory;
 int g_temporaryFd = -1;
 int g_directoryFd = -1;
 std::vector<std::string> g_calls;
+int g_stats = 0;
 
 template <typename Function>
 Function next(const char* name)
@@ -39,6 +41,7 @@ void start(const std::string& file)
     g_directory = directoryOf(file);
     g_temporaryFd = g_directoryFd = -1;
     g_calls.clear();
+    g_stats = 0;
     g_watching = true;
 }
 
@@ -52,9 +55,22 @@ const std::vector<std::string>& calls()
     return g_calls;
 }
 
+int stats()
+{
+    return g_stats;
+}
+
 } // namespace CallWatch
 
 extern "C" {
+
+int stat(const char* path, struct stat* st)
+{
+    static auto real = next<int (*)(const char*, struct stat*)>("stat");
+    if (g_watching && g_file == path)
+        ++g_stats;
+    return real(path, st);
+}
 
 ssize_t write(int fd, const void* data, size_t size)
 {

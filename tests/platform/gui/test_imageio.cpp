@@ -576,6 +576,9 @@ TEST(ImageIO, FormsOutsideTheFastReaderGoToLibspng)
             cases.push_back({ c.name, encodePng(c.description) });
     const Chunk comment { "tEXt", { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i' }, 0 };
     cases.push_back({ "text_after_image", rechunked(noisePng(8, 8), 1 << 20, { comment }) });
+    Bytes trailing = noisePng(8, 8);
+    trailing.insert(trailing.end(), { 'm', 'o', 'r', 'e' });
+    cases.push_back({ "bytes_after_iend", trailing });
     for (const auto& [name, png] : cases) {
         SCOPED_TRACE(name);
         QDecodedImage fast, general, automatic;
