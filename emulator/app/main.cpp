@@ -5,6 +5,7 @@
 #include "framework/ConfigurationCheck.h"
 #include "system/Transcript.h"
 #include "system/InputFile.h"
+#include "system/InstanceNote.h"
 #include "framework/HomeDirectory.h"
 #include "framework/HomeScreen.h"
 #include "system/Interrupt.h"
@@ -197,33 +198,6 @@ ExitStatus runInfo(const Options& options)
 // status the run ends with. The members are declared so that each outlives what uses it:
 // the home everything (the plug-in's files are in it until the end), the application and the
 // library everything made from them, the QCop server the channels of the home screen.
-// The note beside an emulator's socket that names its build for qcop --list; removed when the
-// run ends (one left by a run that died beside a socket that no longer answers is not listed).
-class InstanceNote
-{
-public:
-    InstanceNote() = default;
-    ~InstanceNote()
-    {
-        if (!m_path.empty())
-            unlink(m_path.c_str());
-    }
-    InstanceNote(const InstanceNote&) = delete;
-    InstanceNote& operator=(const InstanceNote&) = delete;
-
-    bool write(const std::string& path, const std::string& text, std::string* error)
-    {
-        OutputFile file;
-        if (!file.open(path, error) || !file.write(text.data(), text.size(), error) || !file.commit(error))
-            return false;
-        m_path = path;
-        return true;
-    }
-
-private:
-    std::string m_path;
-};
-
 class EmulatorRun
 {
 public:
@@ -429,10 +403,13 @@ private:
         // Beside the socket, what qcop --list tells of this instance; gone with the run.
         if (server.isListening()) {
             std::string error;
-            const std::string text = "build " + m_options.build + "\nplug-in " + m_homeScreen->pluginName() + "\npid "
-                + std::to_string(int(getpid())) + "\nhome " + m_home.path() + "\nfront end "
-                + (m_scripted ? "script" : "window") + "\n";
-            if (!m_instanceNote.write(std::string(server.socketPath().data()) + ".info", text, &error))
+            std::vector<std::string> note = { "build " + m_options.build, "plug-in " + m_homeScreen->pluginName(),
+                                              "pid " + std::to_string(int(getpid())), "home " + m_home.path(),
+                                              std::string("front end ") + (m_scripted ? "script" : "window") };
+            // The display a window is on: the windows of one display share its desktop.
+            if (!m_scripted)
+                note.push_back("display " + WindowSession::displayName());
+            if (!m_instanceNote.write(server.socketPath().data(), note, &error))
                 warn("qcop: %s; qcop --list does not name this emulator's build", error.c_str());
         }
         else
@@ -612,8 +589,7 @@ private:
             session.setConfigurationPath(configurationPath(m_home, m_homeScreen->pluginName()));
             session.setVerbose(m_options.verbose);
             const QCopServer& server = *m_server;
-            session.setInstance(server.isListening() ? std::string(server.socketPath().data()) : std::string(),
-                                !server.isListening() || server.isAtDefault());
+            session.setInstance(server.isListening() ? std::string(server.socketPath().data()) : std::string());
             session.setIdleWork([this] { idleWork(); });
             code = session.run();
         }

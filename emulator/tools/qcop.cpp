@@ -35,7 +35,7 @@
 #include "messages/ControlProtocol.h"
 #include "messages/QCopArguments.h"
 #include "system/CommandLine.h"
-#include "system/InputFile.h"
+#include "system/InstanceNote.h"
 
 #include <NubeskoBuilds.h>
 
@@ -236,13 +236,9 @@ bool runCommand(QCopClient& client, AnswerChannel& answer, const std::string& li
 // as one line; empty when there is no such note.
 std::string describeInstance(const std::string& socket)
 {
-    std::string text, error;
-    if (!readRegularFile(socket + ".info", 4096, &text, &error))
-        return std::string();
     std::string line;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
-        line += (line.empty() ? "" : ", ") + text.substr(start, end - start);
+    for (const std::string& fact : InstanceNote::read(socket))
+        line += (line.empty() ? "" : ", ") + fact;
     return line;
 }
 

@@ -134,19 +134,33 @@ void SdlWindow::setPanel(int width, bool shown)
     m_panelShown = shown;
 }
 
-void SdlWindow::fitPanelWidth()
+bool SdlWindow::shareOfDesktop(SDL_Rect* share, int* top, int* left, int* bottom, int* right) const
 {
     SDL_Rect usable;
     const int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
-    if (m_minPanelWidth <= 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
-        return;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return false;
+    // The window manager's frame, once it has put one on (none before the window is shown),
+    // counts too, or a window's frame would lie over its neighbour's.
+    *top = *left = *bottom = *right = 0;
+    if (m_window && SDL_GetWindowBordersSize(m_window, top, left, bottom, right) != 0)
+        *top = *left = *bottom = *right = 0;
+    const int columns = std::max(1, m_columns);
+    const int from = usable.x + int((long long)usable.w * m_column / columns);
+    const int to = usable.x + int((long long)usable.w * (m_column + 1) / columns);
+    *share = SDL_Rect { from, usable.y, to - from, usable.h };
+    return true;
+}
+
+void SdlWindow::fitPanelWidth()
+{
+    SDL_Rect share;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (m_window && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    // Another emulator's window stands beside the first one's: each keeps to its half.
-    const int room = (m_shareDesktop ? usable.w / 2 : usable.w) - left - right;
+    if (m_minPanelWidth <= 0 || !shareOfDesktop(&share, &top, &left, &bottom, &right))
+        return;
+    const int room = share.w - left - right;
     m_panelWidth = std::max(m_minPanelWidth, std::min(kMaxPanelWidth, room - logicalWidth() * m_zoom));
-    m_panelHeight = usable.h - top - bottom;
+    m_panelHeight = share.h - top - bottom;
 }
 
 int SdlWindow::logicalWidth() const
@@ -164,17 +178,13 @@ int SdlWindow::fitZoom() const
     // With the narrowest panel: the panel then takes the width that the zoom leaves.
     const int panel = m_panelShown ? m_minPanelWidth : 0;
     auto windowWidth = [this, panel](int zoom) { return logicalWidth() * zoom + panel; };
-    SDL_Rect usable;
-    const int display = m_window ? std::max(0, SDL_GetWindowDisplayIndex(m_window)) : 0;
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
-        return 1;
-    // The window manager's frame, once it has put one on (none before the window is shown).
+    SDL_Rect share;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (m_window && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
+    if (!shareOfDesktop(&share, &top, &left, &bottom, &right))
+        return 1;
     int zoom = 1;
-    while (zoom < WindowSettings::kMaxZoom && windowWidth(zoom + 1) + left + right <= usable.w
-           && logicalHeight() * (zoom + 1) + top + bottom <= usable.h)
+    while (zoom < WindowSettings::kMaxZoom && windowWidth(zoom + 1) + left + right <= share.w
+           && logicalHeight() * (zoom + 1) + top + bottom <= share.h)
         ++zoom;
     return zoom;
 }
@@ -197,6 +207,7 @@ bool SdlWindow::open(int width, int height, int zoom, const Skin* skin, WindowRe
     // Pixels stay square and sharp when scaled up.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     m_zoom = zoom == 0 ? fitZoom() : zoom;
+    m_wantedZoom = m_zoom;
     m_scale = m_zoom;
     fitPanelWidth();
     if (!createPictures(renderer, title, error))
@@ -297,31 +308,53 @@ void SdlWindow::startPanelGui()
     m_guiStarted = true;
 }
 
-void SdlWindow::show(bool firstInstance)
+void SdlWindow::show()
 {
     DriverAllocations quiet;
-    if (!firstInstance) {
-        m_shareDesktop = true;
-        fitPanelWidth();
-        SDL_SetWindowSize(m_window, windowWidth(m_zoom), windowHeight(m_zoom));
-        updateScale();
-    }
-    SDL_Rect usable;
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
-    if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
-        int width = 0, height = 0;
-        SDL_GetWindowSize(m_window, &width, &height);
-        // The frame the window manager puts around it counts too, or the second window's
-        // left edge would lie over the first one's right.
-        int top = 0, left = 0, bottom = 0, right = 0;
-        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
-            top = left = bottom = right = 0;
-        const int x = firstInstance ? usable.x + left : std::max(usable.x, usable.x + usable.w - width - right);
-        const int y = usable.y + std::max(0, (usable.h - height) / 2);
-        SDL_SetWindowPosition(m_window, x, y);
-    }
+    place();
     SDL_ShowWindow(m_window);
     m_needsRepaint = true;
+}
+
+void SdlWindow::place()
+{
+    SDL_Rect share;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!shareOfDesktop(&share, &top, &left, &bottom, &right))
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    const int x = m_column == 0 ? share.x + left : std::max(share.x + left, share.x + share.w - width - right);
+    const int y = share.y + std::max(0, (share.h - height) / 2);
+    SDL_SetWindowPosition(m_window, x, y);
+}
+
+void SdlWindow::setDesktopShare(int column, int columns)
+{
+    columns = std::max(1, columns);
+    column = std::min(std::max(0, column), columns - 1);
+    if (column == m_column && columns == m_columns)
+        return;
+    DriverAllocations quiet;
+    m_column = column;
+    m_columns = columns;
+    m_zoom = std::min(m_wantedZoom, fitZoom());
+    updateSize();
+    place();
+}
+
+std::string SdlWindow::displayName()
+{
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (driver && *driver && strcmp(driver, "x11") != 0 && strcmp(driver, "wayland") != 0)
+        return driver;
+    if ((!driver || strcmp(driver, "wayland") != 0) && x11 && *x11)
+        return std::string("x11 ") + x11;
+    if (wayland && *wayland)
+        return std::string("wayland ") + wayland;
+    return "none";
 }
 
 const char* SdlWindow::driverName() const
@@ -340,6 +373,7 @@ const char* SdlWindow::rendererName() const
 
 void SdlWindow::setZoom(int zoom)
 {
+    m_wantedZoom = zoom;
     if (zoom == m_zoom && isWhole(m_scale) && int(m_scale) == zoom)
         return;
     m_zoom = zoom;

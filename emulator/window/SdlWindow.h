@@ -12,6 +12,7 @@
 #include <vector>
 
 struct SDL_Window;
+struct SDL_Rect;
 union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -49,8 +50,8 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     // The panel's narrowest width in the window's pixels, and whether it starts shown; before
-    // open(). The panel takes the width the desktop leaves beside the phone at its zoom (half
-    // the desktop's for another emulator's window), up to kMaxPanelWidth.
+    // open(). The panel takes the width the window's share of the desktop leaves beside the
+    // phone at its zoom, up to kMaxPanelWidth.
     void setPanel(int width, bool shown);
     static constexpr int kMaxPanelWidth = 1100;
 
@@ -61,9 +62,18 @@ public:
     // desktop's usable area (fitZoom()). The window is made hidden: show() places it.
     bool open(int width, int height, int zoom, const Skin* skin, WindowRenderer renderer, const std::string& title,
               std::string* error);
-    // Shows the window: at the usable area's left edge for the first emulator, at its right
-    // edge for another one, so that two windows stand side by side.
-    void show(bool firstInstance);
+    // Shows the window at its share of the desktop's usable area.
+    void show();
+    // The desktop's usable area split into `columns` side by side, one for each emulator's
+    // window on this display, and this window's the `column`th (from 0, left to right): the
+    // window keeps to it, its zoom and panel made to fit, the first column's at its left edge,
+    // the others' at their right. Called again when another window comes or goes, it gives way
+    // or takes the width back (the zoom last asked for, as far as the share holds it).
+    void setDesktopShare(int column, int columns);
+    int desktopColumns() const { return m_columns; }
+    // Which display the window is on, as the note beside the socket names it: the windows of
+    // one display share its desktop ("x11 :0", "wayland wayland-0", or the driver SDL is told).
+    static std::string displayName();
 
     void setZoom(int zoom);
     int zoom() const { return m_zoom; }
@@ -132,6 +142,9 @@ private:
     bool offerToPanel(const SDL_Event& event, bool* stopAfter);
     bool handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers);
     void updateSize();
+    // This window's share of the desktop's usable area, its frame left out; false without one.
+    bool shareOfDesktop(SDL_Rect* share, int* top, int* left, int* bottom, int* right) const;
+    void place();
     void fitPanelWidth();
     void updateScale();
     int logicalWidth() const;
@@ -159,7 +172,11 @@ private:
     int m_panelWidth { 0 };
     int m_minPanelWidth { 0 };
     int m_panelHeight { 0 };
-    bool m_shareDesktop { false };
+    int m_column { 0 };
+    int m_columns { 1 };
+    // The zoom last asked for (at the start, or by setZoom()), which a narrower share may
+    // not hold for now.
+    int m_wantedZoom { 1 };
     bool m_panelShown { false };
     // Whether the panel's GUI has seen input since its last frame, and whether the mouse was
     // over it (moving off it must take its hover away).

@@ -130,6 +130,7 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     // views (the budget, the configuration, the log) beside them at full height, so that long
     // log lines and values need no sideways scrolling and nothing needs the panel scrolled.
     const bool twoColumns = ImGui::GetContentRegionAvail().x >= 2 * kControlsWidth;
+    m_twoColumns = twoColumns;
     if (twoColumns)
         ImGui::BeginChild("controls", ImVec2(kControlsWidth, 0));
     clockSection(state, commands);
@@ -140,7 +141,11 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     displaySection(state, commands);
     messageSection(state, commands);
     captureSection(state, commands);
+    // What would need the panel (or a column) scrolled to be seen, as the GUI measured the
+    // frame before this one, which a settled frame draws the same as.
+    m_overflow = 0;
     if (twoColumns) {
+        m_overflow = std::max(m_overflow, ImGui::GetScrollMaxY());
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginChild("views");
@@ -148,8 +153,11 @@ void SidePanel::build(const State& state, std::vector<std::string>* commands)
     }
     configurationSection(state);
     logSection(state);
-    if (twoColumns)
+    if (twoColumns) {
+        m_overflow = std::max(m_overflow, ImGui::GetScrollMaxY());
         ImGui::EndChild();
+    }
+    m_overflow = std::max(m_overflow, ImGui::GetScrollMaxY());
     ImGui::End();
 }
 
@@ -368,9 +376,17 @@ void SidePanel::budgetSection(const State& state)
         return;
     }
     ImGui::TextDisabled("CPU ms: last, worst, total; heap: worst peak, live after all; left: fds, children");
-    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("budget", 8, flags))
+    ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
+    // In one column, under the controls, the table shows its costliest rows and scrolls the
+    // rest, so that the log below keeps its room on a desktop of ordinary height.
+    ImVec2 size(0, 0);
+    if (!m_twoColumns && state.budget.size() > kBudgetRowsInOneColumn) {
+        flags |= ImGuiTableFlags_ScrollY;
+        size.y = ImGui::GetFrameHeight() * float(kBudgetRowsInOneColumn + 1);
+    }
+    if (!ImGui::BeginTable("budget", 8, flags, size))
         return;
+    ImGui::TableSetupScrollFreeze(0, 1);
     for (const char* heading : { "call", "n", "last", "worst", "total", "peak", "live", "left" })
         ImGui::TableSetupColumn(heading);
     ImGui::TableHeadersRow();

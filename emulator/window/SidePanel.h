@@ -83,6 +83,10 @@ public:
     // commands asked for are appended to `commands`.
     void build(const State& state, std::vector<std::string>* commands);
 
+    // How far, in pixels, the last frame's sections ran past the panel's bottom in the
+    // column that ran furthest: 0 when every section is in view without scrolling the panel.
+    float overflow() const { return m_overflow; }
+
     // The Command field takes the keys from the next frame on.
     void focusCommandField() { m_focusCommand = true; }
 
@@ -139,6 +143,9 @@ private:
     std::string m_logExport { "log.txt" };
     std::string m_moment { "2027-03-28 01:59:30" };
     std::string m_soak { "30d" };
+    float m_overflow { 0 };
+    bool m_twoColumns { false };
+    static constexpr size_t kBudgetRowsInOneColumn = 6;
     // The log follows its newest line while it is scrolled to the end.
     unsigned long m_logSeen { ~0UL };
 };

@@ -18,6 +18,7 @@
 #include "screen/Recorder.h"
 #include "screen/Screenshots.h"
 #include "system/CommandLine.h"
+#include "window/DesktopShare.h"
 #include "window/EventLog.h"
 #include "window/SdlWindow.h"
 #include "window/WindowCommands.h"
@@ -33,6 +34,7 @@
 #include <qeventloop_unix_p.h>
 
 #include <ctype.h>
+#include <math.h>
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -177,7 +179,7 @@ void WindowSession::setLog(EventLog* log)
         m_panel->setScreenshotDirectory(m_settings.screenshotDir);
 }
 
-void WindowSession::setInstance(const std::string& socketPath, bool first)
+void WindowSession::setInstance(const std::string& socketPath)
 {
     m_socketPath = socketPath;
     // The socket's own name tells two emulators apart: "qcop" for the default place's, the
@@ -186,7 +188,32 @@ void WindowSession::setInstance(const std::string& socketPath, bool first)
     if (name.size() > 7 && name.compare(name.size() - 7, 7, "/socket") == 0)
         name.erase(name.size() - 7);
     m_instance = socketPath.empty() ? std::string("no socket") : lastComponent(name);
-    m_window.show(first);
+    if (!socketPath.empty()) {
+        m_desktopShare.reset(new DesktopShare(socketPath, SdlWindow::displayName(),
+                                              [this](int column, int columns) { shareDesktop(column, columns); }));
+        m_window.setDesktopShare(m_desktopShare->column(), m_desktopShare->columns());
+        if (m_desktopShare->columns() > 1)
+            sayShare(m_desktopShare->column(), m_desktopShare->columns());
+    }
+    m_window.show();
+}
+
+void WindowSession::shareDesktop(int column, int columns)
+{
+    m_window.setDesktopShare(column, columns);
+    sayShare(column, columns);
+    // The panel's new size says again whether its sections are in view.
+    m_panelFitSaid = false;
+    updateTitle();
+}
+
+void WindowSession::sayShare(int column, int columns)
+{
+    if (columns > 1)
+        say("window: %d emulators' windows share the desktop, this one in column %d of %d: %s", columns, column + 1,
+            columns, zoomText().c_str());
+    else
+        say("window: the desktop is this window's alone again: %s", zoomText().c_str());
 }
 
 int WindowSession::run()
@@ -196,7 +223,7 @@ int WindowSession::run()
         recordScript(m_settings.recordScript, &error);
     }
     if (m_instance.empty())
-        setInstance(std::string(), true);
+        setInstance(std::string());
     if (m_verbose)
         KeyMap::print();
     say("window: %s (the desktop holds %d), %s renderer, panel %s", zoomText().c_str(), m_window.fitZoom(),
@@ -298,6 +325,16 @@ void WindowSession::idle()
             const bool flashed = m_diagnostics && !m_repainted.empty();
             m_repainted.clear();
             m_window.present(panel, build);
+            if (build && !m_panelFitSaid) {
+                // Once, for the sections as they start (and after the desktop's share
+                // changed): whether the window's size left them room.
+                m_panelFitSaid = true;
+                const int below = int(ceilf(m_panel->overflow()));
+                if (below > 0)
+                    say("panel: its sections run %d px past the window's bottom: scroll it, or close a section", below);
+                else
+                    say("panel: every section in view, nothing to scroll");
+            }
             // The repainted areas flash: a frame without them follows a moment later.
             if (flashed && !m_flashTimer)
                 m_flashTimer = loop->registerTimer(this, kFlashMs, QEventLoop::TimerClock::RealTime);
@@ -419,8 +456,8 @@ void WindowSession::phoneKey(const PhoneKey& key)
     const int dx = name == "left" ? -kMoveStep : name == "right" ? kMoveStep : 0;
     const int dy = name == "up" ? -kMoveStep : name == "down" ? kMoveStep : 0;
     if (!m_home.isEditMode() || (dx == 0 && dy == 0)) {
-        recordLine(std::string("key ") + key.name);
-        m_home.pressKey(key);
+        // The script's and the shell's line: one path for a key, recorded as that line.
+        runLine(std::string("key ") + key.name);
         return;
     }
     if (!m_home.plugin()) {

@@ -15,6 +15,7 @@
 
 class CommandRegistry;
 class DescriptorWatch;
+class DesktopShare;
 class EventLog;
 class FileWatch;
 class HomeScreen;
@@ -58,9 +59,12 @@ public:
     void setRecorder(Recorder* recorder) { m_recorder = recorder; }
     // The log the panel shows; it must outlive the session.
     void setLog(EventLog* log);
-    // This emulator among others: its QCop socket (empty: none), and whether it has the
-    // default one (the first emulator's).
-    void setInstance(const std::string& socketPath, bool first);
+    // This emulator among others: its QCop socket (empty: none). The window is shown in its
+    // share of the desktop beside the other emulators' windows on this display, and gives way
+    // or takes the width back as they come and go (window/DesktopShare).
+    void setInstance(const std::string& socketPath);
+    // The display the window is on, as the note beside the socket names it.
+    static std::string displayName() { return SdlWindow::displayName(); }
     void setConfigurationPath(const std::string& path) { m_configurationPath = path; }
     // Prints the key map at start.
     void setVerbose(bool verbose) { m_verbose = verbose; }
@@ -155,6 +159,9 @@ private:
     bool m_lastFailed { false };
     std::string m_socketPath;
     std::string m_instance;
+    std::unique_ptr<DesktopShare> m_desktopShare;
+    void shareDesktop(int column, int columns);
+    void sayShare(int column, int columns);
     std::string m_configurationPath;
     bool m_verbose { false };
     std::function<void()> m_idleWork;
@@ -171,6 +178,7 @@ private:
     unsigned long m_shown { ~0UL };
     unsigned long m_logShown { ~0UL };
     std::string m_panelShownState;
+    bool m_panelFitSaid { false };
     std::string m_title;
 };
 

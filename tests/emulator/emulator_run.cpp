@@ -153,7 +153,7 @@ void EmulatorHome::putData(const std::string& sample, const std::string& name) c
 bool EmulatorProcess::start(const EmulatorHome& home, const std::vector<std::string>& arguments,
                             const std::map<std::string, std::string>& environment)
 {
-    std::vector<std::string> words = { NUBESKO_EMU, "--build", currentBuild() };
+    std::vector<std::string> words = { NUBESKO_EMU, "--build", m_build.empty() ? currentBuild() : m_build };
     if (!m_temporaryHome) {
         words.push_back("--home");
         words.push_back(home.home());

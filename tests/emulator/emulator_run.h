@@ -90,6 +90,8 @@ public:
     // (where the window remembers its panel) unless `environment` names them.
     bool start(const EmulatorHome& home, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment = {});
+    // Runs another build than the one under test (before start()).
+    void setBuild(const std::string& build) { m_build = build; }
     // Leaves out --home, so that the emulator makes a temporary one (under TMPDIR).
     void setTemporaryHome(bool temporary) { m_temporaryHome = temporary; }
     // Waits until standard output holds `text`; false after `timeoutMs` (times the time
@@ -107,6 +109,7 @@ public:
 
 private:
     bool m_temporaryHome { false };
+    std::string m_build;
     ChildProcess m_child;
 };
 

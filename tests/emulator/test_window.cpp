@@ -27,9 +27,11 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -87,6 +89,13 @@ SkinKey skinKey(const std::string& name)
     return {};
 }
 
+// Where a window is and how large, as the X server has it (without a window manager, no
+// frame around it); all 0 when it cannot be read.
+struct Geometry
+{
+    int x, y, width, height;
+};
+
 class WindowTest : public ::testing::Test
 {
 protected:
@@ -98,7 +107,7 @@ protected:
         ASSERT_EQ(pipe(fds), 0);
         // -displayfd picks a free display and writes its number once the server is ready.
         m_server.setOutputDescriptor(fds[1]);
-        ASSERT_TRUE(m_server.start({ "/usr/bin/env", "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1800x24", "-nolisten",
+        ASSERT_TRUE(m_server.start({ "/usr/bin/env", "Xvfb", "-displayfd", "1", "-screen", "0", m_screen, "-nolisten",
                                      "tcp", "-noreset" }));
         close(fds[1]);
         pollfd ready { fds[0], POLLIN, 0 };
@@ -210,6 +219,72 @@ protected:
         return last;
     }
 
+    Geometry geometryOf(const std::string& window)
+    {
+        const std::string out = xdotool({ "getwindowgeometry", "--shell", window }).out;
+        Geometry geometry { 0, 0, 0, 0 };
+        std::smatch found;
+        if (std::regex_search(out, found, std::regex("X=(-?[0-9]+)\nY=(-?[0-9]+)\nWIDTH=([0-9]+)\nHEIGHT=([0-9]+)")))
+            geometry = { int(parseInteger(found[1].str(), -100000, 100000).value_or(0)),
+                         int(parseInteger(found[2].str(), -100000, 100000).value_or(0)),
+                         int(parseInteger(found[3].str(), 0, 100000).value_or(0)),
+                         int(parseInteger(found[4].str(), 0, 100000).value_or(0)) };
+        return geometry;
+    }
+
+    // The window a started emulator shows, found by its process; empty when none appeared.
+    std::string windowOf(const EmulatorProcess& emu)
+    {
+        std::istringstream ids(xdotool({ "search", "--sync", "--pid", std::to_string(emu.pid()) }).out);
+        std::string id;
+        ids >> id;
+        return id;
+    }
+
+    // The window's pixels once the emulator has drawn everything it was handed: it waits in
+    // its event loop (a drawing ends in a round trip to the X server, so the server holds
+    // them then). Where the kernel does not say where the emulator waits, once they stay the
+    // same for a while.
+    std::string quietPixels(const EmulatorProcess& emu)
+    {
+        if (!waitsInItsLoop(emu.pid()))
+            return settledPixels(m_window);
+        waitUntil([&emu] { return waitsInItsLoop(emu.pid()).value_or(false); }, 60000);
+        return shownPixels(m_window);
+    }
+
+    // Whether the emulator's main thread waits in its event loop's poll(): on its descriptors
+    // (more than the display library's one, which it polls for a reply) and with a timeout
+    // (a poll that only looks has none). Empty where the kernel does not say.
+    static std::optional<bool> waitsInItsLoop(pid_t pid)
+    {
+#ifdef SYS_poll
+        const std::string line = readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+        if (line.empty())
+            return std::nullopt;
+        std::istringstream words(line);
+        std::string number, descriptors, count, timeout;
+        if (!(words >> number >> descriptors >> count >> timeout))
+            return false;   // "running"
+        return number == std::to_string(SYS_poll) && count != "0x0" && count != "0x1" && timeout != "0x0";
+#else
+        (void)pid;
+        return std::nullopt;
+#endif
+    }
+
+    // How often the emulator's main thread has gone to sleep: it has woken since when it grew.
+    static long long sleepsOf(pid_t pid)
+    {
+        const std::string status = readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+        std::smatch found;
+        if (!std::regex_search(status, found, std::regex("voluntary_ctxt_switches:\\s+([0-9]+)")))
+            return -1;
+        return parseInteger(found[1].str(), 0, LLONG_MAX).value_or(-1);
+    }
+
+    // The virtual screen: a fixture for another desktop sets it before SetUp.
+    std::string m_screen { "1280x1800x24" };
     ChildProcess m_server;
     std::string m_display;
     std::string m_window;
@@ -447,9 +522,8 @@ struct WindowSize
 };
 
 // The phone's picture: the default skin's.
-WindowSize skinSize()
+WindowSize skinSize(const NubeskoBuild& row = currentBuildRow())
 {
-    const NubeskoBuild& row = currentBuildRow();
     const auto size = sizeOf(std::string(NUBESKO_SKIN_DIR) + "/phone-" + std::to_string(row.screenWidth) + "x"
                              + std::to_string(row.screenHeight) + ".png");
     return { size.first, size.second };
@@ -525,9 +599,12 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     EmulatorHome home;
     EmulatorProcess emu;
     ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "shown" }));
-    xdotool({ "key", "F10" });
-    xdotool({ "type", "--delay", "5", "focus on" });
-    xdotool({ "key", "Return" });
+    // F10 and the keys after it all waiting at once, as a quick hand or a busy machine gives
+    // them (the emulator stopped while they are typed): the field has the keys from the very
+    // next one on (F would be the phone's focus key, and "ocus on" an unknown command).
+    emu.signal(SIGSTOP);
+    xdotool({ "key", "--delay", "0", "F10", "f", "o", "c", "u", "s", "space", "o", "n", "Return" });
+    emu.signal(SIGCONT);
     ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
     // With the plug-in's focus a phone key would say so; "m" would open the settings screen.
     xdotool({ "type", "--delay", "5", "3m" });
@@ -538,7 +615,10 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
     ASSERT_TRUE(emu.waitForOutput("plug-in: suspend()")) << emu.out();
     EXPECT_THAT(emu.err(), Not(HasSubstr("unknown command")));
     EXPECT_THAT(emu.out(), Not(HasSubstr("settings: opening")));
-    EXPECT_THAT(emu.out(), Not(HasSubstr("key 3")));
+    // No key reached the phone (each would say its key line), nor a window key (N would jump
+    // the clock).
+    EXPECT_THAT(emu.out(), Not(HasSubstr("\nkey ")));
+    EXPECT_THAT(emu.out(), Not(HasSubstr("jumped to the next timer")));
 
     // A mistyped command, whose answer is the panel's alone (it sets off no event), run by
     // Return held down: until it is let go nothing else would show what the command did. The
@@ -551,13 +631,17 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
         const std::string typo = "nxet" + std::to_string(attempt);
         xdotool({ "type", "--delay", "5", typo });
         xdotool({ "keydown", "Return" });
-        for (int wait = 0; wait < 1000 && emu.err().find("unknown command '" + typo + "'") == std::string::npos; ++wait)
-            poll(nullptr, 0, 5);
-        const std::string before = settledPixels(m_window);
-        xdotool({ "keyup", "Return" });
-        ASSERT_THAT(emu.err(), HasSubstr("unknown command '" + typo + "'"));
+        ASSERT_TRUE(waitUntil([&] { return emu.err().find("unknown command '" + typo + "'") != std::string::npos; }, 60000))
+            << emu.err();
+        const std::string before = quietPixels(emu);
         ASSERT_FALSE(before.empty());
-        const std::string after = settledPixels(m_window);
+        const long long asleep = sleepsOf(emu.pid());
+        xdotool({ "keyup", "Return" });
+        // The release is in the emulator's queue once xdotool has returned: it has been
+        // handled when the emulator has woken since and waits again.
+        if (asleep >= 0)
+            waitUntil([&] { return sleepsOf(emu.pid()) > asleep && waitsInItsLoop(emu.pid()).value_or(true); }, 60000);
+        const std::string after = quietPixels(emu);
         same = before == after;
     }
     EXPECT_TRUE(same) << "the window showed the panel as it was before the command";
@@ -734,6 +818,57 @@ TEST_F(WindowTest, WindowCommandsFromAShellAnswerTheirStatus)
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
 
+// A phone key from the keyboard or a click on the skin's key runs the script's `key` line
+// through the command registry, as a shell's line does: the transcript says the same for
+// either, and the session's recorded script has the line.
+TEST_F(WindowTest, PhoneKeysRunTheKeyLineAsAShellDoes)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_NO_FATAL_FAILURE(openWindow(home, emu, { "--zoom", "1", "--panel", "hidden", "--record-script", "keys.txt" }));
+    const std::string socket = socketOf(emu);
+    ASSERT_FALSE(socket.empty()) << emu.out();
+    xdotool({ "key", "f" });
+    ASSERT_TRUE(emu.waitForOutput("plug-in: setFocused(true)")) << emu.out();
+    // What one key's line says, from the line on: the line, the press and the release.
+    auto said = [&emu](const std::string& key, size_t from) {
+        const std::string out = emu.out();
+        // From the newline that ends the output before it.
+        const size_t line = out.find("\nkey " + key + "\n", from > 0 ? from - 1 : 0);
+        const size_t released = out.find("keyReleased(", line);
+        if (line == std::string::npos || released == std::string::npos)
+            return std::string();
+        return out.substr(line, out.find('\n', released) - line);
+    };
+    const SkinKey five = skinKey("5");
+    const struct {
+        const char* key;
+        std::vector<std::string> press;
+    } cases[] = {
+        { "right", { "key", "Right" } },
+        { "5", { "mousemove", "--window", m_window, std::to_string(five.left + five.width / 2),
+                 std::to_string(five.top + five.height / 2), "click", "1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const size_t before = emu.out().size();
+        xdotool(c.press);
+        ASSERT_TRUE(waitUntil([&] { return !said(c.key, before).empty(); }, 60000)) << emu.out();
+        const std::string fromWindow = said(c.key, before);
+        EXPECT_THAT(fromWindow, HasSubstr("plug-in: keyPressed("));
+        const size_t between = emu.out().size();
+        ProcessResult result = runProcess({ qcopTool(), "--socket", socket, "--run", std::string("key ") + c.key });
+        EXPECT_EQ(result.status, 0) << result.err;
+        ASSERT_TRUE(waitUntil([&] { return !said(c.key, between).empty(); }, 60000)) << emu.out();
+        EXPECT_EQ(said(c.key, between), fromWindow);
+    }
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+    const std::string script = readFile(home.workPath("keys.txt"));
+    EXPECT_TRUE(std::regex_search(script, std::regex("focus on\n(advance [0-9]+ms\n)?key right\n(advance [0-9]+ms\n)?key 5\n")))
+        << script;
+}
+
 // The window is the hosted plug-in's emulator: its title, and its screenshots' names, carry
 // the name the plug-in goes by, here the one --name gives it. The screenshots go where
 // --screenshot-dir says.
@@ -783,6 +918,209 @@ TEST_F(WindowTest, ScreenshotKeyGivesTheReason)
         poll(nullptr, 0, 20);
     EXPECT_THAT(emu.err(), HasSubstr("screenshot: cannot write "));
     EXPECT_THAT(emu.err(), HasSubstr(": No such file or directory"));
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+// ---- two windows, and a small desktop -------------------------------------------------------
+
+// A desktop of the usual sizes, not the tall one the other tests give the window.
+class DesktopTest : public WindowTest
+{
+protected:
+    explicit DesktopTest(const char* screen) { m_screen = screen; }
+};
+
+class WideDesktopTest : public DesktopTest
+{
+protected:
+    WideDesktopTest()
+        : DesktopTest("1920x1080x24")
+    {
+    }
+};
+
+// A build of another screen than the one under test, for a second window that is plainly
+// another's.
+const NubeskoBuild& otherBuildRow()
+{
+    const NubeskoBuild& current = currentBuildRow();
+    for (const NubeskoBuild& row : kNubeskoBuilds) {
+        if (row.screenWidth != current.screenWidth)
+            return row;
+    }
+    for (const NubeskoBuild& row : kNubeskoBuilds) {
+        if (strcmp(row.name, current.name) != 0)
+            return row;
+    }
+    return current;
+}
+
+bool overlap(const Geometry& a, const Geometry& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(const Geometry& a, int width, int height)
+{
+    return a.x >= 0 && a.y >= 0 && a.x + a.width <= width && a.y + a.height <= height;
+}
+
+// Two emulators of two builds on one desktop: the first window gives way when the second
+// opens, so that both stand side by side inside the screen, neither over the other, each with
+// room for its panel beside its phone; qcop --list names both, each with its own status
+// file; when the second leaves, or dies, the first takes the width back. An emulator in
+// script mode, or with its window on another display, takes no share of this one.
+TEST_F(WideDesktopTest, TwoWindowsOfTwoBuildsStandSideBySide)
+{
+    EmulatorHome first, second, third;
+    std::map<std::string, std::string> environment = display();
+    environment["XDG_RUNTIME_DIR"] = first.runtime();
+    std::map<std::string, std::string> elsewhere = kInvisibleWindow;
+    elsewhere["XDG_RUNTIME_DIR"] = first.runtime();
+    EmulatorProcess scripted, unseen;
+    writeFile(third.workPath("script.txt"), "wait-file never " + waitFileBound(60) + "\n");
+    ASSERT_TRUE(scripted.start(third, { "--script", "script.txt" }, elsewhere));
+    ASSERT_TRUE(scripted.waitForOutput("qcop socket: ")) << scripted.err();
+    ASSERT_TRUE(unseen.start(third, {}, elsewhere));
+    ASSERT_TRUE(unseen.waitForOutput("window: ")) << unseen.err();
+    const NubeskoBuild& other = otherBuildRow();
+    EmulatorProcess one, two;
+    two.setBuild(other.name);
+    ASSERT_TRUE(one.start(first, { "--panel", "shown" }, environment));
+    ASSERT_TRUE(one.waitForOutput("window: ")) << one.err();
+    EXPECT_THAT(one.out(), Not(HasSubstr("share the desktop")));
+    const std::string oneWindow = windowOf(one);
+    ASSERT_FALSE(oneWindow.empty()) << one.err();
+    const Geometry alone = geometryOf(oneWindow);
+    ASSERT_GT(alone.width, 960) << "the first window alone takes more than half the desktop";
+
+    ASSERT_TRUE(two.start(second, { "--panel", "shown" }, environment));
+    ASSERT_TRUE(two.waitForOutput("window: ")) << two.err();
+    EXPECT_TRUE(two.out().find("this one in column 2 of 2") != std::string::npos) << two.out();
+    ASSERT_TRUE(one.waitForOutput("this one in column 1 of 2")) << one.out();
+    const std::string twoWindow = windowOf(two);
+    ASSERT_FALSE(twoWindow.empty()) << two.err();
+    // The X server takes the windows' new places a moment after the transcript says so.
+    Geometry left {}, right {};
+    waitUntil([&] {
+        left = geometryOf(oneWindow);
+        right = geometryOf(twoWindow);
+        return !overlap(left, right) && inside(left, 1920, 1080) && inside(right, 1920, 1080);
+    }, 10000);
+    EXPECT_FALSE(overlap(left, right)) << left.x << "+" << left.width << " and " << right.x << "+" << right.width;
+    EXPECT_TRUE(inside(left, 1920, 1080)) << left.x << "," << left.y << " " << left.width << "x" << left.height;
+    EXPECT_TRUE(inside(right, 1920, 1080)) << right.x << "," << right.y << " " << right.width << "x" << right.height;
+    EXPECT_LT(left.x, right.x);
+    // Each has its phone at zoom 1 at least and the panel's narrowest width beside it.
+    EXPECT_GE(left.width, skinSize().width + 420);
+    EXPECT_GE(right.width, skinSize(other).width + 420);
+
+    const ProcessResult list = runProcess({ "/usr/bin/env", "-u", "NUBESKO_QCOP_SOCKET",
+                                            "XDG_RUNTIME_DIR=" + first.runtime(), qcopTool(), "--list" });
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr(socketOf(one) + "  build " + currentBuild() + ", "));
+    EXPECT_THAT(list.out, HasSubstr(socketOf(two) + "  build " + other.name + ", "));
+    // Each its own status file, unless this machine has no private /tmp to give them.
+    for (const EmulatorProcess* emu : { &one, &two }) {
+        const std::string own = "/proc/" + std::to_string(emu->pid()) + "/root/tmp/zNubesko)";
+        if (emu->out().find("in this run's own /tmp") == std::string::npos)
+            continue;
+        EXPECT_THAT(emu->out(), HasSubstr("status file: /tmp/zNubesko, in this run's own /tmp (from outside: " + own));
+    }
+
+    EXPECT_THAT(unseen.out(), Not(HasSubstr("share the desktop")));
+    // Each panel, in its half, has its log in view, if not all of it: what runs past the
+    // window's bottom is less than the log's least height.
+    for (EmulatorProcess* emu : { &one, &two }) {
+        const size_t shared = emu->out().find("share the desktop");
+        ASSERT_TRUE(waitUntil([&] { return emu->out().find("\npanel: ", shared) != std::string::npos; }, 60000)) << emu->out();
+        const std::string out = emu->out().substr(shared);
+        std::smatch found;
+        const int below = std::regex_search(out, found, std::regex("\npanel: its sections run ([0-9]+) px"))
+            ? int(parseInteger(found[1].str(), 0, 100000).value_or(100000))
+            : 0;
+        EXPECT_LT(below, 160) << out;
+    }
+
+    // The second leaves, and another comes and dies: its note stays, its process does not.
+    auto takenBack = [&](const char* after) {
+        SCOPED_TRACE(after);
+        Geometry again {};
+        waitUntil([&] {
+            again = geometryOf(oneWindow);
+            return again.width == alone.width;
+        }, 10000);
+        EXPECT_EQ(again.width, alone.width);
+    };
+    two.signal(SIGTERM);
+    EXPECT_EQ(two.wait(), 0) << two.err();
+    ASSERT_TRUE(one.waitForOutput("the desktop is this window's alone again")) << one.out();
+    takenBack("the second window closed");
+    const size_t seen = one.out().size();
+    EmulatorProcess three;
+    three.setBuild(other.name);
+    ASSERT_TRUE(three.start(second, { "--panel", "shown" }, environment));
+    ASSERT_TRUE(three.waitForOutput("this one in column 2 of 2")) << three.out();
+    ASSERT_TRUE(waitUntil([&] { return one.out().find("column 1 of 2", seen) != std::string::npos; }, 60000)) << one.out();
+    three.signal(SIGKILL);
+    EXPECT_EQ(three.wait(), 128 + SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return one.out().find("alone again", seen) != std::string::npos; }, 60000)) << one.out();
+    takenBack("the third window died");
+    // An emulator that ends takes its note away with it.
+    for (EmulatorProcess* emu : { &one, &unseen, &scripted }) {
+        emu->signal(SIGTERM);
+        EXPECT_EQ(emu->wait(), emu == &scripted ? 130 : 0) << emu->err();
+        EXPECT_FALSE(fileExists(socketOf(*emu) + ".info")) << socketOf(*emu);
+    }
+}
+
+class SmallDesktopTest : public DesktopTest
+{
+protected:
+    SmallDesktopTest()
+        : DesktopTest("1366x768x24")
+    {
+    }
+};
+
+// On a 1366x768 desktop the window, panel shown, lies inside the screen, and its sections as
+// they start are all in view without scrolling the panel.
+TEST_F(SmallDesktopTest, WindowFitsAndEverySectionIsInView)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, { "--panel", "shown" }, display()));
+    ASSERT_TRUE(emu.waitForOutput("panel: ")) << emu.out() << emu.err();
+    EXPECT_THAT(emu.out(), HasSubstr("panel: every section in view, nothing to scroll"));
+    const std::string window = windowOf(emu);
+    ASSERT_FALSE(window.empty()) << emu.err();
+    const Geometry shown = geometryOf(window);
+    EXPECT_TRUE(inside(shown, 1366, 768)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    EXPECT_GE(shown.width, skinSize().width + 420);
+    emu.signal(SIGTERM);
+    EXPECT_EQ(emu.wait(), 0) << emu.err();
+}
+
+class NarrowDesktopTest : public DesktopTest
+{
+protected:
+    NarrowDesktopTest()
+        : DesktopTest("800x600x24")
+    {
+    }
+};
+
+// Where the desktop is too small for the sections, the panel says by how much they run past
+// its bottom.
+TEST_F(NarrowDesktopTest, PanelSaysHowFarItsSectionsRunPast)
+{
+    EmulatorHome home;
+    EmulatorProcess emu;
+    ASSERT_TRUE(emu.start(home, { "--panel", "shown" }, display()));
+    ASSERT_TRUE(emu.waitForOutput("panel: ")) << emu.out() << emu.err();
+    EXPECT_TRUE(std::regex_search(emu.out(), std::regex("panel: its sections run [1-9][0-9]* px past the window's bottom")))
+        << emu.out();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
 }
