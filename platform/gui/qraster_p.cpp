@@ -84,6 +84,49 @@ inline void blendRowFast(QRgb* dst, const QRgb* src, int n)
     QRaster::blendRow(dst + i, src + i, n - i);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+// Rows of 8 to 32 pixels (a small paint's) in 32-byte moves, the last one ending at the row's
+// end and overlapping the one before: an 80-byte row is three moves instead of five 16-byte
+// ones, and a small copy is mostly its stores. (64-byte moves were slower: most of them
+// straddle two cache lines.) Source and destination do not overlap.
+__attribute__((target("avx"))) void copyShortRowsAvx(QRgb* dst, int dstStride, const QRgb* src, int srcStride,
+                                                     int w, int h)
+{
+    using V = long long __attribute__((vector_size(32), aligned(1), may_alias));
+    // The moves of a row at 0, 32 and 64 bytes, as far as the row is longer than that, and
+    // the last one ending at its end: the same for every row, so chosen once.
+    const size_t last = size_t(w) * sizeof(QRgb) - sizeof(V);
+    const int moves = int((last + sizeof(V) - 1) / sizeof(V));
+    for (; h > 0; --h, dst += dstStride, src += srcStride) {
+        uchar* d = reinterpret_cast<uchar*>(dst);
+        const uchar* s = reinterpret_cast<const uchar*>(src);
+        const V end = *reinterpret_cast<const V*>(s + last);
+        switch (moves) {
+        case 3:
+            *reinterpret_cast<V*>(d + 64) = *reinterpret_cast<const V*>(s + 64);
+            [[fallthrough]];
+        case 2:
+            *reinterpret_cast<V*>(d + 32) = *reinterpret_cast<const V*>(s + 32);
+            [[fallthrough]];
+        case 1:
+            *reinterpret_cast<V*>(d) = *reinterpret_cast<const V*>(s);
+            [[fallthrough]];
+        default:
+            break;
+        }
+        *reinterpret_cast<V*>(d + last) = end;
+    }
+}
+
+bool haveAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+const bool g_haveAvx = haveAvx();
+#define QRASTER_AVX_ROWS 1
+#endif
+
 } // namespace
 
 namespace QRaster {
@@ -138,6 +181,13 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
         // Rows of up to 128 bytes are moved here in 16-byte pieces; a call into the C
         // library per row costs more than such a row's copy (a small paint is mostly that).
         if (w <= 32) {
+#ifdef QRASTER_AVX_ROWS
+            // Rows of fewer than 8 pixels are shorter than one move.
+            if (w >= 8 && g_haveAvx) {
+                copyShortRowsAvx(dst, dstStride, src, srcStride, w, h);
+                return;
+            }
+#endif
             for (; h > 0; --h, dst += dstStride, src += srcStride) {
                 int i = 0;
                 for (; i + 4 <= w; i += 4)

@@ -260,12 +260,13 @@ TEST(Raster, BitBltCopiesExactlyTheClippedRectangle)
     }
 }
 
-// Narrow rows are copied in 16-byte pieces and a tail, wide ones by the C library: widths on
-// both sides of the switch, with every tail length, at odd offsets.
+// Narrow rows are copied in 16-byte pieces and a tail, or (with AVX, from 8 pixels) in one to
+// four 32-byte moves, the last overlapping; wide ones by the C library: every width on both
+// sides of each switch, at odd offsets.
 TEST(Raster, BitBltCopiesRowsOfEveryWidth)
 {
     const QPixmap src = patterned(48, 5);
-    for (int w : { 1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 35, 47 }) {
+    for (int w = 1; w <= 47; ++w) {
         SCOPED_TRACE(w);
         const BlitCase c { "width", 1, 2, 1, 1, w, 3 };
         expectBlitOntoSentinels(src, c, 50, 6);
