@@ -168,26 +168,18 @@ void copyBlock(void* dst, const void* src, size_t bytes)
     libraryCopy(d, s, bytes);
 }
 
-void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)
+namespace {
+
+// copyRect() but for the short rows' fast path.
+__attribute__((noinline)) void copyRows(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h,
+                                        bool apart)
 {
-    if (w <= 0 || h <= 0 || dst == src)
-        return;
     const size_t bytes = size_t(w) * sizeof(QRgb);
-    const uintptr_t d0 = reinterpret_cast<uintptr_t>(dst), s0 = reinterpret_cast<uintptr_t>(src);
-    const uintptr_t d1 = reinterpret_cast<uintptr_t>(dst + ptrdiff_t(h - 1) * dstStride) + bytes;
-    const uintptr_t s1 = reinterpret_cast<uintptr_t>(src + ptrdiff_t(h - 1) * srcStride) + bytes;
-    if (d1 <= s0 || s1 <= d0) {
+    if (apart) {
         // Apart, which is every copy between two pixmaps: plain row copies, top to bottom.
         // Rows of up to 128 bytes are moved here in 16-byte pieces; a call into the C
         // library per row costs more than such a row's copy (a small paint is mostly that).
         if (w <= 32) {
-#ifdef QRASTER_AVX_ROWS
-            // Rows of fewer than 8 pixels are shorter than one move.
-            if (w >= 8 && g_haveAvx) {
-                copyShortRowsAvx(dst, dstStride, src, srcStride, w, h);
-                return;
-            }
-#endif
             for (; h > 0; --h, dst += dstStride, src += srcStride) {
                 int i = 0;
                 for (; i + 4 <= w; i += 4)
@@ -209,13 +201,36 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
     }
     // Within one raster a copy downwards must start at the bottom row, or it would read
     // rows it has already overwritten; memmove handles overlap inside a row.
-    if (d0 > s0 && dstStride == srcStride) {
+    if (dst > src && dstStride == srcStride) {
         for (int y = h - 1; y >= 0; --y)
             std::memmove(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, bytes);
     } else {
         for (int y = 0; y < h; ++y)
             std::memmove(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, bytes);
     }
+}
+
+} // namespace
+
+// Only the checks before the small paint's row copy, which is a call of its own: that path
+// then saves and restores no registers.
+void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)
+{
+    if (w <= 0 || h <= 0 || dst == src)
+        return;
+    const size_t bytes = size_t(w) * sizeof(QRgb);
+    const uintptr_t d0 = reinterpret_cast<uintptr_t>(dst), s0 = reinterpret_cast<uintptr_t>(src);
+    const uintptr_t d1 = reinterpret_cast<uintptr_t>(dst + ptrdiff_t(h - 1) * dstStride) + bytes;
+    const uintptr_t s1 = reinterpret_cast<uintptr_t>(src + ptrdiff_t(h - 1) * srcStride) + bytes;
+    const bool apart = d1 <= s0 || s1 <= d0;
+#ifdef QRASTER_AVX_ROWS
+    // Rows of fewer than 8 pixels are shorter than one move.
+    if (apart && w >= 8 && w <= 32 && g_haveAvx) {
+        copyShortRowsAvx(dst, dstStride, src, srcStride, w, h);
+        return;
+    }
+#endif
+    copyRows(dst, dstStride, src, srcStride, w, h, apart);
 }
 
 void blendRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)

@@ -602,7 +602,8 @@ void QWidget::repaint(const QRect& r, bool erase)
     const QRect area = r & rect();
     if (area.isEmpty())
         return;
-    if (QWidgetPrivate::paintTree(this, area, erase) && m_visible)
+    // Nothing is stacked over a top-level widget within its own store.
+    if (QWidgetPrivate::paintTree(this, area, erase) && m_visible && !m_topLevel)
         QWidgetPrivate::paintAbove(this, area);
 }
 
