@@ -599,7 +599,9 @@ void QWidget::repaint(const QRect& r, bool erase)
 {
     if (!m_visible)
         return;
-    const QRect area = r & rect();
+    // r & rect(), without the call into the core library's intersection.
+    const QRect area(QPoint(QMAX(r.left(), 0), QMAX(r.top(), 0)),
+                     QPoint(QMIN(r.right(), width() - 1), QMIN(r.bottom(), height() - 1)));
     if (area.isEmpty())
         return;
     // Nothing is stacked over a top-level widget within its own store.

@@ -8,6 +8,7 @@
 #include "qraster_p.h"
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -298,12 +299,15 @@ TEST(Raster, BitBltWithinOnePixmapActsOnTheOriginal)
         { "down", 0, 2, 0, 0, -1, -1 },
         { "right", 3, 0, 0, 0, -1, -1 },
     };
-    for (const BlitCase& c : shifts) {
-        SCOPED_TRACE(c.name);
-        QPixmap pm = patterned(7, 6);
-        const QPixmap original = QPixmap::fromArgb32(pm.constBits(), 7, 6);
-        bitBlt(&pm, c.dx, c.dy, &pm, c.sx, c.sy, c.sw, c.sh);
-        expectPixels(pm, [&](int x, int y) { return blitModel(original, original, c, x, y); });
+    // Rows shorter than the vector moves, rows of the small paint's width and wide rows.
+    for (int w : { 7, 20, 40 }) {
+        for (const BlitCase& c : shifts) {
+            SCOPED_TRACE(std::string(c.name) + " width " + std::to_string(w));
+            QPixmap pm = patterned(w, 6);
+            const QPixmap original = QPixmap::fromArgb32(pm.constBits(), w, 6);
+            bitBlt(&pm, c.dx, c.dy, &pm, c.sx, c.sy, c.sw, c.sh);
+            expectPixels(pm, [&](int x, int y) { return blitModel(original, original, c, x, y); });
+        }
     }
 }
 
