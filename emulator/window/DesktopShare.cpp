@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -152,7 +153,8 @@ void DesktopShare::update()
     }
     // This one's own socket not answering (it is being taken down): it keeps to the right.
     if (!ownListed)
-        windows.push_back(Window { timespec { LLONG_MAX, 0 }, m_ownSocket, int(getpid()), true });
+        windows.push_back(
+            Window { timespec { std::numeric_limits<time_t>::max(), 0 }, m_ownSocket, int(getpid()), true });
     std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) {
         if (a.started.tv_sec != b.started.tv_sec)
             return a.started.tv_sec < b.started.tv_sec;

@@ -728,12 +728,15 @@ TEST(ImageIO, ChunkLayoutsGetOneVerdict)
         EXPECT_EQ(generalOk, c.verdict == Accepted) << error;
         EXPECT_EQ(automaticOk, generalOk);
         EXPECT_TRUE(generalOk || !fastOk) << "taken by the fast reader only";
-        if (fastOk)
+        if (fastOk) {
             EXPECT_TRUE(fast.pixels == pixels);
-        if (generalOk)
+        }
+        if (generalOk) {
             EXPECT_TRUE(general.pixels == pixels);
-        if (automaticOk)
+        }
+        if (automaticOk) {
             EXPECT_TRUE(automatic.pixels == pixels);
+        }
         else
             EXPECT_TRUE(automatic.isNull());
     }
@@ -836,7 +839,12 @@ Bytes dynamicStream(unsigned nlen, unsigned ndist, const std::vector<int>& codeL
     for (uint8_t b : literals)
         w.code(lit[b], unsigned(literalLengths[b]));
     w.code(lit[256], unsigned(literalLengths[256]));
-    Bytes stream { 0x78, 0x01 };
+    // The zlib header, the block, the Adler-32 (reserved whole: GCC 12 warns of a bound it
+    // imagines when a two-byte vector grows by insert).
+    Bytes stream;
+    stream.reserve(2 + w.bytes.size() + 4);
+    stream.push_back(0x78);
+    stream.push_back(0x01);
     stream.insert(stream.end(), w.bytes.begin(), w.bytes.end());
     appendBigEndian(stream, libdeflate_adler32(1, literals.data(), literals.size()));
     return stream;
@@ -894,14 +902,16 @@ TEST(ImageIO, StreamsZlibRefusesAreRefusedByBothReaders)
         libdeflate_free_decompressor(d);
         // libdeflate alone takes the last two: only the walk tells them from the sound one.
         EXPECT_EQ(rc == LIBDEFLATE_SUCCESS, c.libdeflateTakes);
-        if (rc == LIBDEFLATE_SUCCESS)
+        if (rc == LIBDEFLATE_SUCCESS) {
             EXPECT_EQ(Bytes(out.begin(), out.begin() + long(n)), rows);
+        }
         const Bytes png = pngOf({ chunksOf(pngWithHeader(2, 1, c.stream, SPNG_COLOR_TYPE_GRAYSCALE)) });
         QDecodedImage fast, general, automatic;
         EXPECT_EQ(qt_decodePng(QPngDecoder::Fast, png.data(), png.size(), &fast), c.sound);
         EXPECT_EQ(qt_decodePng(QPngDecoder::General, png.data(), png.size(), &general), c.sound);
         EXPECT_EQ(qt_decodePng(QPngDecoder::Auto, png.data(), png.size(), &automatic), c.sound);
-        if (c.sound)
+        if (c.sound) {
             EXPECT_EQ(hex(general.pixels[0]), hex(qRgb(65, 65, 65)));
+        }
     }
 }

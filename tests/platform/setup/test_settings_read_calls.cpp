@@ -7,6 +7,7 @@
 #include "SETUP_SET_Manager.h"
 #include "settingscache_p.h"
 #include "settingsfile_p.h"
+#include "settledfile.h"
 #include "callwatch.h"
 #include "tempdir.h"
 
@@ -21,20 +22,6 @@ namespace {
 QString q(const std::string& text)
 {
     return QString::fromUtf8(text.c_str());
-}
-
-// A file read within two ticks of its last change is checked at every read; wait, with a
-// bound, until the file at path is past that.
-bool settle(const std::string& path)
-{
-    for (int i = 0; i < 5000; ++i) {
-        SettingsFile file;
-        file.load(path);
-        if (!file.changedOnDisk(path))
-            return true;
-        ::usleep(2000);
-    }
-    return false;
 }
 
 int readKey(SETUP_SET_Manager& store, const char* key)

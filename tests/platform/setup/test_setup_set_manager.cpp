@@ -4,6 +4,7 @@
 #include "SETUP_SET_Manager.h"
 #include "settingscache_p.h"
 #include "settingsfile_p.h"
+#include "settledfile.h"
 #include "otheruser.h"
 #include "tempdir.h"
 #include "testtime.h"
@@ -282,20 +283,6 @@ TEST(SetupReads, SeeWhatAnotherStoreSaved)
 }
 
 // ---- Reads shared through the process's cache ------------------------------------------------
-
-// A file read within two ticks of its last change is read again at every check, so nothing
-// read from it is shared; these tests wait, with a bound, until the file at path is past that.
-bool settle(const std::string& path)
-{
-    for (int i = 0; i < 5000; ++i) {
-        SettingsFile file;
-        file.load(path);
-        if (!file.changedOnDisk(path))
-            return true;
-        ::usleep(2000);
-    }
-    return false;
-}
 
 int readN(const std::string& path)
 {
