@@ -573,8 +573,13 @@ bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
         }
         // Auto-repeat is left to the phone's own widgets, as on the phone.
         if (!event.key.repeat) {
-            if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
+            if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym)) {
                 handlers.key(*key);
+                // What the key set off (the paints it asked for) is delivered before the next
+                // event is read, as a script delivers it before its next line: a screenshot key
+                // read in the same go would otherwise take the screen as it was before.
+                return true;
+            }
         }
         break;
     }
@@ -587,6 +592,7 @@ bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
                 m_pressedKey = int(key - m_skin->keys().data());
                 m_needsRepaint = true;
                 handlers.key(*key->key);
+                return true;
             }
         }
         break;

@@ -712,8 +712,11 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
     // The settings screen, a step down its list, a shot; back to the idle screen, a shot.
     xdotool({ "key", "m" });
     ASSERT_TRUE(emu.waitForOutput("settings: opening")) << emu.out();
-    xdotool({ "key", "Down" });
-    xdotool({ "key", "F12" });
+    // The step and the shot waiting at once, as a quick hand or a busy machine gives them (the
+    // emulator stopped while they are typed): the shot shows the step.
+    emu.signal(SIGSTOP);
+    xdotool({ "key", "--delay", "0", "Down", "F12" });
+    emu.signal(SIGCONT);
     ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-002.png")) << emu.out();
     xdotool({ "key", "F2" });
     xdotool({ "key", "l" });
