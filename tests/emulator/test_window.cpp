@@ -30,6 +30,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -256,8 +257,9 @@ protected:
     // The ELF machine a program is built for (e_machine); 0 when it cannot be read.
     static int machineOf(const std::string& program)
     {
-        const std::string header = readFile(program).substr(0, 20);
-        if (header.size() < 20 || header.compare(0, 4, "\x7f" "ELF") != 0)
+        char header[20];
+        std::ifstream file(program, std::ios::binary);
+        if (!file.read(header, sizeof header) || memcmp(header, "\x7f" "ELF", 4) != 0)
             return 0;
         return (unsigned char)header[18] | (unsigned char)header[19] << 8;
     }
