@@ -754,7 +754,8 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
                                                     "--record-script", "session.txt" }));
     xdotool({ "key", "F12" });
     ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-001.png")) << emu.out();
-    // The settings screen, a step down its list, a shot; back to the idle screen, a shot.
+    // The settings screen, a step down its list, a shot, another step, a shot; back to the idle
+    // screen, a shot.
     xdotool({ "key", "m" });
     ASSERT_TRUE(emu.waitForOutput("settings: opening")) << emu.out();
     // The step and the shot waiting at once, as a quick hand or a busy machine gives them (the
@@ -763,11 +764,18 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
     xdotool({ "key", "--delay", "0", "Down", "F12" });
     emu.signal(SIGCONT);
     ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-002.png")) << emu.out();
+    // So too a click on the skin's key.
+    const SkinKey down = skinKey("down");
+    emu.signal(SIGSTOP);
+    xdotool({ "mousemove", "--window", m_window, std::to_string(down.left + down.width / 2),
+              std::to_string(down.top + down.height / 2), "click", "1", "key", "--delay", "0", "F12" });
+    emu.signal(SIGCONT);
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-003.png")) << emu.out();
     xdotool({ "key", "F2" });
     xdotool({ "key", "l" });
     ASSERT_TRUE(emu.waitForOutput("lcd dim: ")) << emu.out();
     xdotool({ "key", "F12" });
-    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-003.png")) << emu.out();
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-004.png")) << emu.out();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
     const std::string script = readFile(home.workPath("session.txt"));
@@ -775,12 +783,12 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
     // The time between the user's keys is in it, so that the timers fall where they fell.
     EXPECT_TRUE(std::regex_search(script, std::regex("advance [1-9][0-9]*ms\nkey menu\n"))) << script;
     EXPECT_THAT(script, HasSubstr("lcd dim\n"));
-    EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-003.png\n"));
+    EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-004.png\n"));
 
     ASSERT_NO_FATAL_FAILURE(startWithoutStatusFile());
     RunResult played = runScript(home, script);
     ASSERT_EQ(played.status, 0) << played.err << script;
-    for (const char* n : { "001", "002", "003" }) {
+    for (const char* n : { "001", "002", "003", "004" }) {
         SCOPED_TRACE(n);
         const std::string name = "nubesko-" + currentBuild() + "-" + n + ".png";
         const std::string shown = readFile(home.workPath("shots/" + name));
