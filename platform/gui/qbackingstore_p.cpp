@@ -11,20 +11,7 @@ void QBackingStore::setSize(const QSize& size)
         m_pixels.resize(m_size.width(), m_size.height());
 }
 
-void QBackingStore::materialize()
+void QBackingStore::makePixels()
 {
-    if (m_pixels.isNull() && !m_size.isEmpty())
-        m_pixels = QPixmap(m_size.width(), m_size.height());
-}
-
-QPaintTarget QBackingStore::paintTarget()
-{
-    materialize();
-    return m_pixels.paintTarget();
-}
-
-QPaintTarget QBackingStore::sourceTarget()
-{
-    materialize();
-    return m_pixels.sourceTarget();
+    m_pixels = QPixmap(m_size.width(), m_size.height());
 }

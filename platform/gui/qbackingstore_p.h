@@ -25,15 +25,29 @@ public:
 
     // The store's raster, made on first use; a null target while the size is empty.
     // Writing detaches the pixels from any pixmap that shares them.
-    QPaintTarget paintTarget();
-    QPaintTarget sourceTarget();
+    // Inline: a widget's every paint operation asks for one.
+    QPaintTarget paintTarget()
+    {
+        materialize();
+        return m_pixels.paintTarget();
+    }
+    QPaintTarget sourceTarget()
+    {
+        materialize();
+        return m_pixels.sourceTarget();
+    }
 
     // What the screen draws: a null pixmap while nothing has touched the pixels, which then
     // are all transparent.
     const QPixmap& pixmap() const { return m_pixels; }
 
 private:
-    void materialize();
+    void materialize()
+    {
+        if (m_pixels.isNull() && !m_size.isEmpty())
+            makePixels();
+    }
+    void makePixels();
 
     QSize m_size { 0, 0 };
     QPixmap m_pixels;

@@ -228,19 +228,25 @@ QPixmap QPixmap::fromArgb32(const QRgb* pixels, int w, int h, int stride)
     return pm;
 }
 
+// Every field written once: filling in a cleared target field by field made the compiler
+// read back part of what it had just stored, which stalls the copy that follows.
+inline QPaintTarget QPixmap::targetOf(Data* d)
+{
+    if (!d)
+        return {};
+    const int w = d->width, h = d->height;
+    const QRasterRect all { 0, 0, w, h };
+    return { d->pixels.data(), w, 0, 0, w, h, all, all };
+}
+
+// Not by way of sourceTarget(), which is virtual: a call more in every widget's paint target.
 QPaintTarget QPixmap::paintTarget()
 {
     detach();
-    return sourceTarget();
+    return targetOf(m_data.get());
 }
 
 QPaintTarget QPixmap::sourceTarget() const
 {
-    if (!m_data)
-        return {};
-    // Every field written once: filling in a cleared target field by field made the compiler
-    // read back part of what it had just stored, which stalls the copy that follows.
-    const int w = m_data->width, h = m_data->height;
-    const QRasterRect all { 0, 0, w, h };
-    return { const_cast<QRgb*>(m_data->pixels.data()), w, 0, 0, w, h, all, all };
+    return targetOf(m_data.get());
 }

@@ -72,6 +72,7 @@ private:
     friend QPixmap qt_pixmapFromImage(struct QDecodedImage& image);
 
     struct Data;
+    static QPaintTarget targetOf(Data* d);
     QRefPtr<Data> m_data;
 
     static QRefPtr<Data> makeData(int w, int h);

@@ -84,6 +84,49 @@ inline void blendRowFast(QRgb* dst, const QRgb* src, int n)
     QRaster::blendRow(dst + i, src + i, n - i);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+// Rows of 8 to 32 pixels (a small paint's) in 32-byte moves, the last one ending at the row's
+// end and overlapping the one before: an 80-byte row is three moves instead of five 16-byte
+// ones, and a small copy is mostly its stores. (64-byte moves were slower: most of them
+// straddle two cache lines.) Source and destination do not overlap.
+__attribute__((target("avx"))) void copyShortRowsAvx(QRgb* dst, int dstStride, const QRgb* src, int srcStride,
+                                                     int w, int h)
+{
+    using V = long long __attribute__((vector_size(32), aligned(1), may_alias));
+    // The moves of a row at 0, 32 and 64 bytes, as far as the row is longer than that, and
+    // the last one ending at its end: the same for every row, so chosen once.
+    const size_t last = size_t(w) * sizeof(QRgb) - sizeof(V);
+    const int moves = int((last + sizeof(V) - 1) / sizeof(V));
+    for (; h > 0; --h, dst += dstStride, src += srcStride) {
+        uchar* d = reinterpret_cast<uchar*>(dst);
+        const uchar* s = reinterpret_cast<const uchar*>(src);
+        const V end = *reinterpret_cast<const V*>(s + last);
+        switch (moves) {
+        case 3:
+            *reinterpret_cast<V*>(d + 64) = *reinterpret_cast<const V*>(s + 64);
+            [[fallthrough]];
+        case 2:
+            *reinterpret_cast<V*>(d + 32) = *reinterpret_cast<const V*>(s + 32);
+            [[fallthrough]];
+        case 1:
+            *reinterpret_cast<V*>(d) = *reinterpret_cast<const V*>(s);
+            [[fallthrough]];
+        default:
+            break;
+        }
+        *reinterpret_cast<V*>(d + last) = end;
+    }
+}
+
+bool haveAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+const bool g_haveAvx = haveAvx();
+#define QRASTER_AVX_ROWS 1
+#endif
+
 } // namespace
 
 namespace QRaster {
@@ -125,15 +168,14 @@ void copyBlock(void* dst, const void* src, size_t bytes)
     libraryCopy(d, s, bytes);
 }
 
-void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)
+namespace {
+
+// copyRect() but for the short rows' fast path.
+__attribute__((noinline)) void copyRows(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h,
+                                        bool apart)
 {
-    if (w <= 0 || h <= 0 || dst == src)
-        return;
     const size_t bytes = size_t(w) * sizeof(QRgb);
-    const uintptr_t d0 = reinterpret_cast<uintptr_t>(dst), s0 = reinterpret_cast<uintptr_t>(src);
-    const uintptr_t d1 = reinterpret_cast<uintptr_t>(dst + ptrdiff_t(h - 1) * dstStride) + bytes;
-    const uintptr_t s1 = reinterpret_cast<uintptr_t>(src + ptrdiff_t(h - 1) * srcStride) + bytes;
-    if (d1 <= s0 || s1 <= d0) {
+    if (apart) {
         // Apart, which is every copy between two pixmaps: plain row copies, top to bottom.
         // Rows of up to 128 bytes are moved here in 16-byte pieces; a call into the C
         // library per row costs more than such a row's copy (a small paint is mostly that).
@@ -159,13 +201,36 @@ void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, i
     }
     // Within one raster a copy downwards must start at the bottom row, or it would read
     // rows it has already overwritten; memmove handles overlap inside a row.
-    if (d0 > s0 && dstStride == srcStride) {
+    if (dst > src && dstStride == srcStride) {
         for (int y = h - 1; y >= 0; --y)
             std::memmove(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, bytes);
     } else {
         for (int y = 0; y < h; ++y)
             std::memmove(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, bytes);
     }
+}
+
+} // namespace
+
+// Only the checks before the small paint's row copy, which is a call of its own: that path
+// then saves and restores no registers.
+void copyRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)
+{
+    if (w <= 0 || h <= 0 || dst == src)
+        return;
+    const size_t bytes = size_t(w) * sizeof(QRgb);
+    const uintptr_t d0 = reinterpret_cast<uintptr_t>(dst), s0 = reinterpret_cast<uintptr_t>(src);
+    const uintptr_t d1 = reinterpret_cast<uintptr_t>(dst + ptrdiff_t(h - 1) * dstStride) + bytes;
+    const uintptr_t s1 = reinterpret_cast<uintptr_t>(src + ptrdiff_t(h - 1) * srcStride) + bytes;
+    const bool apart = d1 <= s0 || s1 <= d0;
+#ifdef QRASTER_AVX_ROWS
+    // Rows of fewer than 8 pixels are shorter than one move.
+    if (apart && w >= 8 && w <= 32 && g_haveAvx) {
+        copyShortRowsAvx(dst, dstStride, src, srcStride, w, h);
+        return;
+    }
+#endif
+    copyRows(dst, dstStride, src, srcStride, w, h, apart);
 }
 
 void blendRect(QRgb* dst, int dstStride, const QRgb* src, int srcStride, int w, int h)

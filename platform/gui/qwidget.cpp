@@ -599,10 +599,13 @@ void QWidget::repaint(const QRect& r, bool erase)
 {
     if (!m_visible)
         return;
-    const QRect area = r & rect();
+    // r & rect(), without the call into the core library's intersection.
+    const QRect area(QPoint(QMAX(r.left(), 0), QMAX(r.top(), 0)),
+                     QPoint(QMIN(r.right(), width() - 1), QMIN(r.bottom(), height() - 1)));
     if (area.isEmpty())
         return;
-    if (QWidgetPrivate::paintTree(this, area, erase) && m_visible)
+    // Nothing is stacked over a top-level widget within its own store.
+    if (QWidgetPrivate::paintTree(this, area, erase) && m_visible && !m_topLevel)
         QWidgetPrivate::paintAbove(this, area);
 }
 

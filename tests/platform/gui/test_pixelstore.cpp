@@ -53,8 +53,9 @@ TEST(PixelStore, APictureSizedBlockIsTakenAgain)
     // The decode buffer of the same picture is a little larger and takes the same block; one
     // of another size does not.
     void* b = QPixelStore::allocate(240 * 320 * 4 + 4 * 240 + 320);
-    if (kKeeps)
+    if (kKeeps) {
         EXPECT_EQ(b, a);
+    }
     void* c = QPixelStore::allocate(200 * 100 * 4);
     EXPECT_NE(c, b);
     QPixelStore::release(b);

@@ -8,6 +8,7 @@
 #include "qraster_p.h"
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -260,12 +261,13 @@ TEST(Raster, BitBltCopiesExactlyTheClippedRectangle)
     }
 }
 
-// Narrow rows are copied in 16-byte pieces and a tail, wide ones by the C library: widths on
-// both sides of the switch, with every tail length, at odd offsets.
+// Narrow rows are copied in 16-byte pieces and a tail, or (with AVX, from 8 pixels) in one to
+// four 32-byte moves, the last overlapping; wide ones by the C library: every width on both
+// sides of each switch, at odd offsets.
 TEST(Raster, BitBltCopiesRowsOfEveryWidth)
 {
     const QPixmap src = patterned(48, 5);
-    for (int w : { 1, 2, 3, 4, 5, 7, 8, 31, 32, 33, 35, 47 }) {
+    for (int w = 1; w <= 47; ++w) {
         SCOPED_TRACE(w);
         const BlitCase c { "width", 1, 2, 1, 1, w, 3 };
         expectBlitOntoSentinels(src, c, 50, 6);
@@ -297,12 +299,15 @@ TEST(Raster, BitBltWithinOnePixmapActsOnTheOriginal)
         { "down", 0, 2, 0, 0, -1, -1 },
         { "right", 3, 0, 0, 0, -1, -1 },
     };
-    for (const BlitCase& c : shifts) {
-        SCOPED_TRACE(c.name);
-        QPixmap pm = patterned(7, 6);
-        const QPixmap original = QPixmap::fromArgb32(pm.constBits(), 7, 6);
-        bitBlt(&pm, c.dx, c.dy, &pm, c.sx, c.sy, c.sw, c.sh);
-        expectPixels(pm, [&](int x, int y) { return blitModel(original, original, c, x, y); });
+    // Rows shorter than the vector moves, rows of the small paint's width and wide rows.
+    for (int w : { 7, 20, 40 }) {
+        for (const BlitCase& c : shifts) {
+            SCOPED_TRACE(std::string(c.name) + " width " + std::to_string(w));
+            QPixmap pm = patterned(w, 6);
+            const QPixmap original = QPixmap::fromArgb32(pm.constBits(), w, 6);
+            bitBlt(&pm, c.dx, c.dy, &pm, c.sx, c.sy, c.sw, c.sh);
+            expectPixels(pm, [&](int x, int y) { return blitModel(original, original, c, x, y); });
+        }
     }
 }
 

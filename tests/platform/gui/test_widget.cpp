@@ -50,6 +50,32 @@ TEST_F(WidgetTest, UpdateOfHiddenWidgetOrOutsideRectPaintsNothing)
     EXPECT_TRUE(window->paints.empty());
 }
 
+// repaint() of a rectangle partly outside the widget delivers only the part inside it, on
+// each side; one wholly outside delivers nothing.
+TEST_F(WidgetTest, RepaintIsClippedToTheWidget)
+{
+    const struct
+    {
+        const char* name;
+        QRect asked, delivered;
+    } cases[] = {
+        { "past_right_and_bottom", QRect(90, 70, 30, 30), QRect(90, 70, 10, 10) },
+        { "past_left_and_top", QRect(-5, -7, 10, 10), QRect(0, 0, 5, 3) },
+        { "around_it", QRect(-1, -1, 102, 82), QRect(0, 0, 100, 80) },
+        { "inside", QRect(40, 30, 20, 20), QRect(40, 30, 20, 20) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->paints.clear();
+        window->repaint(c.asked, FALSE);
+        ASSERT_EQ(window->paints.size(), 1u);
+        EXPECT_EQ(window->paints[0], c.delivered);
+    }
+    window->paints.clear();
+    window->repaint(QRect(100, 0, 5, 5), FALSE);
+    EXPECT_TRUE(window->paints.empty());
+}
+
 TEST_F(WidgetTest, FilterThatConsumesPaintStopsTheWidgetsOwnPainting)
 {
     EventRecorder rec;
