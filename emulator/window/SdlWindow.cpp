@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -299,6 +300,12 @@ void SdlWindow::startPanelGui()
     io.LogFilename = nullptr;
     // A blinking cursor would need a frame every half second.
     io.ConfigInputTextCursorBlink = false;
+    // A held key repeats as the desktop repeats it, each repeat a release and a press again
+    // (offerToPanel), never by the GUI's own timer: frames come only with input, and the
+    // timer would take the time since the last frame as the key held, so that a held Return
+    // ran its command again in each frame laid out a while after the press (in every frame
+    // of a slow machine, or at each move of the pointer).
+    io.KeyRepeatDelay = std::numeric_limits<float>::max();
     if (access(kPanelFont, R_OK) == 0)
         io.Fonts->AddFontFromFileTTF(kPanelFont, kPanelFontSize);
     ImGui::StyleColorsDark();
@@ -573,8 +580,13 @@ bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
         }
         // Auto-repeat is left to the phone's own widgets, as on the phone.
         if (!event.key.repeat) {
-            if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym))
+            if (const PhoneKey* key = KeyMap::phoneKeyFor(event.key.keysym.sym)) {
                 handlers.key(*key);
+                // What the key set off (the paints it asked for) is delivered before the next
+                // event is read, as a script delivers it before its next line: a screenshot key
+                // read in the same go would otherwise take the screen as it was before.
+                return true;
+            }
         }
         break;
     }
@@ -587,6 +599,7 @@ bool SdlWindow::handleEvent(const SDL_Event& event, bool panelWantsKeys, const H
                 m_pressedKey = int(key - m_skin->keys().data());
                 m_needsRepaint = true;
                 handlers.key(*key->key);
+                return true;
             }
         }
         break;

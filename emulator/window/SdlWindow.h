@@ -137,8 +137,8 @@ private:
     void startPanelGui();
     // The steps of pumpEvents() for one event: the panel's GUI gets what is its (true when a
     // field of it has the keys; *stopAfter when the pump must end for a frame first), then
-    // the window and the phone what is theirs (true after a window action, which ends the
-    // pump too).
+    // the window and the phone what is theirs (true after a window action or a phone key,
+    // which end the pump too).
     bool offerToPanel(const SDL_Event& event, bool* stopAfter);
     bool handleEvent(const SDL_Event& event, bool panelWantsKeys, const Handlers& handlers);
     void updateSize();

@@ -30,6 +30,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -253,12 +254,28 @@ protected:
         return shownPixels(m_window);
     }
 
+    // The ELF machine a program is built for (e_machine); 0 when it cannot be read.
+    static int machineOf(const std::string& program)
+    {
+        char header[20];
+        std::ifstream file(program, std::ios::binary);
+        if (!file.read(header, sizeof header) || memcmp(header, "\x7f" "ELF", 4) != 0)
+            return 0;
+        return (unsigned char)header[18] | (unsigned char)header[19] << 8;
+    }
+
     // Whether the emulator's main thread waits in its event loop's poll(): on its descriptors
     // (more than the display library's one, which it polls for a reply) and with a timeout
-    // (a poll that only looks has none). Empty where the kernel does not say.
+    // (a poll that only looks has none). Empty where the kernel does not say, or says it in
+    // words that are not this build's: a process whose program is for another machine than
+    // the emulator's is a CPU emulator running it, whose calls the kernel sees in the host's
+    // numbers and forms.
     static std::optional<bool> waitsInItsLoop(pid_t pid)
     {
 #ifdef SYS_poll
+        const int machine = machineOf("/proc/" + std::to_string(pid) + "/exe");
+        if (machine == 0 || machine != machineOf(NUBESKO_EMU))
+            return std::nullopt;
         const std::string line = readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
         if (line.empty())
             return std::nullopt;
@@ -645,6 +662,34 @@ TEST_F(WindowTest, PanelShowsACommandsEffectAtOnceAndKeepsItsKeys)
         same = before == after;
     }
     EXPECT_TRUE(same) << "the window showed the panel as it was before the command";
+
+    // Still held while other input has the panel laid out again, a while later (as each frame
+    // of a slow machine is): the command is not run again. The frames are the pointer's moves
+    // over the panel; a typo run with a quick Return after them is in the queue behind them.
+    xdotool({ "type", "--delay", "5", "nxetheld" });
+    xdotool({ "keydown", "Return" });
+    ASSERT_TRUE(waitUntil([&] { return emu.err().find("unknown command 'nxetheld'") != std::string::npos; }, 60000))
+        << emu.err();
+    const std::string size = xdotool({ "getwindowgeometry", "--shell", m_window }).out;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(size, found, std::regex("WIDTH=([0-9]+)\nHEIGHT=([0-9]+)"))) << size;
+    const int width = int(parseInteger(found[1].str(), 0, 100000).value_or(0));
+    const int height = int(parseInteger(found[2].str(), 0, 100000).value_or(0));
+    for (int move = 0; move < 3; ++move) {
+        poll(nullptr, 0, 400);
+        xdotool({ "mousemove", "--window", m_window, std::to_string(width - 40), std::to_string(height - 40 - 30 * move) });
+    }
+    xdotool({ "keyup", "Return" });
+    xdotool({ "type", "--delay", "5", "nxetdone" });
+    xdotool({ "key", "Return" });
+    ASSERT_TRUE(waitUntil([&] { return emu.err().find("unknown command 'nxetdone'") != std::string::npos; }, 60000))
+        << emu.err();
+    const std::string err = emu.err();
+    size_t runs = 0;
+    for (size_t at = err.find("unknown command 'nxetheld'"); at != std::string::npos;
+         at = err.find("unknown command 'nxetheld'", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 1u) << err;
     EXPECT_TRUE(setAutoRepeat(true));
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
@@ -709,17 +754,28 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
                                                     "--record-script", "session.txt" }));
     xdotool({ "key", "F12" });
     ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-001.png")) << emu.out();
-    // The settings screen, a step down its list, a shot; back to the idle screen, a shot.
+    // The settings screen, a step down its list, a shot, another step, a shot; back to the idle
+    // screen, a shot.
     xdotool({ "key", "m" });
     ASSERT_TRUE(emu.waitForOutput("settings: opening")) << emu.out();
-    xdotool({ "key", "Down" });
-    xdotool({ "key", "F12" });
+    // The step and the shot waiting at once, as a quick hand or a busy machine gives them (the
+    // emulator stopped while they are typed): the shot shows the step.
+    emu.signal(SIGSTOP);
+    xdotool({ "key", "--delay", "0", "Down", "F12" });
+    emu.signal(SIGCONT);
     ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-002.png")) << emu.out();
+    // So too a click on the skin's key.
+    const SkinKey down = skinKey("down");
+    emu.signal(SIGSTOP);
+    xdotool({ "mousemove", "--window", m_window, std::to_string(down.left + down.width / 2),
+              std::to_string(down.top + down.height / 2), "click", "1", "key", "--delay", "0", "F12" });
+    emu.signal(SIGCONT);
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-003.png")) << emu.out();
     xdotool({ "key", "F2" });
     xdotool({ "key", "l" });
     ASSERT_TRUE(emu.waitForOutput("lcd dim: ")) << emu.out();
     xdotool({ "key", "F12" });
-    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-003.png")) << emu.out();
+    ASSERT_TRUE(emu.waitForOutput("nubesko-" + currentBuild() + "-004.png")) << emu.out();
     emu.signal(SIGTERM);
     EXPECT_EQ(emu.wait(), 0) << emu.err();
     const std::string script = readFile(home.workPath("session.txt"));
@@ -727,12 +783,12 @@ TEST_F(WindowTest, RecordedSessionPlaysBackToTheSameScreenshots)
     // The time between the user's keys is in it, so that the timers fall where they fell.
     EXPECT_TRUE(std::regex_search(script, std::regex("advance [1-9][0-9]*ms\nkey menu\n"))) << script;
     EXPECT_THAT(script, HasSubstr("lcd dim\n"));
-    EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-003.png\n"));
+    EXPECT_THAT(script, HasSubstr("screenshot nubesko-" + currentBuild() + "-004.png\n"));
 
     ASSERT_NO_FATAL_FAILURE(startWithoutStatusFile());
     RunResult played = runScript(home, script);
     ASSERT_EQ(played.status, 0) << played.err << script;
-    for (const char* n : { "001", "002", "003" }) {
+    for (const char* n : { "001", "002", "003", "004" }) {
         SCOPED_TRACE(n);
         const std::string name = "nubesko-" + currentBuild() + "-" + n + ".png";
         const std::string shown = readFile(home.workPath("shots/" + name));
